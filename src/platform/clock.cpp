@@ -1,0 +1,80 @@
+// The clock runs on the system clock in local time, shifted when a setting starts it elsewhere.
+#include "platform/clock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace vandara::platform {
+
+namespace {
+constexpr int64_t kPerDay = Clock::kHundredthsPerDay;
+
+int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t floorMod(int64_t a, int64_t b) { return a - floorDiv(a, b) * b; }
+}  // namespace
+
+int32_t civilToDayNumber(int year, unsigned month, unsigned day) {
+    using namespace std::chrono;
+    const sys_days origin = sys_days{std::chrono::year{1800} / December / 28};
+    const sys_days date = sys_days{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}};
+    return static_cast<int32_t>((date - origin).count());
+}
+
+int64_t Clock::nowHundredths() const {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const time_t seconds = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto sub = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    const int64_t day = civilToDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const int64_t tod = local.tm_hour * 360000LL + local.tm_min * 6000LL + local.tm_sec * 100LL + sub / 10;
+    return day * kPerDay + tod + offset_.load(std::memory_order_relaxed);
+}
+
+int32_t Clock::timeOfDay() const { return static_cast<int32_t>(floorMod(nowHundredths(), kPerDay) + 1); }
+
+int32_t Clock::today() const { return static_cast<int32_t>(floorDiv(nowHundredths(), kPerDay)); }
+
+uint32_t Clock::ticks() const {
+    const int64_t sinceMidnight = floorMod(nowHundredths(), kPerDay);
+    return static_cast<uint32_t>(sinceMidnight * kTicksPerDay / kPerDay);
+}
+
+void Clock::startAt(int32_t dayNumber, int32_t timeOfDay) {
+    offset_.store(0);
+    const int64_t wanted = int64_t{dayNumber} * kPerDay + (timeOfDay > 0 ? timeOfDay - 1 : 0);
+    offset_.store(wanted - nowHundredths());
+}
+
+void Clock::advance(int64_t hundredths) { offset_.fetch_add(hundredths); }
+
+void Clock::reset() { offset_.store(0); }
+
+std::optional<std::string> Clock::configure(std::string_view setting) {
+    if (setting.empty()) {
+        reset();
+        return std::nullopt;
+    }
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char tail = 0;
+    const std::string text(setting);
+    const int got = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail);
+    const bool shapeOk = got == 5 || got == 6;
+    using namespace std::chrono;
+    const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!shapeOk || !ymd.ok() || y < 1801 || y > 2099 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
+        s > 59) {
+        return "clock setting \"" + text + "\" is not a date and time of the form YYYY-MM-DD HH:MM[:SS]";
+    }
+    startAt(civilToDayNumber(y, mo, d), h * 360000 + mi * 6000 + s * 100 + 1);
+    return std::nullopt;
+}
+
+Clock& clock() {
+    static Clock instance;
+    return instance;
+}
+
+}  // namespace vandara::platform

@@ -1,0 +1,45 @@
+// The PC's clock and calendar: time of day in hundredths, today's day number, the BIOS tick count.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vandara::platform {
+
+class Clock {
+public:
+    static constexpr int32_t kHundredthsPerDay = 8640000;
+    static constexpr uint32_t kTicksPerDay = 0x1800B0;  // 18.2 Hz ticks from midnight to midnight
+
+    // Hundredths of a second since local midnight plus one: 1 to 8640000.
+    int32_t timeOfDay() const;
+    // Days since 28 December 1800 (1 January 1801 is day 4).
+    int32_t today() const;
+    // Count of 18.2 Hz ticks since midnight.
+    uint32_t ticks() const;
+
+    // From now on the clock reads this instant and runs on from there.
+    void startAt(int32_t dayNumber, int32_t timeOfDay);
+    // Moves the clock on (or back, when negative).
+    void advance(int64_t hundredths);
+    // Back to the system clock.
+    void reset();
+
+    // The setting's text: "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS". Empty text resets.
+    // Gives an error text when the setting cannot be read.
+    std::optional<std::string> configure(std::string_view setting);
+
+private:
+    int64_t nowHundredths() const;  // local hundredths since 28 December 1800, 00:00
+    std::atomic<int64_t> offset_{0};
+};
+
+Clock& clock();
+
+// Day number of a calendar date (no range checks), for the clock's own use and its setting.
+int32_t civilToDayNumber(int year, unsigned month, unsigned day);
+
+}  // namespace vandara::platform

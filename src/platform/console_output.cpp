@@ -1,0 +1,83 @@
+// Teletype onto the text screen plus a copy to the real console.
+#include "platform/console_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/text_screen.h"
+#include "platform/tone.h"
+
+namespace vandara::platform {
+
+namespace {
+bool callerOnStdout = false;
+bool holding = false;
+std::string held;
+
+void teletype(std::string_view bytes) {
+    TextScreen& s = screen();
+    int row = s.cursorRow();
+    int col = s.cursorCol();
+    auto scrollIfNeeded = [&] {
+        if (row < TextScreen::kRows) return;
+        for (int r = 1; r < TextScreen::kRows; ++r)
+            for (int c = 0; c < TextScreen::kCols; ++c) s.setCell(r - 1, c, s.cell(r, c));
+        const uint8_t attr = s.cell(TextScreen::kRows - 1, 0).attr;
+        for (int c = 0; c < TextScreen::kCols; ++c) s.setCell(TextScreen::kRows - 1, c, {' ', attr});
+        row = TextScreen::kRows - 1;
+    };
+    for (unsigned char ch : bytes) {
+        switch (ch) {
+            case '\r': col = 0; break;
+            case '\n': ++row; scrollIfNeeded(); break;
+            case '\b': if (col > 0) --col; break;
+            case '\a': tone(800, 0); break;
+            default:
+                s.setCell(row, col, {ch, s.cell(row, col).attr});
+                if (++col == TextScreen::kCols) {
+                    col = 0;
+                    ++row;
+                    scrollIfNeeded();
+                }
+        }
+    }
+    s.setCursor(row, col);
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void writeTarget(std::string_view bytes) {
+    if (!callerOnStdout) {
+        writeAll(STDOUT_FILENO, bytes);
+        return;
+    }
+    static const int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    writeAll(tty >= 0 ? tty : STDERR_FILENO, bytes);
+}
+}  // namespace
+
+void writeConsole(std::string_view bytes) {
+    teletype(bytes);
+    if (holding)
+        held.append(bytes);
+    else
+        writeTarget(bytes);
+}
+
+void setStdoutIsCallerLine(bool isCallerLine) { callerOnStdout = isCallerLine; }
+
+void holdConsoleOutput(bool hold) {
+    holding = hold;
+    if (!hold && !held.empty()) {
+        writeTarget(held);
+        held.clear();
+    }
+}
+
+}  // namespace vandara::platform

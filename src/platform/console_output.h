@@ -1,0 +1,23 @@
+// Console standard output: DOS-style teletype output onto the text screen at its cursor, also
+// written to the process's standard output (or to the terminal when standard output is the
+// caller's line).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vandara::platform {
+
+// Writes bytes as DOS standard output does: onto the text screen at the cursor (CR, LF, BS and BEL
+// act; the screen scrolls at the bottom) and to the console target.
+void writeConsole(std::string_view bytes);
+
+// Standard output is the caller's line: console output then goes to the controlling terminal,
+// or to standard error when there is none.
+void setStdoutIsCallerLine(bool isCallerLine);
+
+// While the local console draws on the terminal, console bytes are kept; releasing writes them out
+// (the local console does so after restoring the terminal, so the lines stay readable).
+void holdConsoleOutput(bool hold);
+
+}  // namespace vandara::platform

@@ -1,0 +1,26 @@
+// The local console: draws the text screen on the terminal the program runs in and turns that
+// terminal's keys into PC keystrokes in the keyboard queue.
+#pragma once
+
+namespace vandara::platform {
+
+enum class ConsoleMode {
+    Automatic,  // draw on the controlling terminal when there is one, else headless
+    Headless,   // no drawing, no keys
+};
+
+// Starts the console (the setting VANDARA_CONSOLE=headless forces headless). Safe to call once;
+// the terminal is restored by stopLocalConsole, at normal exit and on fatal signals.
+void startLocalConsole(ConsoleMode mode);
+
+// True while the console draws on a terminal.
+bool localConsoleActive();
+
+// Foreground: brings the terminal in step with the text screen (cheap when nothing changed) and
+// redraws after a resize.
+void presentScreen();
+
+// Restores the terminal; console output held meanwhile is written out afterwards.
+void stopLocalConsole();
+
+}  // namespace vandara::platform

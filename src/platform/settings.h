@@ -1,0 +1,12 @@
+// Settings of the stand-ins, read from the environment (VANDARA_CLOCK, VANDARA_PRINTER, ...).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vandara::platform {
+
+// The value of the environment variable, or the fallback when it is not set.
+std::string setting(std::string_view name, std::string_view fallback = {});
+
+}  // namespace vandara::platform

@@ -1,0 +1,40 @@
+// One error state for the whole program, as the procedures test it after each operation.
+#include "runtime/errors.h"
+
+namespace vandara::rt {
+
+namespace {
+int lastCode = 0;
+std::string& lastText() {
+    static std::string text;
+    return text;
+}
+}  // namespace
+
+int errorCode() { return lastCode; }
+const std::string& errorText() { return lastText(); }
+
+std::string standardErrorText(int code) {
+    switch (code) {
+        case err::kNone: return "";
+        case err::kFileNotFound: return "FILE NOT FOUND";
+        case err::kEntryNotFound: return "ENTRY NOT FOUND";
+        case err::kRecordNotAvailable: return "RECORD NOT AVAILABLE";
+        case err::kRecordNotFound: return "RECORD NOT FOUND";
+        case err::kDuplicateKey: return "CREATES DUPLICATE KEY";
+        case err::kRecordHeld: return "RECORD IS ALREADY HELD";
+        case err::kKeyFileMustBeRebuilt: return "KEY FILE MUST BE REBUILT";
+        default: return "ERROR " + std::to_string(code);
+    }
+}
+
+void setError(int code) { setError(code, standardErrorText(code)); }
+
+void setError(int code, std::string text) {
+    lastCode = code;
+    lastText() = std::move(text);
+}
+
+void clearError() { setError(err::kNone, {}); }
+
+}  // namespace vandara::rt

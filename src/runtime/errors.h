@@ -1,0 +1,29 @@
+// The error code and text that every file, table and text-file operation leaves behind.
+#pragma once
+
+#include <string>
+
+namespace vandara::rt {
+
+namespace err {
+constexpr int kNone = 0;
+constexpr int kFileNotFound = 2;
+constexpr int kEntryNotFound = 30;
+constexpr int kRecordNotAvailable = 33;
+constexpr int kRecordNotFound = 35;
+constexpr int kDuplicateKey = 40;
+constexpr int kRecordHeld = 43;
+constexpr int kKeyFileMustBeRebuilt = 46;
+}  // namespace err
+
+int errorCode();
+const std::string& errorText();
+
+// The standard text of a code ("FILE NOT FOUND" for 2, empty for 0).
+std::string standardErrorText(int code);
+
+void setError(int code);                    // with the standard text
+void setError(int code, std::string text);  // with a text of the caller's
+void clearError();                          // 0 and an empty text
+
+}  // namespace vandara::rt

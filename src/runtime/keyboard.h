@@ -1,0 +1,58 @@
+// The keyboard service: waiting for a key (calling the idle procedure meanwhile), testing for a
+// waiting key, the key translation table and the alert keys.
+#pragma once
+
+#include <functional>
+
+#include "runtime/control.h"
+#include "runtime/keycodes.h"
+
+namespace vandara::rt {
+
+// Waits for one key and returns its keycode after translation. While it waits it calls the idle
+// procedure, draws the local console and acts on Ctrl-Break and termination signals. Called from
+// inside the idle procedure it throws std::logic_error: the idle procedure may not wait for keys.
+int waitKey();
+
+// True when a keystroke waits in the keyboard queue.
+bool keyWaiting();
+
+// The keycode last returned by waitKey.
+int lastKeycode();
+
+// Takes and discards every waiting keystroke.
+void flushKeys();
+
+// Key translation: a key read as `from` is delivered as `to`.
+void setKeyTranslation(int from, int to);
+void clearKeyTranslations();
+int translateKey(int keycode);
+
+// Alert keys: up to 16 ranges of keycodes that end a form's accept. Returns false when all 16
+// ranges are in use.
+bool addAlertKeys(int first, int last);
+void clearAlertKeys();
+bool isAlertKey(int keycode);
+
+// The idle procedure, called while waitKey waits: every `intervalSeconds` seconds, or on every
+// poll when the interval is 0.
+void setIdleProcedure(Procedure procedure, int intervalSeconds);
+void removeIdleProcedure();
+bool insideIdleProcedure();
+// The idle procedure calls this when it did work (sent bytes, handled input), so that the wait
+// polls again at once instead of sleeping.
+void reportIdleActivity();
+
+// Ctrl-Break at the local keyboard: the handler runs from inside the wait (it may wait for keys
+// itself). Without a handler Ctrl-Break ends the program.
+void setCtrlBreakHandler(Procedure handler);
+
+// Scripted sessions: when installed, the hook is called each time the wait finds no key after
+// the idle procedure ran, instead of sleeping. It may queue keys, look at the screen, move the
+// clock. Returning false means the script has nothing more to give: the wait then throws
+// ScriptEnded.
+using WaitHook = std::function<bool()>;
+void setWaitHook(WaitHook hook);
+struct ScriptEnded {};
+
+}  // namespace vandara::rt
