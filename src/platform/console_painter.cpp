@@ -27,6 +27,15 @@ void useUtf8CharacterType() {
     std::setlocale(LC_CTYPE, "");
     if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
 }
+// A stream of its own on the terminal: ncurses writes through stdio.
+FILE* openStream(int fd, const char* mode) {
+    const int copy = dup(fd);
+    if (copy < 0) return nullptr;
+    FILE* stream = fdopen(copy, mode);
+    if (!stream) close(copy);
+    return stream;
+}
+
 // A terminal without cursor addressing (a "dumb" one) cannot show a screen.
 bool canPlaceTheCursor() {
     char* cup = tigetstr("cup");
@@ -36,8 +45,8 @@ bool canPlaceTheCursor() {
 
 std::unique_ptr<ConsolePainter> ConsolePainter::open(int terminalFd) {
     useUtf8CharacterType();
-    FILE* out = fdopen(dup(terminalFd), "w");
-    FILE* in = fdopen(dup(terminalFd), "r");  // never read: keys come from the console's reader
+    FILE* out = openStream(terminalFd, "w");
+    FILE* in = openStream(terminalFd, "r");  // never read: keys come from the console's reader
     if (!out || !in) {
         if (out) std::fclose(out);
         if (in) std::fclose(in);
@@ -89,9 +98,10 @@ ConsolePainter::~ConsolePainter() {
 
 void ConsolePainter::setUpPens() {
     if (has_colors() && start_color() == OK) {
-        // Blank cells and pair 0 are the PC's light grey on black, whatever the terminal's theme.
-        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
         colours_ = COLORS >= 16 && COLOR_PAIRS > 16 * 8 ? Colours::Sixteen : Colours::EightAndBold;
+        // 64 pairs leave one of the 64 combinations for pair 0: declared light grey on black,
+        // it is sent as those colours rather than as the terminal's own.
+        if (colours_ == Colours::EightAndBold) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     }
     for (int bg = 0; bg < 8; ++bg) {
         for (int fg = 0; fg < 16; ++fg) {
@@ -102,8 +112,7 @@ void ConsolePainter::setUpPens() {
                 pair = static_cast<short>(1 + bg * 16 + fg);
                 init_pair(pair, static_cast<short>(kCursesColour[fg & 7] + (bright ? 8 : 0)), kCursesColour[bg]);
             } else if (colours_ == Colours::EightAndBold) {
-                // 64 pairs: pair 0 is fixed as light grey on black, so that combination and black
-                // on black trade places.
+                // Light grey on black is pair 0, so black on black takes its number.
                 const int combination = bg * 8 + (fg & 7);
                 pair = static_cast<short>(combination == kPcLightGrey ? 0 : combination == 0 ? kPcLightGrey : combination);
                 if (pair != 0) init_pair(pair, kCursesColour[fg & 7], kCursesColour[bg]);
@@ -128,6 +137,7 @@ void ConsolePainter::drawCell(int row, int col, ScreenCell cell) {
 }
 
 void ConsolePainter::present(const TextScreen& screen) {
+    if (!redrawAll_ && screen.generation() == drawnGeneration_) return;  // has anything changed?
     set_term(screen_);
     int rows = 0, cols = 0;
     getmaxyx(stdscr, rows, cols);
@@ -135,7 +145,6 @@ void ConsolePainter::present(const TextScreen& screen) {
         showTooSmall(rows, cols);
         return;
     }
-    if (!redrawAll_ && screen.generation() == drawnGeneration_) return;  // has anything changed?
     if (redrawAll_) werase(stdscr);
     const TextScreen::Cells& cells = screen.cells();
     for (int row = 0; row < TextScreen::kRows; ++row)

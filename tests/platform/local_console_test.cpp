@@ -339,7 +339,7 @@ void put(int row, int col, std::string_view text, uint8_t attr) {
     for (unsigned char ch : text) screen().setCell(row, col++, {ch, attr});
 }
 
-// A screen with text, a frame, shades and a blinking cell, the cursor at row 6, column 11.
+// A screen with text, a frame, shades and a blinking cell; the cursor at row 5, column 10.
 void drawSample() {
     screen().clear(0x07);
     put(0, 0, "Vandara", 0x1E);              // yellow on blue
@@ -422,6 +422,9 @@ TEST_P(ConsoleDrawing, DrawsCellsColoursAndCursorThenRestoresTheTerminal) {
     const Terminal::Cell yellow = terminal.cell(0, 0);
     EXPECT_EQ(yellow.fg, GetParam().brightYellowIndex);
     EXPECT_EQ(yellow.bold, GetParam().brightIsBold);
+    const Terminal::Cell grey = terminal.cell(1, 0);  // sent as colours, whatever the terminal's theme
+    EXPECT_EQ(grey.fg, 7);
+    EXPECT_EQ(grey.bg, 0);
     EXPECT_EQ(terminal.cursor().row, 5);
     EXPECT_EQ(terminal.cursor().col, 10);
     EXPECT_TRUE(terminal.cursorVisible());
