@@ -11,6 +11,9 @@ enum class ConsoleMode {
 
 // Starts the console (the setting VANDARA_CONSOLE=headless forces headless). Safe to call once;
 // the terminal is restored by stopLocalConsole, at normal exit and on fatal signals.
+// It draws on the controlling terminal (/dev/tty), whatever standard input and output are, and
+// stays headless when there is none or it cannot place the cursor. The glyphs are written as
+// UTF-8: the character type (LC_CTYPE) becomes the user's, or C.UTF-8 when that is not UTF-8.
 void startLocalConsole(ConsoleMode mode);
 
 // True while the console draws on a terminal.

@@ -1,0 +1,68 @@
+// Bytes from the terminal, through the decoder, into the keyboard queue.
+#include "platform/console_input.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+
+#include "platform/key_decoder.h"
+#include "platform/keyboard_queue.h"
+#include "platform/signals.h"
+
+namespace vandara::platform {
+
+ConsoleInput::ConsoleInput(int terminalFd)
+    : terminalFd_(terminalFd), stopFd_(eventfd(0, EFD_CLOEXEC)), thread_([this] { run(); }) {}
+
+ConsoleInput::~ConsoleInput() {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(stopFd_, &one, sizeof one);
+    thread_.join();
+    close(stopFd_);
+}
+
+void ConsoleInput::run() {
+    // Signals are the foreground's: it acts on them at its next poll.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+
+    KeyDecoder decoder([](const DecodedKey& key) {
+        if (key.ctrlBreak)
+            requestCtrlBreak();
+        else
+            keyboardQueue().push(key.keystroke);  // a full queue loses the key, as on the PC
+    });
+    using Clock = KeyDecoder::Clock;
+    for (;;) {
+        int timeoutMs = -1;
+        if (auto due = decoder.deadline()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
+            timeoutMs = static_cast<int>(std::max<int64_t>(0, left.count()));
+        }
+        pollfd fds[2] = {{terminalFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+        const int ready = poll(fds, 2, timeoutMs);
+        if (ready < 0 && errno != EINTR) return;
+        if (fds[1].revents) return;
+        if (fds[0].revents & POLLIN) {
+            char bytes[256];
+            const ssize_t n = read(terminalFd_, bytes, sizeof bytes);
+            if (n > 0) {
+                decoder.feed({bytes, static_cast<size_t>(n)}, Clock::now());
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EINTR)) return;  // the terminal is gone
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            return;
+        }
+        decoder.tick(Clock::now());
+    }
+}
+
+}  // namespace vandara::platform
