@@ -1,4 +1,4 @@
-// Forms: composing the description, saving and restoring the screen beneath, the accept loop.
+// Forms: composing the layout, saving and restoring the screen beneath, the accept loop.
 #include "runtime/form.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ Form::Form(FormSpec spec) : spec_(std::move(spec)) {
 
 Form::~Form() { close(); }
 
-// --- The description ---------------------------------------------------------------------------
+// --- The layout --------------------------------------------------------------------------------
 
 Form& Form::text(int row, int col, std::string_view text) {
     texts_.push_back({row, col, std::string(text), std::nullopt});
@@ -147,7 +147,7 @@ void Form::compose() {
                 *x = Cell{static_cast<unsigned char>(t.text[i]), t.color.value_or(x->color), true};
 }
 
-void Form::drawDescription() {
+void Form::drawLayout() {
     compose();
     for (int r = 1; r <= spec_.rows; ++r)
         for (int c = 1; c <= spec_.cols; ++c) {
@@ -184,7 +184,7 @@ void Form::open() {
     cursorVisible_ = screen.cursorVisible();
     open_ = true;
     openForms.push_back(this);
-    drawDescription();
+    drawLayout();
     show();
 }
 
@@ -202,7 +202,7 @@ void Form::close() {
 
 void Form::redraw() {
     if (!open_) return;
-    drawDescription();
+    drawLayout();
     drawFields();
 }
 

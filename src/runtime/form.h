@@ -1,12 +1,12 @@
 // Forms: a rectangle of the screen with a colour, a frame, painted areas, lines, boxes, fixed
-// texts and fields, described as data and drawn by the runtime. Opening a form saves the screen
+// texts and fields, laid out as data and drawn by the runtime. Opening a form saves the screen
 // beneath it and draws it; closing it, or destroying it (also when a pass of control unwinds it),
 // puts back what was beneath. Forms nest; the one opened last is the current form.
 //
 //     rt::Form box({.row = 11, .col = 14, .rows = 8, .cols = 55, .color = rt::Color::fromByte(0x79),
 //                   .frame = rt::Frame::doubleLine(), .alertKeys = {rt::key::Esc}});
 //     box.text(1, 22, "Purge Old Data");
-//     const int date = box.dateField(3, 25, purgeDate);
+//     box.dateField(3, 25, purgeDate);
 //     const int go = box.menu({{5, 10, "Press Enter to continue, Esc to cancel"}});
 //     box.open();
 //     for (;;) {
@@ -83,7 +83,7 @@ public:
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
-    // --- The description -------------------------------------------------------------------
+    // --- The layout ------------------------------------------------------------------------
 
     Form& text(int row, int col, std::string_view text);
     Form& text(int row, int col, std::string_view text, Color color);
@@ -190,7 +190,7 @@ public:
     Accepted accept();
 
     // --- Direct output inside the form -----------------------------------------------------------
-    // Not part of the description: redraw() removes it.
+    // Not part of the layout: redraw() removes it.
 
     void showText(int row, int col, std::string_view text) const;  // in the form's colour there
     void showText(int row, int col, std::string_view text, Color color) const;
@@ -224,7 +224,7 @@ private:
     int add(std::unique_ptr<Field> field);
     Field& field(int number) const;
     void compose();
-    void drawDescription();
+    void drawLayout();
     void drawFields();
     int step(int from, int direction) const;
     void moveTo(int index);
@@ -241,7 +241,7 @@ private:
     std::vector<Stroke> strokes_;
     std::vector<Text> texts_;
     std::vector<std::unique_ptr<Field>> fields_;
-    std::vector<Cell> cells_;  // the description composed
+    std::vector<Cell> cells_;  // the layout composed
 
     bool open_ = false;
     std::vector<platform::ScreenCell> beneath_;

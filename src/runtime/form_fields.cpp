@@ -337,10 +337,10 @@ std::unique_ptr<Field> makeDisplay(int row, int col, int width, Align align, Num
     return std::make_unique<DisplayField>(row, col, width, align, TextAccess{}, std::move(access));
 }
 std::unique_ptr<Field> makeTextEntry(int row, int col, int width, TextAccess access) {
-    return std::make_unique<TextEntry>(row, col, width, std::move(access));
+    return std::make_unique<TextEntry>(row, col, std::max(width, 1), std::move(access));
 }
 std::unique_ptr<Field> makeNumberEntry(int row, int col, int width, NumberAccess access) {
-    return std::make_unique<ValueEntry>(row, col, std::string(static_cast<size_t>(width), 'N'), true,
+    return std::make_unique<ValueEntry>(row, col, std::string(static_cast<size_t>(std::max(width, 1)), 'N'), true,
                                         std::move(access), formatNumber, parseNumber);
 }
 std::unique_ptr<Field> makeDateEntry(int row, int col, NumberAccess access) {

@@ -142,6 +142,34 @@ TEST_F(Fields, DateFieldRefusesAnImpossibleDateWithABeep) {
     EXPECT_EQ(date, DATE(2, 28, 1993));
 }
 
+// The loop of a confirmation form: a value that cannot be taken sends the user back to it.
+TEST_F(Fields, AConfirmationFormLoop) {
+    int32_t purgeDate = DATE(3, 1, 1993);
+    Form box({.row = 11, .col = 14, .rows = 8, .cols = 55, .color = c(0x79), .frame = Frame::doubleLine(),
+              .alertKeys = {key::Esc}});
+    box.text(1, 22, "Purge Old Data");
+    const int date = box.dateField(3, 25, purgeDate);
+    const int go = box.menu({{5, 10, "Press Enter to continue, Esc to cancel"}});
+    box.open();
+    test::ScriptedSession script;
+    script.type("0231").press(key::Tab)  // Tab refuses to leave 02/31/93
+        .press(key::Home).type("1").press(key::Tab)
+        .then([&] { EXPECT_EQ(box.current(), go); })
+        .press('x')  // not Enter: beep
+        .press(key::Enter);
+    int rounds = 0;
+    for (;;) {
+        ++rounds;
+        const Accepted got = box.accept();
+        ASSERT_NE(got.key, key::Esc);
+        if (got.field == go && got.key == key::Enter && box.take()) break;
+    }
+    EXPECT_EQ(rounds, 2);  // the date completed once, then the confirmation
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(purgeDate, DATE(12, 31, 1993));
+    EXPECT_EQ(box.value(date), "12/31/93");
+}
+
 // Dates and times typed, blanked and left alone.
 TEST_F(Fields, DateAndTimeValues) {
     enum Kind { Date, Time };

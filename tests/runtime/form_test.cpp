@@ -1,4 +1,4 @@
-// Forms as screens are built from them: the description drawn in layers, lines joined, colours
+// Forms as screens are built from them: the layout drawn in layers, lines joined, colours
 // through the translation table, the screen beneath restored, display fields and direct output.
 #include "runtime/form.h"
 

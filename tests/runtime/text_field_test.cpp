@@ -141,7 +141,7 @@ TEST_F(TextArea, UpOnTheFirstLineAndShiftTabGoToTheFieldBefore) {
     test::ScriptedSession script;
     script.press(key::Down).press(key::Up).then([&] { EXPECT_EQ(form.current(), area); });
     script.press(key::Up).then([&] { EXPECT_EQ(form.current(), desc); });
-    script.press(key::Tab);  // the description completes: back to the text
+    script.press(key::Tab);  // the one-line field completes: back to the text
     EXPECT_EQ(form.accept().field, desc);
     script.press(key::ShiftTab).press(key::Enter);
     EXPECT_EQ(form.accept().field, desc);
