@@ -1,0 +1,227 @@
+// Text files on POSIX descriptors: a created file is written to a temporary name and renamed over
+// the old one when closed.
+#include "runtime/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "runtime/errors.h"
+
+namespace vandara::rt {
+
+namespace {
+constexpr size_t kReadChunk = 8192;
+
+// Writes all of it, going on after interruptions; false with errno set otherwise.
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// The permissions a newly created file would get.
+mode_t defaultMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The file a name stands for, following symbolic links, so that replacing a linked bulletin
+// replaces the file the link points at.
+std::string resolved(const std::string& path) {
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? std::string(real) : path;
+}
+}  // namespace
+
+TextFile::~TextFile() {
+    if (created_ && std::uncaught_exceptions() > unwinding_)
+        abandon();
+    else
+        close();
+}
+
+bool TextFile::fail(int errnoValue) {
+    switch (errnoValue) {
+        case ENOENT: setError(err::kFileNotFound); break;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR: setError(kAccessDenied, "ACCESS DENIED"); break;
+        case EMFILE:
+        case ENFILE: setError(kTooManyOpenFiles, "TOO MANY OPEN FILES"); break;
+        case ENOSPC:
+        case EDQUOT: setError(kDiskFull, "DISK FULL"); break;
+        default: setError(kIoError, std::string("I/O ERROR - ") + std::strerror(errnoValue)); break;
+    }
+    return false;
+}
+
+bool TextFile::open(const std::string& path) {
+    close();
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    writable_ = fd >= 0;
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fail(EISDIR);
+    }
+    fd_ = fd;
+    unwinding_ = std::uncaught_exceptions();
+    clearError();
+    return true;
+}
+
+bool TextFile::create(const std::string& path) {
+    close();
+    const std::string target = resolved(path);
+    std::string temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    struct stat old{};
+    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : defaultMode();
+    ::fchmod(fd, mode);
+    fd_ = fd;
+    writable_ = true;
+    created_ = true;
+    failed_ = false;
+    target_ = target;
+    temporary_ = std::move(temporary);
+    unwinding_ = std::uncaught_exceptions();
+    eof_ = true;
+    clearError();
+    return true;
+}
+
+bool TextFile::fillBuffer() {
+    char chunk[kReadChunk];
+    for (;;) {
+        const ssize_t n = ::pread(fd_, chunk, sizeof chunk, readOffset_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(errno);
+        readOffset_ += n;
+        buffer_.append(chunk, static_cast<size_t>(n));
+        return n > 0;
+    }
+}
+
+std::optional<std::string> TextFile::readLine() {
+    if (!isOpen()) {
+        setError(kNotOpen, "FILE NOT OPEN");
+        return std::nullopt;
+    }
+    clearError();
+    size_t lf;
+    while ((lf = buffer_.find('\n')) == std::string::npos) {
+        if (created_ || !fillBuffer()) {
+            if (errorCode() != 0) return std::nullopt;
+            if (buffer_.empty()) {
+                eof_ = true;
+                return std::nullopt;
+            }
+            std::string last = std::move(buffer_);
+            buffer_.clear();
+            return last;
+        }
+    }
+    std::string line = buffer_.substr(0, lf);
+    buffer_.erase(0, lf + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+bool TextFile::appendLine(std::string_view line) {
+    if (!isOpen()) {
+        setError(kNotOpen, "FILE NOT OPEN");
+        return false;
+    }
+    if (failed_) {
+        setError(failedCode_, failedText_);
+        return false;
+    }
+    if (!writable_) return fail(EACCES);
+    std::string bytes(line);
+    bytes += "\r\n";
+    const off_t before = ::lseek(fd_, 0, SEEK_END);
+    if (writeAll(fd_, bytes)) {
+        clearError();
+        return true;
+    }
+    const int reason = errno;
+    // Take the partial line back; if even that fails, the error below still tells of the write.
+    if (before >= 0 && ::ftruncate(fd_, before) != 0) errno = reason;
+    fail(reason);
+    if (created_) {
+        failed_ = true;
+        failedCode_ = errorCode();
+        failedText_ = errorText();
+    }
+    return false;
+}
+
+void TextFile::abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    if (created_) ::unlink(temporary_.c_str());
+    fd_ = -1;
+    created_ = false;
+    buffer_.clear();
+    readOffset_ = 0;
+    eof_ = false;
+}
+
+bool TextFile::close() {
+    if (!isOpen()) {
+        clearError();
+        return true;
+    }
+    if (!created_) {
+        const bool ok = ::close(fd_) == 0 || errno == EINTR;
+        const int reason = errno;
+        fd_ = -1;
+        abandon();
+        if (!ok) return fail(reason);
+        clearError();
+        return true;
+    }
+    if (failed_) {
+        abandon();
+        setError(failedCode_, failedText_);
+        return false;
+    }
+    // The data must be on disk before the name moves to it, or a crash could leave an empty file.
+    const bool synced = ::fsync(fd_) == 0;
+    const int syncReason = errno;
+    const bool closed = ::close(fd_) == 0;
+    const int closeReason = errno;
+    fd_ = -1;
+    if (!synced || !closed) {
+        abandon();
+        return fail(synced ? closeReason : syncReason);
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const int reason = errno;
+        abandon();
+        return fail(reason);
+    }
+    created_ = false;
+    abandon();
+    clearError();
+    return true;
+}
+
+}  // namespace vandara::rt

@@ -1,0 +1,77 @@
+// Text files: open, create, read lines in order, append a line, close. Every operation leaves the
+// error code and text of the runtime services (0 and an empty text on success).
+//
+//     rt::TextFile bulletin;
+//     if (!bulletin.create("newcal.asc")) return;     // rt::errorText() says why
+//     bulletin.appendLine("*** title ***");           // the line, then CR LF
+//     bulletin.close();                               // the new file replaces the old one here
+//
+// A created file is written beside the old one and takes its place only when it is closed with
+// every write done, so a full disk or a failed write leaves the old file as it was. Appending to
+// an opened file adds whole lines: a line that cannot be written completely is taken back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vandara::rt {
+
+class TextFile {
+public:
+    // Error codes besides 2 "FILE NOT FOUND".
+    static constexpr int kTooManyOpenFiles = 4;  // "TOO MANY OPEN FILES"
+    static constexpr int kAccessDenied = 5;      // "ACCESS DENIED"
+    static constexpr int kNotOpen = 6;           // "FILE NOT OPEN"
+    static constexpr int kIoError = 31;          // "I/O ERROR" and the system's reason
+    static constexpr int kDiskFull = 39;         // "DISK FULL"
+
+    TextFile() = default;
+    // Closes the file. A created file that is destroyed by an exception unwinding (a pass of
+    // control) is abandoned instead, so a half-written file never replaces the old one.
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    // Opens an existing file: lines are read from the first; lines are appended at the end. A file
+    // that may only be read opens for reading, and appending to it gives kAccessDenied.
+    bool open(const std::string& path);
+
+    // Starts a new, empty file in place of any file of that name (see above).
+    bool create(const std::string& path);
+
+    // The next line without its line end (LF or CR LF; a last line without one counts too).
+    // Gives nothing at the end of the file, with eof() true and no error, or on a read error.
+    std::optional<std::string> readLine();
+    bool eof() const { return eof_; }
+
+    // Writes the line followed by CR LF.
+    bool appendLine(std::string_view line);
+
+    // Closes the file; for a created file this is when it takes the place of the old one.
+    // False, with the error, when the file could not be completed (the old one then stays).
+    bool close();
+
+    bool isOpen() const { return fd_ >= 0; }
+
+private:
+    bool fail(int errnoValue);
+    bool fillBuffer();
+    void abandon();
+
+    int fd_ = -1;
+    bool created_ = false;
+    bool writable_ = false;
+    bool failed_ = false;     // a write to a created file failed: it will not replace the old one
+    int failedCode_ = 0;
+    std::string failedText_;
+    std::string target_;      // the created file's final name
+    std::string temporary_;   // where it is written meanwhile
+    int64_t readOffset_ = 0;
+    std::string buffer_;      // bytes read ahead
+    bool eof_ = false;
+    int unwinding_ = 0;       // exceptions in flight when the file was opened
+};
+
+}  // namespace vandara::rt

@@ -1,0 +1,213 @@
+// Text files on real files in a temporary directory.
+#include "runtime/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/control.h"
+#include "runtime/errors.h"
+
+namespace vandara::rt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TextFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "textfile.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    static std::string bytes(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    static void write(const std::string& file, const std::string& content) {
+        std::ofstream(file, std::ios::binary) << content;
+    }
+    // Names in the directory: a created file must leave nothing else behind.
+    size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+
+    fs::path dir;
+};
+
+TEST_F(TextFileTest, CreatedLinesEndInCrLf) {
+    TextFile file;
+    ASSERT_TRUE(file.create(path("newcal.asc")));
+    EXPECT_TRUE(file.appendLine("****"));
+    EXPECT_TRUE(file.appendLine(""));
+    EXPECT_TRUE(file.appendLine("\xDE\xDF\xDD"));
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(errorCode(), 0);
+    EXPECT_EQ(bytes(path("newcal.asc")), "****\r\n\r\n\xDE\xDF\xDD\r\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(TextFileTest, LinesAreReadInOrderWhateverTheirEnds) {
+    write(path("in.txt"), "first\r\nsecond\n\nlast without end");
+    TextFile file;
+    ASSERT_TRUE(file.open(path("in.txt")));
+    std::vector<std::string> lines;
+    while (auto line = file.readLine()) lines.push_back(*line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"first", "second", "", "last without end"}));
+    EXPECT_TRUE(file.eof());
+    EXPECT_EQ(errorCode(), 0);
+    EXPECT_FALSE(file.readLine());
+}
+
+TEST_F(TextFileTest, LongLinesAcrossReadChunks) {
+    const std::string longLine(20000, 'x');
+    write(path("long.txt"), longLine + "\r\n" + "tail\r\n");
+    TextFile file;
+    ASSERT_TRUE(file.open(path("long.txt")));
+    EXPECT_EQ(file.readLine(), longLine);
+    EXPECT_EQ(file.readLine(), "tail");
+    EXPECT_FALSE(file.readLine());
+}
+
+TEST_F(TextFileTest, AppendingToAnOpenedFileGoesAtTheEndWhileReadingGoesOn) {
+    write(path("log.txt"), "one\r\ntwo\r\n");
+    TextFile file;
+    ASSERT_TRUE(file.open(path("log.txt")));
+    EXPECT_EQ(file.readLine(), "one");
+    EXPECT_TRUE(file.appendLine("three"));
+    EXPECT_EQ(file.readLine(), "two");
+    EXPECT_EQ(file.readLine(), "three");
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(bytes(path("log.txt")), "one\r\ntwo\r\nthree\r\n");
+}
+
+TEST_F(TextFileTest, MissingFileIsError2) {
+    TextFile file;
+    EXPECT_FALSE(file.open(path("absent.txt")));
+    EXPECT_EQ(errorCode(), 2);
+    EXPECT_EQ(errorText(), "FILE NOT FOUND");
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_FALSE(fs::exists(path("absent.txt")));
+    EXPECT_FALSE(file.appendLine("x"));
+    EXPECT_EQ(errorCode(), TextFile::kNotOpen);
+}
+
+TEST_F(TextFileTest, CreatingReplacesTheOldFileOnlyWhenClosed) {
+    write(path("todaycal.asc"), "old bulletin\r\n");
+    ::chmod(path("todaycal.asc").c_str(), 0644);
+    TextFile file;
+    ASSERT_TRUE(file.create(path("todaycal.asc")));
+    file.appendLine("new bulletin");
+    EXPECT_EQ(bytes(path("todaycal.asc")), "old bulletin\r\n");  // a reader meanwhile sees the old one
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(bytes(path("todaycal.asc")), "new bulletin\r\n");
+    EXPECT_EQ(fs::status(path("todaycal.asc")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(TextFileTest, CreatingThroughALinkReplacesTheFileItPointsAt) {
+    fs::create_directory(dir / "bbs");
+    write(path("bbs/newcal.ans"), "old");
+    fs::create_symlink(dir / "bbs" / "newcal.ans", dir / "newcal.ans");
+    TextFile file;
+    ASSERT_TRUE(file.create(path("newcal.ans")));
+    file.appendLine("new");
+    ASSERT_TRUE(file.close());
+    EXPECT_TRUE(fs::is_symlink(dir / "newcal.ans"));
+    EXPECT_EQ(bytes(path("bbs/newcal.ans")), "new\r\n");
+}
+
+// A write that fails part way (here the file size limit) leaves the old file exactly as it was.
+TEST_F(TextFileTest, AFailedWriteKeepsTheOldFile) {
+    write(path("tmrwcal.asc"), "yesterday's bulletin\r\n");
+    TextFile file;
+    ASSERT_TRUE(file.create(path("tmrwcal.asc")));
+    ASSERT_TRUE(file.appendLine("a first line that fits"));
+
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool wrote = file.appendLine(std::string(200, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(errorCode(), TextFile::kIoError);
+    EXPECT_NE(errorText().find("I/O ERROR"), std::string::npos);
+    EXPECT_FALSE(file.appendLine("later lines are refused too"));
+    EXPECT_FALSE(file.close());
+    EXPECT_EQ(errorCode(), TextFile::kIoError);
+    EXPECT_EQ(bytes(path("tmrwcal.asc")), "yesterday's bulletin\r\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(TextFileTest, AFullDiskIsReportedAsSuch) {
+    TextFile file;
+    ASSERT_TRUE(file.open("/dev/full"));
+    EXPECT_FALSE(file.appendLine("no room"));
+    EXPECT_EQ(errorCode(), TextFile::kDiskFull);
+    EXPECT_EQ(errorText(), "DISK FULL");
+}
+
+// A pass of control that unwinds a half-written bulletin must not put it in place of the old one.
+TEST_F(TextFileTest, UnwindingAbandonsACreatedFile) {
+    write(path("newcal.asc"), "complete old bulletin\r\n");
+    try {
+        TextFile file;
+        ASSERT_TRUE(file.create(path("newcal.asc")));
+        file.appendLine("half of a new one");
+        passControl(nullptr);
+    } catch (const ControlPassed&) {
+    }
+    EXPECT_EQ(bytes(path("newcal.asc")), "complete old bulletin\r\n");
+    EXPECT_EQ(entries(), 1u);
+    {
+        TextFile file;
+        ASSERT_TRUE(file.create(path("newcal.asc")));
+        file.appendLine("closed by going out of scope");
+    }
+    EXPECT_EQ(bytes(path("newcal.asc")), "closed by going out of scope\r\n");
+}
+
+TEST_F(TextFileTest, ReadOnlyFilesAndDirectories) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+    write(path("ro.txt"), "keep\r\n");
+    ::chmod(path("ro.txt").c_str(), 0444);
+    TextFile file;
+    ASSERT_TRUE(file.open(path("ro.txt")));
+    EXPECT_EQ(file.readLine(), "keep");
+    EXPECT_FALSE(file.appendLine("x"));
+    EXPECT_EQ(errorCode(), TextFile::kAccessDenied);
+    file.close();
+
+    ::chmod(dir.c_str(), 0555);
+    TextFile created;
+    EXPECT_FALSE(created.create(path("ro.txt")));
+    EXPECT_EQ(errorCode(), TextFile::kAccessDenied);
+    EXPECT_EQ(errorText(), "ACCESS DENIED");
+    EXPECT_EQ(bytes(path("ro.txt")), "keep\r\n");
+}
+
+TEST_F(TextFileTest, ADirectoryIsNotAFile) {
+    TextFile file;
+    EXPECT_FALSE(file.open(dir.string()));
+    EXPECT_EQ(errorCode(), TextFile::kAccessDenied);
+}
+
+}  // namespace
+}  // namespace vandara::rt
