@@ -82,6 +82,11 @@ std::string mmddyy(int32_t dayNumber) {
     return text;
 }
 
+int fullYear(int twoDigits) {
+    const int first = yearOf(TODAY()) - 50;
+    return first + ((twoDigits - first) % 100 + 100) % 100;
+}
+
 std::optional<int32_t> parseMmddyy(std::string_view text) {
     if (isBlank(text)) return 0;
     const size_t first = text.find('/');
@@ -98,7 +103,7 @@ std::optional<int32_t> parseMmddyy(std::string_view text) {
     const auto day = part(text.substr(first + 1, second - first - 1));
     const auto year = part(text.substr(second + 1));
     if (!month || !day || !year) return std::nullopt;
-    const int m = static_cast<int>(*month), d = static_cast<int>(*day), y = 1900 + static_cast<int>(*year);
+    const int m = static_cast<int>(*month), d = static_cast<int>(*day), y = fullYear(static_cast<int>(*year));
     if (!isValidDate(m, d, y)) return std::nullopt;
     return DATE(m, d, y);
 }

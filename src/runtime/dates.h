@@ -48,7 +48,11 @@ std::string_view monthName(int month);
 // mm/dd/yy: "12/05/92"; no date (0) is eight blanks.
 std::string mmddyy(int32_t dayNumber);
 
-// Reads mm/dd/yy (each part may have blanks around its digits). A two-digit year is 19yy. A
+// The year a two-digit year stands for: the one within 50 years before and 49 after this year
+// (in 2026, 76 is 1976 and 75 is 2075), so dates of this century can be typed.
+int fullYear(int twoDigits);
+
+// Reads mm/dd/yy (each part may have blanks around its digits; the year as fullYear says). A
 // blank text ("  /  /  " too) is no date (0). An impossible date gives nothing.
 std::optional<int32_t> parseMmddyy(std::string_view text);
 

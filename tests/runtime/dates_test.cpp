@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "support/fixed_clock.h"
 
 namespace vandara::rt {
 namespace {
@@ -110,6 +111,7 @@ TEST(Dates, Forms) {
 }
 
 TEST(Dates, ReadingMmDdYy) {
+    test::FixedClock clock("2026-12-22 12:00");
     struct Case {
         const char* text;
         std::optional<int32_t> date;
@@ -118,9 +120,12 @@ TEST(Dates, ReadingMmDdYy) {
         {"12/05/92", DATE(12, 5, 1992)},
         {" 1/ 5/93", DATE(1, 5, 1993)},
         {"1 /5 /93", DATE(1, 5, 1993)},
-        {"01/01/05", DATE(1, 1, 1905)},  // two-digit years are 19yy
+        {"01/01/05", DATE(1, 1, 2005)},  // two-digit years: within 50 years of today (2026)
+        {"12/31/75", DATE(12, 31, 2075)},
+        {"01/01/76", DATE(1, 1, 1976)},
         {"02/29/92", DATE(2, 29, 1992)},
-        {"02/29/00", std::nullopt},      // 1900 was no leap year
+        {"02/29/00", DATE(2, 29, 2000)},  // 2000 was a leap year
+        {"02/29/27", std::nullopt},
         {"02/30/93", std::nullopt},
         {"13/01/92", std::nullopt},
         {"00/10/92", std::nullopt},
@@ -145,6 +150,20 @@ TEST(Dates, TodayFollowsTheClock) {
     platform::clock().advance(platform::Clock::kHundredthsPerDay);
     EXPECT_EQ(TODAY(), DATE(12, 26, 1992));
     platform::clock().reset();
+}
+
+}  // namespace
+}  // namespace vandara::rt
+
+namespace vandara::rt {
+namespace {
+
+TEST(Dates, TwoDigitYearsFollowTheCurrentYear) {
+    test::FixedClock clock("1992-06-01 12:00");
+    EXPECT_EQ(fullYear(92), 1992);
+    EXPECT_EQ(fullYear(42), 1942);
+    EXPECT_EQ(fullYear(41), 2041);
+    EXPECT_EQ(parseMmddyy("12/25/93"), DATE(12, 25, 1993));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "runtime/direct_output.h"
 #include "runtime/times.h"
 #include "screen_fixture.h"
+#include "support/fixed_clock.h"
 
 namespace vandara::rt {
 namespace {
@@ -172,6 +173,7 @@ TEST_F(Fields, AConfirmationFormLoop) {
 
 // Dates and times typed, blanked and left alone.
 TEST_F(Fields, DateAndTimeValues) {
+    test::FixedClock clock("2026-12-22 12:00");
     enum Kind { Date, Time };
     struct Case {
         const char* name;
@@ -184,7 +186,7 @@ TEST_F(Fields, DateAndTimeValues) {
     const Case cases[] = {
         // A value shown and left as it was comes back exactly, whatever the picture can show.
         {"an untouched date keeps its century", Date, DATE(12, 22, 2026), {}, DATE(12, 22, 2026)},
-        {"a two-digit year is 19yy", Date, DATE(12, 22, 2026), {key::End, key::Left, '0', '5'}, DATE(12, 22, 1905)},
+        {"a two-digit year is within 50 years of today", Date, DATE(12, 22, 2026), {key::End, key::Left, '0', '5'}, DATE(12, 22, 2005)},
         {"a blanked date is no date", Date, DATE(1, 2, 1993), {' ', ' ', ' ', ' ', ' ', ' '}, 0},
         {"Del and Backspace blank positions", Date, DATE(1, 2, 1993), {key::Right, key::Del, '3', key::Backspace, '4'}, DATE(4, 2, 1993)},
         {"a date typed into an empty field", Date, 0, {'0', '7', '0', '4', '9', '2'}, DATE(7, 4, 1992)},
