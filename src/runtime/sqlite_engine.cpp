@@ -372,7 +372,11 @@ Status SqliteEngine::rebuild(sqlite3* db) const {
     if ((result = sqliteExecute(db, swap.c_str())) != SQLITE_OK) return failed(result);
 
     // Record numbers are never handed out twice, even those of records deleted at the end.
-    SqliteStatement keepSequence(db, "UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = 'records'");
+    if ((result = sqliteExecute(db, "DELETE FROM sqlite_sequence WHERE name = 'records'")) != SQLITE_OK)
+        return failed(result);
+    SqliteStatement keepSequence(db,
+                                 "INSERT INTO sqlite_sequence(name, seq) "
+                                 "VALUES ('records', max(?1, (SELECT coalesce(max(id), 0) FROM records)))");
     SqliteStatement signature(db, "INSERT OR REPLACE INTO meta(name, value) VALUES ('keys', ?1)");
     if (!keepSequence || !signature) return Status::of(err::kFileDamaged);
     keepSequence.bind(1, sequence);
@@ -404,26 +408,35 @@ SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction
     if (slot) return slot;
 
     const bool forward = direction == Direction::Forward;
-    const std::string order = forward ? "" : " DESC";
-    std::string columns, orderBy, parameters;
-    if (key) {
-        columns = keyColumns(*key) + ", ";
-        orderBy = keyColumns(*key, order) + ", ";
-        for (size_t i = 0; i < key->parts.size(); ++i) parameters += "?" + std::to_string(i + 1) + ", ";
+    const std::string descending = forward ? "" : " DESC";
+    const std::string notBlank = key && key->skipBlank ? columnName(*key, 0) + " IS NOT NULL" : "";
+    const std::string select = "SELECT id, data FROM records";
+    auto where = [](std::vector<std::string> terms) {
+        std::string text;
+        for (const std::string& term : terms)
+            if (!term.empty()) text += (text.empty() ? " WHERE " : " AND ") + term;
+        return text;
+    };
+    const std::string idOp = std::string(forward ? ">" : "<") + (boundIndex == 1 ? "=" : "");
+    if (!key) {
+        const std::string range = boundIndex ? "id " + idOp + " ?1" : "";
+        return statement(slot, select + where({range}) + " ORDER BY id" + descending + " LIMIT 1");
     }
-    columns += "id";
-    orderBy += "id" + order;
-    parameters += "?" + std::to_string(key ? key->parts.size() + 1 : 1);
+    const std::string orderBy = " ORDER BY " + keyColumns(*key, descending) + ", id" + descending + " LIMIT 1";
+    if (!boundIndex) return statement(slot, select + where({notBlank}) + orderBy);
 
-    std::vector<std::string> conditions;
-    if (boundIndex) {
-        const std::string op = std::string(forward ? ">" : "<") + (boundIndex == 1 ? "=" : "");
-        conditions.push_back(key ? "(" + columns + ") " + op + " (" + parameters + ")" : "id " + op + " ?1");
+    // Records with the bound's key value come first, by record number; then those beyond it.
+    // Two seeks in one statement, so duplicates of a value never make a scan.
+    std::string equal, keyParameters;
+    for (size_t i = 0; i < key->parts.size(); ++i) {
+        equal += columnName(*key, i) + " = ?" + std::to_string(i + 1) + " AND ";
+        keyParameters += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
-    if (key && key->skipBlank) conditions.push_back(columnName(*key, 0) + " IS NOT NULL");
-    std::string sql = "SELECT id, data FROM records";
-    for (size_t i = 0; i < conditions.size(); ++i) sql += (i ? " AND " : " WHERE ") + conditions[i];
-    sql += " ORDER BY " + orderBy + " LIMIT 1";
+    equal += "id " + idOp + " ?" + std::to_string(key->parts.size() + 1);
+    const std::string beyond = "(" + keyColumns(*key) + ") " + (forward ? ">" : "<") + " (" + keyParameters + ")";
+    const std::string sql = "SELECT id, data FROM (" + select + where({equal, notBlank}) + " ORDER BY id" + descending +
+                            " LIMIT 1) UNION ALL SELECT id, data FROM (" + select + where({beyond, notBlank}) +
+                            orderBy + ") LIMIT 1";
     return statement(slot, sql);
 }
 
