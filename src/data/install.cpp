@@ -39,9 +39,10 @@ std::optional<std::string> writeControlRecord(const std::filesystem::path& path)
 
 std::optional<std::string> installDataFiles(const std::filesystem::path& dir) {
     std::error_code error;
+    if (std::filesystem::exists(dir, error) && !std::filesystem::is_directory(dir, error))
+        return dir.string() + " is not a directory";
     std::filesystem::create_directories(dir, error);
     if (error) return "cannot create " + dir.string() + ": " + error.message();
-    if (!std::filesystem::is_directory(dir)) return dir.string() + " is not a directory";
 
     for (const files::DataFile& entry : files::openingOrder()) {
         const auto path = dir / entry.file.fileName();
