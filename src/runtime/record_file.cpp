@@ -78,6 +78,7 @@ KeyValue RecordFile::keyOf(const KeyDefinition* key, std::span<const unsigned ch
 }
 
 void RecordFile::open() {
+    engine_->close(stationName());  // opening again gives up what the last opening held
     position_ = {};
     current_ = 0;
     holdArmed_ = false;
@@ -144,35 +145,20 @@ void RecordFile::get(RecordPointer pointer) {
     if (report(status)) current_ = pointer;
 }
 
-void RecordFile::setToStart() {
-    if (!checkOpen()) return;
-    position_ = {nullptr, Bound::everything(), Bound::nothing()};
+void RecordFile::place(const KeyDefinition* key, Bound forward, Bound backward) {
+    if (key ? !checkKey(*key) : !checkOpen()) return;
+    position_ = {key, std::move(forward), std::move(backward)};
     clearError();
 }
 
-void RecordFile::setToStart(const KeyDefinition& key) {
-    if (!checkKey(key)) return;
-    position_ = {&key, Bound::everything(), Bound::nothing()};
-    clearError();
-}
-
-void RecordFile::setToEnd() {
-    if (!checkOpen()) return;
-    position_ = {nullptr, Bound::nothing(), Bound::everything()};
-    clearError();
-}
-
-void RecordFile::setToEnd(const KeyDefinition& key) {
-    if (!checkKey(key)) return;
-    position_ = {&key, Bound::nothing(), Bound::everything()};
-    clearError();
-}
+void RecordFile::setToStart() { place(nullptr, Bound::everything(), Bound::nothing()); }
+void RecordFile::setToStart(const KeyDefinition& key) { place(&key, Bound::everything(), Bound::nothing()); }
+void RecordFile::setToEnd() { place(nullptr, Bound::nothing(), Bound::everything()); }
+void RecordFile::setToEnd(const KeyDefinition& key) { place(&key, Bound::nothing(), Bound::everything()); }
 
 void RecordFile::set(const KeyDefinition& key) {
-    if (!checkKey(key)) return;
-    KeyValue value = keyComponents(key, buffer());
-    position_ = {&key, Bound::at(value, INT64_MIN, true), Bound::at(value, INT64_MAX, true)};
-    clearError();
+    const KeyValue value = keyComponents(key, buffer());
+    place(&key, Bound::at(value, INT64_MIN, true), Bound::at(value, INT64_MAX, true));
 }
 
 void RecordFile::setAt(const KeyDefinition& key, RecordPointer pointer) {
@@ -201,8 +187,11 @@ void RecordFile::step(Direction direction, bool intoBuffer) {
     if (!intoBuffer) passed.resize(layout_.size);
     const std::span<unsigned char> out = intoBuffer ? buffer() : std::span<unsigned char>(passed);
     int64_t pointer = 0;
-    const Status status = readHeldOrNot(
-        [&](const Asker* holder) { return engine_->seek(position_.key, direction, from, out, pointer, holder); });
+    // Records passed over by skip are not read, so an armed hold waits for the next real read.
+    const auto seek = [&](const Asker* holder) {
+        return engine_->seek(position_.key, direction, from, out, pointer, holder);
+    };
+    const Status status = intoBuffer ? readHeldOrNot(seek) : seek(nullptr);
     if (!report(status)) return;
     placeAfterRead(position_.key, pointer, out);
     if (intoBuffer) current_ = pointer;

@@ -89,6 +89,7 @@ private:
     std::span<unsigned char> buffer() const { return {buffer_, layout_.size}; }
     bool checkKey(const KeyDefinition& key);
     bool checkOpen();
+    void place(const KeyDefinition* key, Bound forward, Bound backward);
     bool report(const Status& status);  // sets the error; true on success
     Asker asker();
     Status readHeldOrNot(const std::function<Status(const Asker*)>& read);

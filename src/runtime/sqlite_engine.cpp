@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -121,6 +122,7 @@ private:
     Status heldByOther(int64_t pointer, const Asker& asker, bool& held);
     Status takeHold(int64_t pointer, const Asker& asker);
     Status readIntoScratch(int64_t pointer);
+    Status changeRecord(int64_t pointer, const Asker& asker, const std::function<int()>& change);
     void disconnect();
 
     const RecordLayout& layout_;
@@ -182,9 +184,7 @@ Status SqliteEngine::create(const std::string& path) {
             SqliteStatement insert(db, "INSERT INTO meta(name, value) VALUES (?1, ?2)");
             result = insert.prepareResult();
             if (result != SQLITE_OK) break;
-            insert.bindText(1, name);
-            insert.bindText(2, value);
-            result = insert.step();
+            result = insert.run(name, value);
             if (result == SQLITE_DONE) result = SQLITE_OK;
         }
         if (result == SQLITE_OK) result = transaction.commit();
@@ -379,12 +379,8 @@ Status SqliteEngine::rebuild(sqlite3* db) const {
                                  "VALUES ('records', max(?1, (SELECT coalesce(max(id), 0) FROM records)))");
     SqliteStatement signature(db, "INSERT OR REPLACE INTO meta(name, value) VALUES ('keys', ?1)");
     if (!keepSequence || !signature) return Status::of(err::kFileDamaged);
-    keepSequence.bind(1, sequence);
-    signature.bindText(1, layoutSignature(layout_));
-    if ((result = keepSequence.step()) != SQLITE_DONE) return failed(result);
-    if ((result = signature.step()) != SQLITE_DONE) return failed(result);
-    keepSequence.reset();
-    signature.reset();
+    if ((result = keepSequence.run(sequence)) != SQLITE_DONE) return failed(result);
+    if ((result = signature.run(layoutSignature(layout_))) != SQLITE_DONE) return failed(result);
     if ((result = transaction.commit()) != SQLITE_OK) return failed(result);
     return {};
 }
@@ -479,16 +475,8 @@ Status SqliteEngine::takeHold(int64_t pointer, const Asker& asker) {
     SqliteStatement& take = statement(holdTake_, "INSERT OR REPLACE INTO holds(record, station, taken) VALUES (?1, ?2, ?3)");
     SqliteStatement& dropOthers = statement(holdDropOthers_, "DELETE FROM holds WHERE station = ?1 AND record <> ?2");
     if (!take || !dropOthers) return fail(take ? dropOthers.prepareResult() : take.prepareResult());
-    take.bind(1, pointer);
-    take.bindText(2, asker.station);
-    take.bind(3, asker.nowMs);
-    int result = take.step();
-    take.reset();
-    if (result != SQLITE_DONE) return fail(result);
-    dropOthers.bindText(1, asker.station);
-    dropOthers.bind(2, pointer);
-    result = dropOthers.step();
-    dropOthers.reset();
+    int result = take.run(pointer, asker.station, asker.nowMs);
+    if (result == SQLITE_DONE) result = dropOthers.run(asker.station, pointer);
     return result == SQLITE_DONE ? Status{} : fail(result);
 }
 
@@ -590,47 +578,36 @@ Status SqliteEngine::update(int64_t pointer, std::span<const unsigned char> reco
         statement(update_, sql + " WHERE id = ?" + std::to_string(parameter + 1));
         if (!update_) return fail(update_.prepareResult());
     }
-    SqliteTransaction transaction(db_);
-    if (transaction.beginResult() != SQLITE_OK) return fail(transaction.beginResult());
-    bool held = false;
-    if (Status status = heldByOther(pointer, asker, held); !status.ok()) return status;
-    if (held) return Status::of(err::kRecordHeld);
-    update_.bindBlob(1, record);
-    update_.bind(bindKeyColumns(update_, 2, record), pointer);
-    int result = update_.step();
-    update_.reset();
-    if (result != SQLITE_DONE) return fail(result);
-    if (sqlite3_changes(db_) == 0) return Status::of(err::kRecordNotFound);
-    SqliteStatement& drop = statement(holdDropRecord_, "DELETE FROM holds WHERE record = ?1");
-    if (!drop) return fail(drop.prepareResult());
-    drop.bind(1, pointer);
-    result = drop.step();
-    drop.reset();
-    if (result != SQLITE_DONE) return fail(result);
-    if ((result = transaction.commit()) != SQLITE_OK) return fail(result);
-    if (heldPointer_ == pointer) heldPointer_ = 0;
-    return {};
+    return changeRecord(pointer, asker, [&] {
+        update_.bindBlob(1, record);
+        update_.bind(bindKeyColumns(update_, 2, record), pointer);
+        const int result = update_.step();
+        update_.reset();
+        return result;
+    });
 }
 
 Status SqliteEngine::erase(int64_t pointer, const Asker& asker) {
     if (Status status = usable(); !status.ok()) return status;
+    SqliteStatement& erase = statement(erase_, "DELETE FROM records WHERE id = ?1");
+    if (!erase) return fail(erase.prepareResult());
+    return changeRecord(pointer, asker, [&] { return erase.run(pointer); });
+}
+
+// Rewrite and delete: refused while another station holds the record; either gives up the
+// record's hold, whoever had it (a hold past its time is broken by the writer).
+Status SqliteEngine::changeRecord(int64_t pointer, const Asker& asker, const std::function<int()>& change) {
+    SqliteStatement& drop = statement(holdDropRecord_, "DELETE FROM holds WHERE record = ?1");
+    if (!drop) return fail(drop.prepareResult());
     SqliteTransaction transaction(db_);
     if (transaction.beginResult() != SQLITE_OK) return fail(transaction.beginResult());
     bool held = false;
     if (Status status = heldByOther(pointer, asker, held); !status.ok()) return status;
     if (held) return Status::of(err::kRecordHeld);
-    SqliteStatement& erase = statement(erase_, "DELETE FROM records WHERE id = ?1");
-    SqliteStatement& drop = statement(holdDropRecord_, "DELETE FROM holds WHERE record = ?1");
-    if (!erase || !drop) return fail(erase ? drop.prepareResult() : erase.prepareResult());
-    erase.bind(1, pointer);
-    int result = erase.step();
-    erase.reset();
+    int result = change();
     if (result != SQLITE_DONE) return fail(result);
     if (sqlite3_changes(db_) == 0) return Status::of(err::kRecordNotFound);
-    drop.bind(1, pointer);
-    result = drop.step();
-    drop.reset();
-    if (result != SQLITE_DONE) return fail(result);
+    if ((result = drop.run(pointer)) != SQLITE_DONE) return fail(result);
     if ((result = transaction.commit()) != SQLITE_OK) return fail(result);
     if (heldPointer_ == pointer) heldPointer_ = 0;
     return {};
@@ -643,10 +620,7 @@ Status SqliteEngine::eraseAll(const Asker& asker) {
     SqliteStatement& live =
         statement(liveHoldOfOthers_, "SELECT 1 FROM holds WHERE station <> ?1 AND taken > ?2 LIMIT 1");
     if (!live) return fail(live.prepareResult());
-    live.bindText(1, asker.station);
-    live.bind(2, asker.nowMs - asker.holdTimeMs);
-    int result = live.step();
-    live.reset();
+    int result = live.run(asker.station, asker.nowMs - asker.holdTimeMs);
     if (result == SQLITE_ROW) return Status::of(err::kRecordHeld);
     if (result != SQLITE_DONE) return fail(result);
     if ((result = sqliteExecute(db_, "DELETE FROM records; DELETE FROM holds")) != SQLITE_OK) return fail(result);
@@ -660,10 +634,7 @@ Status SqliteEngine::release(std::string_view station) {
     if (!heldPointer_) return {};
     SqliteStatement& drop = statement(holdDropMine_, "DELETE FROM holds WHERE station = ?1");
     if (!drop) return fail(drop.prepareResult());
-    drop.bindText(1, station);
-    const int result = drop.step();
-    drop.reset();
-    if (result != SQLITE_DONE) return fail(result);
+    if (const int result = drop.run(station); result != SQLITE_DONE) return fail(result);
     heldPointer_ = 0;
     return {};
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "runtime/record_file_engine.h"
 #include "runtime/record_file_keys.h"
@@ -36,6 +37,16 @@ public:
     void bindNull(int index);
 
     int step();    // SQLITE_ROW, SQLITE_DONE or an error
+    // Binds the values in order (numbers, texts, blobs), runs a statement that gives no rows and
+    // makes it ready again: SQLITE_DONE or an error.
+    template <typename... Values>
+    int run(const Values&... values) {
+        int index = 0;
+        (bindNext(++index, values), ...);
+        const int result = step();
+        reset();
+        return result;
+    }
     void reset();  // ready to run again, bindings cleared
 
     int64_t columnInt(int column) const;
@@ -44,6 +55,16 @@ public:
     bool columnIsNull(int column) const;
 
 private:
+    template <typename Value>
+    void bindNext(int index, const Value& value) {
+        if constexpr (std::is_integral_v<Value>)
+            bind(index, static_cast<int64_t>(value));
+        else if constexpr (std::is_convertible_v<const Value&, std::string_view>)
+            bindText(index, value);
+        else
+            bindBlob(index, value);
+    }
+
     sqlite3_stmt* statement_ = nullptr;
     int prepareResult_ = SQLITE_OK;
 };

@@ -68,7 +68,7 @@ TEST(RecordLayout, ClearingBlanksStringsAndZeroesNumbers) {
         Bytes expected;
     };
     auto filledThenCleared = [](auto& record) {
-        std::memset(&record, 0xA5, sizeof record);
+        std::memset(static_cast<void*>(&record), 0xA5, sizeof record);
         clear(record);
         return imageOf(record);
     };
