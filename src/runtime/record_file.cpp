@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/signals.h"
+#include "runtime/control.h"
 #include "runtime/errors.h"
 
 namespace vandara::rt {
@@ -110,6 +112,8 @@ Status RecordFile::readHeldOrNot(const std::function<Status(const Asker*)>& read
         Status status = read(&who);
         if (status.code != err::kRecordHeld) return status;
         if (holdWaitSeconds_ != kKeepTrying && std::chrono::steady_clock::now() >= deadline) return status;
+        // A wait can last the whole hold time: a request to end the program must not.
+        if (platform::terminationRequested()) endProgram();
         std::this_thread::sleep_for(pause + std::chrono::microseconds(jitter() % pause.count()));
         pause = std::min(pause * 2, std::chrono::microseconds(10'000));
     }

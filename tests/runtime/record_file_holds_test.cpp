@@ -2,7 +2,9 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/signals.h"
 #include "record_file_fixture.h"
+#include "runtime/control.h"
 #include "support/child_process.h"
 
 namespace vandara::test {
@@ -137,6 +139,29 @@ TEST_F(RecordHoldTest, AWaitingHoldGetsTheRecordWhenItIsReleased) {
     EXPECT_EQ(station->receiveFromChild(), kDone) << "the holder was done before the hold was granted";
     station->sendToChild(kGoOn);
     EXPECT_EQ(station->wait(), 0);
+}
+
+TEST_F(RecordHoldTest, ARequestToEndTheProgramEndsAWaitForAHold) {
+    auto holder = otherStation(holdFirst);
+    ASSERT_EQ(holder->receiveFromChild(), kHeld);
+    ChildProcess waiter([&](ChildProcess& self) {
+        platform::installSignalHandlers();
+        TestRecord record{};
+        rt::RecordFile other(testLayout, path(), &record);
+        other.open();
+        self.sendToParent(kHeld);
+        bool got = false;
+        rt::runProgram([&] {
+            other.hold();
+            other.get(rt::RecordPointer{1});
+            got = true;
+        });
+        return got ? 1 : 0;
+    });
+    ASSERT_EQ(waiter.receiveFromChild(), kHeld);
+    std::this_thread::sleep_for(100ms);
+    waiter.kill(SIGTERM);
+    EXPECT_EQ(waiter.wait(), 0) << "the program ended without the record, long before the hold time";
 }
 
 // A node that dies holding a record (power cut, kill -9) leaves its hold in the file; the next
