@@ -24,6 +24,16 @@ std::string standardErrorText(int code) {
         case err::kDuplicateKey: return "CREATES DUPLICATE KEY";
         case err::kRecordHeld: return "RECORD IS ALREADY HELD";
         case err::kKeyFileMustBeRebuilt: return "KEY FILE MUST BE REBUILT";
+        case err::kAccessDenied: return "ACCESS DENIED";
+        case err::kFileNotOpen: return "FILE NOT OPEN";
+        case err::kFileLocked: return "FILE LOCKED BY ANOTHER STATION";
+        case err::kFileReadOnly: return "FILE OPENED READ-ONLY";
+        case err::kNotOurFile: return "NOT A VANDARA DATA FILE";
+        case err::kFileDamaged: return "DATA FILE IS DAMAGED";
+        case err::kDiskFull: return "DISK FULL";
+        case err::kIoError: return "DISK I/O ERROR";
+        case err::kOutOfMemory: return "OUT OF MEMORY";
+        case err::kFileExists: return "FILE ALREADY EXISTS";
         default: return "ERROR " + std::to_string(code);
     }
 }

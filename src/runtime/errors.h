@@ -14,6 +14,17 @@ constexpr int kRecordNotFound = 35;
 constexpr int kDuplicateKey = 40;
 constexpr int kRecordHeld = 43;
 constexpr int kKeyFileMustBeRebuilt = 46;
+// Codes of our own for what the record files meet on a real disk.
+constexpr int kAccessDenied = 5;
+constexpr int kFileNotOpen = 37;
+constexpr int kFileLocked = 32;
+constexpr int kFileReadOnly = 75;
+constexpr int kNotOurFile = 90;
+constexpr int kFileDamaged = 91;
+constexpr int kDiskFull = 92;
+constexpr int kIoError = 93;
+constexpr int kOutOfMemory = 8;
+constexpr int kFileExists = 80;
 }  // namespace err
 
 int errorCode();

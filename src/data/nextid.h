@@ -1,0 +1,15 @@
+// NEXTID: item identifiers from the counter in the control record, taken under a record hold so
+// that two nodes never receive the same one.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vandara {
+
+// kind "I" or "i": the next item identifier. Any other kind ends the session through FATALERROR.
+int32_t NEXTID(std::string_view kind);
+// Called without a kind: ends the session through FATALERROR.
+int32_t NEXTID();
+
+}  // namespace vandara

@@ -1,0 +1,272 @@
+// Record files: the buffer, the sequence position and the waits for holds, over an engine.
+#include "runtime/record_file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/signals.h"
+#include "runtime/control.h"
+#include "runtime/errors.h"
+
+namespace vandara::rt {
+
+namespace {
+std::atomic<int64_t> holdTimeMs{60'000};
+
+int64_t wallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+Status Status::of(int code) { return {code, standardErrorText(code)}; }
+
+void setHoldTime(std::chrono::milliseconds time) { holdTimeMs = time.count(); }
+std::chrono::milliseconds holdTime() { return std::chrono::milliseconds(holdTimeMs.load()); }
+
+std::string stationName() {
+    // Never destroyed: files still open at exit ask for it from their destructors.
+    static const std::string* host = [] {
+        char name[256] = {};
+        return new std::string(gethostname(name, sizeof name - 1) == 0 ? name : "localhost");
+    }();
+    return *host + ":" + std::to_string(getpid());  // asked each time: a forked child is another station
+}
+
+void createRecordFile(const RecordLayout& layout, const std::string& path) {
+    const Status status = makeSqliteEngine(layout)->create(path);
+    setError(status.code, status.text);
+}
+
+RecordFile::RecordFile(const RecordLayout& layout, std::string fileName, void* buffer,
+                       std::unique_ptr<RecordFileEngine> engine)
+    : layout_(layout),
+      fileName_(std::move(fileName)),
+      buffer_(static_cast<unsigned char*>(buffer)),
+      engine_(engine ? std::move(engine) : makeSqliteEngine(layout)) {}
+
+RecordFile::~RecordFile() { engine_->close(stationName()); }
+
+bool RecordFile::isOpen() const { return engine_->isOpen(); }
+
+bool RecordFile::report(const Status& status) {
+    setError(status.code, status.text);
+    return status.ok();
+}
+
+bool RecordFile::checkOpen() { return isOpen() || report(Status::of(err::kFileNotOpen)); }
+
+bool RecordFile::checkKey(const KeyDefinition& key) {
+    if (std::find(layout_.keys.begin(), layout_.keys.end(), &key) == layout_.keys.end())
+        throw std::logic_error("key " + std::string(key.name) + " is not a key of " + fileName_);
+    return checkOpen();
+}
+
+Asker RecordFile::asker() {
+    station_ = stationName();
+    return {station_, wallClockMs(), holdTimeMs.load()};
+}
+
+KeyValue RecordFile::keyOf(const KeyDefinition* key, std::span<const unsigned char> record) const {
+    return key ? keyComponents(*key, record) : KeyValue{};
+}
+
+void RecordFile::open() {
+    engine_->close(stationName());  // opening again gives up what the last opening held
+    position_ = {};
+    current_ = 0;
+    holdArmed_ = false;
+    report(engine_->open(fileName_));
+}
+
+void RecordFile::close() {
+    engine_->close(stationName());
+    position_ = {};
+    holdArmed_ = false;
+    clearError();
+}
+
+void RecordFile::build() {
+    close();
+    report(engine_->rebuildKeys(fileName_));
+}
+
+// A read with a hold armed keeps trying while another station's hold is in force; that hold
+// ends at the latest when it has lasted the hold time.
+Status RecordFile::readHeldOrNot(const std::function<Status(const Asker*)>& read) {
+    if (!holdArmed_) return read(nullptr);
+    holdArmed_ = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(holdWaitSeconds_);
+    thread_local std::minstd_rand jitter(static_cast<unsigned>(getpid()));
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        const Asker who = asker();
+        Status status = read(&who);
+        if (status.code != err::kRecordHeld) return status;
+        if (holdWaitSeconds_ != kKeepTrying && std::chrono::steady_clock::now() >= deadline) return status;
+        // A wait can last the whole hold time: a request to end the program must not.
+        if (platform::terminationRequested()) endProgram();
+        std::this_thread::sleep_for(pause + std::chrono::microseconds(jitter() % pause.count()));
+        pause = std::min(pause * 2, std::chrono::microseconds(10'000));
+    }
+}
+
+void RecordFile::get(const KeyDefinition& key) {
+    if (!checkKey(key)) return;
+    const auto value = listedKeyValue(key, buffer());
+    if (!value) {
+        holdArmed_ = false;
+        report(Status::of(err::kRecordNotFound));
+        return;
+    }
+    std::vector<unsigned char> found(layout_.size);
+    int64_t pointer = 0;
+    const Bound from = Bound::at(*value, INT64_MIN, true);
+    Status status = readHeldOrNot([&](const Asker* holder) {
+        Status s = engine_->seek(&key, Direction::Forward, from, found, pointer, holder);
+        if (s.ok() && keyComponents(key, found) != *value) {
+            if (holder) engine_->release(holder->station);
+            return Status::of(err::kRecordNotFound);
+        }
+        return s.code == err::kRecordNotAvailable ? Status::of(err::kRecordNotFound) : s;
+    });
+    if (!report(status)) return;
+    std::copy(found.begin(), found.end(), buffer_);
+    current_ = pointer;
+}
+
+void RecordFile::get(RecordPointer pointer) {
+    if (!checkOpen()) return;
+    const Status status = readHeldOrNot([&](const Asker* holder) { return engine_->read(pointer, buffer(), holder); });
+    if (report(status)) current_ = pointer;
+}
+
+void RecordFile::place(const KeyDefinition* key, Bound forward, Bound backward) {
+    if (key ? !checkKey(*key) : !checkOpen()) return;
+    position_ = {key, std::move(forward), std::move(backward)};
+    clearError();
+}
+
+void RecordFile::setToStart() { place(nullptr, Bound::everything(), Bound::nothing()); }
+void RecordFile::setToStart(const KeyDefinition& key) { place(&key, Bound::everything(), Bound::nothing()); }
+void RecordFile::setToEnd() { place(nullptr, Bound::nothing(), Bound::everything()); }
+void RecordFile::setToEnd(const KeyDefinition& key) { place(&key, Bound::nothing(), Bound::everything()); }
+
+void RecordFile::set(const KeyDefinition& key) {
+    const KeyValue value = keyComponents(key, buffer());
+    place(&key, Bound::at(value, INT64_MIN, true), Bound::at(value, INT64_MAX, true));
+}
+
+void RecordFile::setAt(const KeyDefinition& key, RecordPointer pointer) {
+    if (!checkKey(key)) return;
+    std::vector<unsigned char> record(layout_.size);
+    Status status = engine_->read(pointer, record, nullptr);
+    std::optional<KeyValue> value;
+    if (status.ok() && !(value = listedKeyValue(key, record))) status = Status::of(err::kRecordNotFound);
+    if (!report(status)) {
+        position_ = {&key, Bound::nothing(), Bound::nothing()};
+        return;
+    }
+    position_ = {&key, Bound::at(*value, pointer, true), Bound::at(*value, pointer, true)};
+}
+
+void RecordFile::placeAfterRead(const KeyDefinition* key, RecordPointer pointer, std::span<const unsigned char> record) {
+    KeyValue value = keyOf(key, record);
+    position_.forward = Bound::at(value, pointer, false);
+    position_.backward = Bound::at(std::move(value), pointer, false);
+}
+
+void RecordFile::step(Direction direction, bool intoBuffer) {
+    if (!checkOpen()) return;
+    const Bound& from = direction == Direction::Forward ? position_.forward : position_.backward;
+    std::vector<unsigned char> passed;
+    if (!intoBuffer) passed.resize(layout_.size);
+    const std::span<unsigned char> out = intoBuffer ? buffer() : std::span<unsigned char>(passed);
+    int64_t pointer = 0;
+    // Records passed over by skip are not read, so an armed hold waits for the next real read.
+    const auto seek = [&](const Asker* holder) {
+        return engine_->seek(position_.key, direction, from, out, pointer, holder);
+    };
+    const Status status = intoBuffer ? readHeldOrNot(seek) : seek(nullptr);
+    if (!report(status)) return;
+    placeAfterRead(position_.key, pointer, out);
+    if (intoBuffer) current_ = pointer;
+}
+
+void RecordFile::next() { step(Direction::Forward, true); }
+void RecordFile::previous() { step(Direction::Backward, true); }
+
+void RecordFile::skip(int count) {
+    clearError();
+    const Direction direction = count < 0 ? Direction::Backward : Direction::Forward;
+    for (int i = std::abs(count); i > 0 && errorCode() == err::kNone; --i) step(direction, false);
+}
+
+bool RecordFile::eof() {
+    if (!isOpen()) return true;
+    std::vector<unsigned char> record(layout_.size);
+    int64_t pointer = 0;
+    return !engine_->seek(position_.key, Direction::Forward, position_.forward, record, pointer, nullptr).ok();
+}
+
+bool RecordFile::bof() {
+    if (!isOpen()) return true;
+    std::vector<unsigned char> record(layout_.size);
+    int64_t pointer = 0;
+    return !engine_->seek(position_.key, Direction::Backward, position_.backward, record, pointer, nullptr).ok();
+}
+
+void RecordFile::add() {
+    if (!checkOpen()) return;
+    int64_t pointer = 0;
+    if (report(engine_->insert(buffer(), pointer))) current_ = pointer;
+}
+
+void RecordFile::rewrite() {
+    if (!checkOpen()) return;
+    if (current_ == 0) {
+        report(Status::of(err::kRecordNotFound));
+        return;
+    }
+    report(engine_->update(current_, buffer(), asker()));
+}
+
+void RecordFile::remove() {
+    if (!checkOpen()) return;
+    if (current_ == 0) {
+        report(Status::of(err::kRecordNotFound));
+        return;
+    }
+    report(engine_->erase(current_, asker()));
+}
+
+void RecordFile::empty() {
+    if (!checkOpen()) return;
+    if (report(engine_->eraseAll(asker()))) {
+        position_ = {};
+        current_ = 0;
+    }
+}
+
+void RecordFile::hold(int waitSeconds) {
+    if (!checkOpen()) return;
+    holdArmed_ = true;
+    holdWaitSeconds_ = waitSeconds;
+    clearError();
+}
+
+void RecordFile::release() {
+    holdArmed_ = false;
+    if (!checkOpen()) return;
+    report(engine_->release(stationName()));
+}
+
+}  // namespace vandara::rt

@@ -1,0 +1,122 @@
+// Record files: a keyed file of fixed-size records read into and written from one record buffer.
+// Every operation leaves an error code and text (errors.h); 0 and an empty text on success.
+//
+// Sequence: set* chooses a key (or record-number order) and a position in it; next and previous
+// read from there. Records with equal key values follow one another in record-number order, so
+// walking forward and backward always gives one order. Gets read one record without moving the
+// sequence. next and previous past either end give 33 "RECORD NOT AVAILABLE".
+//
+// Holds: hold() arms the next read to hold the record it reads for this station (host name and
+// process id). While another station's hold is in force the read keeps trying; a hold older than
+// the hold time is broken by the station that asks. A station has at most one hold per file;
+// rewrite, remove, release and close give it up. Plain reads ignore holds; rewrite, remove and
+// empty of a record another station holds are refused with 43 "RECORD IS ALREADY HELD".
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "runtime/record_file_engine.h"
+#include "runtime/record_file_layout.h"
+
+namespace vandara::rt {
+
+using RecordPointer = int64_t;  // the record number; 0 is no record
+
+class RecordFile {
+public:
+    static constexpr int kKeepTrying = -1;
+
+    // `buffer` is the record buffer of layout.size bytes; `fileName` is resolved when opened.
+    RecordFile(const RecordLayout& layout, std::string fileName, void* buffer,
+               std::unique_ptr<RecordFileEngine> engine = nullptr);
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    const std::string& fileName() const { return fileName_; }
+    const RecordLayout& layout() const { return layout_; }
+    bool isOpen() const;
+
+    // Opens an existing file shared (a missing file is 2 and is not created); 46 when its keys
+    // must be rebuilt, FILE OPENED READ-ONLY when only reads are possible.
+    void open();
+    void close();
+    // Computes every key again from the stored records (the file is closed for it and left closed).
+    void build();
+
+    void get(const KeyDefinition& key);  // the first record with the key value in the buffer; 35 if none
+    void get(RecordPointer pointer);     // 35 if there is no such record
+
+    void setToStart();  // record-number order: next reads the first record
+    void setToStart(const KeyDefinition& key);
+    void setToEnd();  // previous reads the last record
+    void setToEnd(const KeyDefinition& key);
+    // On the key value in the buffer: next reads the first record at or after it, previous the
+    // last record at or before it.
+    void set(const KeyDefinition& key);
+    // On a record: next and previous both read it first. 35 (and nothing left to read) when the
+    // record does not exist or the key does not list it.
+    void setAt(const KeyDefinition& key, RecordPointer pointer);
+    void next();
+    void previous();
+    void skip(int count);  // passes over records in the sequence without reading them
+    bool eof();            // no record follows in the sequence
+    bool bof();            // no record precedes in the sequence
+
+    void add();      // a new record from the buffer; it becomes the current record
+    void rewrite();  // the current record from the buffer
+    void remove();   // the current record
+    void empty();    // every record
+
+    void hold(int waitSeconds = kKeepTrying);
+    void release();
+
+    RecordPointer pointer() const { return current_; }  // the record last read or added
+
+private:
+    struct Position {
+        const KeyDefinition* key = nullptr;  // null: record-number order
+        Bound forward = Bound::everything();
+        Bound backward = Bound::nothing();
+    };
+
+    std::span<unsigned char> buffer() const { return {buffer_, layout_.size}; }
+    bool checkKey(const KeyDefinition& key);
+    bool checkOpen();
+    void place(const KeyDefinition* key, Bound forward, Bound backward);
+    bool report(const Status& status);  // sets the error; true on success
+    Asker asker();
+    Status readHeldOrNot(const std::function<Status(const Asker*)>& read);
+    void step(Direction direction, bool intoBuffer);
+    KeyValue keyOf(const KeyDefinition* key, std::span<const unsigned char> record) const;
+    void placeAfterRead(const KeyDefinition* key, RecordPointer pointer, std::span<const unsigned char> record);
+
+    const RecordLayout& layout_;
+    std::string fileName_;
+    unsigned char* buffer_;
+    std::unique_ptr<RecordFileEngine> engine_;
+    Position position_;
+    RecordPointer current_ = 0;
+    bool holdArmed_ = false;
+    int holdWaitSeconds_ = kKeepTrying;
+    std::string station_;  // what the last Asker points into
+};
+
+// The hold time of every record file (the program sets 60 seconds at start).
+void setHoldTime(std::chrono::milliseconds holdTime);
+std::chrono::milliseconds holdTime();
+
+// This station's name: host name and process id.
+std::string stationName();
+
+// Makes a new, empty record file; refused (and nothing changed) when the path exists. Only the
+// installer makes files: the program never creates one.
+void createRecordFile(const RecordLayout& layout, const std::string& path);
+
+}  // namespace vandara::rt

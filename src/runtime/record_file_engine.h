@@ -1,0 +1,84 @@
+// The storage engine under a record file: what a keyed store must offer so that RecordFile can
+// give the procedures their file services. One engine object serves one data file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "runtime/record_file_keys.h"
+#include "runtime/record_file_layout.h"
+
+namespace vandara::rt {
+
+// An error code and text as the procedures see them (errors.h); code 0 is success.
+struct Status {
+    int code = 0;
+    std::string text;
+
+    bool ok() const { return code == 0; }
+    static Status of(int code);  // with the standard text
+};
+
+// One edge of a position in a key's order (records ordered by key value, then record number).
+struct Bound {
+    enum class Kind : uint8_t { Everything, Nothing, At };
+    Kind kind = Kind::Everything;
+    KeyValue value;       // with Kind::At
+    int64_t pointer = 0;  // with Kind::At: the record number that breaks ties
+    bool inclusive = true;
+
+    static Bound everything() { return {}; }
+    static Bound nothing() { return {Kind::Nothing, {}, 0, true}; }
+    static Bound at(KeyValue value, int64_t pointer, bool inclusive) {
+        return {Kind::At, std::move(value), pointer, inclusive};
+    }
+};
+
+enum class Direction : uint8_t { Forward, Backward };
+
+// Who asks and when, for the holds: a hold taken by another station at least `holdTimeMs` before
+// `nowMs` is broken by whoever asks next.
+struct Asker {
+    std::string_view station;
+    int64_t nowMs;
+    int64_t holdTimeMs;
+};
+
+class RecordFileEngine {
+public:
+    virtual ~RecordFileEngine() = default;
+
+    // Makes a new, empty file; refused when the path exists. Leaves the engine closed.
+    virtual Status create(const std::string& path) = 0;
+    // Opens an existing file for shared use. A file that is open after the call may still report
+    // FILE OPENED READ-ONLY (reads work) or KEY FILE MUST BE REBUILT (nothing works but rebuild).
+    virtual Status open(const std::string& path) = 0;
+    // Gives up this station's hold and closes; nothing happens when the file is not open.
+    virtual void close(std::string_view station) = 0;
+    virtual bool isOpen() const = 0;
+    // Computes every key again from the stored records; the file must be closed.
+    virtual Status rebuildKeys(const std::string& path) = 0;
+
+    // Reads a record by number into `out`. With a holder, holds it in the same step (43 when
+    // another station's hold is still in force, and nothing is held).
+    virtual Status read(int64_t pointer, std::span<unsigned char> out, const Asker* holder) = 0;
+    // Reads the first record beyond `bound` in `direction` along `key` (null: record-number
+    // order) and tells its number; 33 when there is none. Holds it as `read` does.
+    virtual Status seek(const KeyDefinition* key, Direction direction, const Bound& bound,
+                        std::span<unsigned char> out, int64_t& pointer, const Asker* holder) = 0;
+
+    virtual Status insert(std::span<const unsigned char> record, int64_t& pointer) = 0;
+    // Rewrite and delete give up the asker's hold on the record; 43 when another station holds it.
+    virtual Status update(int64_t pointer, std::span<const unsigned char> record, const Asker& asker) = 0;
+    virtual Status erase(int64_t pointer, const Asker& asker) = 0;
+    // Deletes every record; 43 when another station holds one.
+    virtual Status eraseAll(const Asker& asker) = 0;
+    virtual Status release(std::string_view station) = 0;
+};
+
+std::unique_ptr<RecordFileEngine> makeSqliteEngine(const RecordLayout& layout);
+
+}  // namespace vandara::rt

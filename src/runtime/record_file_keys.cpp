@@ -1,0 +1,51 @@
+// Key values from record bytes.
+#include "runtime/record_file_keys.h"
+
+#include <algorithm>
+
+namespace vandara::rt {
+
+namespace {
+int64_t littleEndianSigned(const unsigned char* bytes, size_t width) {
+    uint64_t value = 0;
+    for (size_t i = width; i-- > 0;) value = (value << 8) | bytes[i];
+    const uint64_t sign = uint64_t{1} << (8 * width - 1);
+    return static_cast<int64_t>((value ^ sign) - sign);  // sign-extends from `width` bytes
+}
+
+KeyComponent component(const KeyDefinition& key, const KeyPart& part, std::span<const unsigned char> record) {
+    const unsigned char* bytes = record.data() + part.offset;
+    switch (part.type) {
+        case FieldType::Byte: return int64_t{bytes[0]};
+        case FieldType::Short:
+        case FieldType::Long: return littleEndianSigned(bytes, part.width);
+        case FieldType::String: break;
+    }
+    std::string text(reinterpret_cast<const char*>(bytes), part.width);
+    if (key.caseInsensitive)
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    return text;
+}
+
+bool isBlank(const KeyComponent& value) {
+    if (const auto* number = std::get_if<int64_t>(&value)) return *number == 0;
+    const auto& text = std::get<std::string>(value);
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
+}  // namespace
+
+KeyValue keyComponents(const KeyDefinition& key, std::span<const unsigned char> record) {
+    KeyValue value;
+    value.reserve(key.parts.size());
+    for (const KeyPart& part : key.parts) value.push_back(component(key, part, record));
+    return value;
+}
+
+std::optional<KeyValue> listedKeyValue(const KeyDefinition& key, std::span<const unsigned char> record) {
+    KeyValue value = keyComponents(key, record);
+    if (key.skipBlank && std::all_of(value.begin(), value.end(), isBlank)) return std::nullopt;
+    return value;
+}
+
+}  // namespace vandara::rt

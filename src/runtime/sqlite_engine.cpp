@@ -1,0 +1,648 @@
+// The SQLite engine: one database per data file. A record is kept as its packed bytes with its
+// record number as row id; each key is a set of columns derived from those bytes, with an index.
+// Holds are rows of a table in the same file, changed only inside immediate transactions.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "runtime/errors.h"
+#include "runtime/record_file_engine.h"
+#include "runtime/sqlite_statement.h"
+
+namespace vandara::rt {
+
+namespace {
+
+constexpr int32_t kApplicationId = 0x56444131;  // marks our files among SQLite databases
+constexpr auto kBusyTimeout = std::chrono::seconds(10);
+
+std::string columnName(const KeyDefinition& key, size_t part) {
+    return std::string(key.name) + "_" + std::to_string(part + 1);
+}
+
+std::string indexName(const KeyDefinition& key) { return "key_" + std::string(key.name); }
+
+std::string keyColumns(const KeyDefinition& key, std::string_view suffix = {}) {
+    std::string text;
+    for (size_t i = 0; i < key.parts.size(); ++i) text += (i ? ", " : "") + columnName(key, i) + std::string(suffix);
+    return text;
+}
+
+// Key names become column names; they are constants of the program, never data.
+void requirePlainIdentifiers(const RecordLayout& layout) {
+    for (const KeyDefinition* key : layout.keys) {
+        const bool plain = !key->name.empty() && std::all_of(key->name.begin(), key->name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        });
+        if (!plain || key->parts.empty()) throw std::logic_error("record key needs a plain name and parts");
+    }
+}
+
+std::string recordsTableSql(const RecordLayout& layout, std::string_view table) {
+    std::string sql = "CREATE TABLE " + std::string(table) + "(id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL";
+    for (const KeyDefinition* key : layout.keys)
+        for (size_t i = 0; i < key->parts.size(); ++i)
+            sql += ", " + columnName(*key, i) + (key->parts[i].type == FieldType::String ? " BLOB" : " INTEGER");
+    return sql + ")";
+}
+
+std::string indexSql(const KeyDefinition& key) {
+    std::string sql = std::string("CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX " + indexName(key) +
+                      " ON records(" + keyColumns(key) + ")";
+    if (key.skipBlank) sql += " WHERE " + columnName(key, 0) + " IS NOT NULL";
+    return sql;
+}
+
+std::vector<std::string> expectedColumns(const RecordLayout& layout) {
+    std::vector<std::string> columns{"id", "data"};
+    for (const KeyDefinition* key : layout.keys)
+        for (size_t i = 0; i < key->parts.size(); ++i) columns.push_back(columnName(*key, i));
+    return columns;
+}
+
+// Short, jittered sleeps: writers here hold the lock for well under a millisecond, so the
+// default back-off (up to 100 ms a try) would leave the file idle while nodes sleep.
+int busyHandler(void*, int attempt) {
+    thread_local std::chrono::steady_clock::time_point started;
+    thread_local std::minstd_rand jitter(static_cast<unsigned>(getpid()));
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) started = now;
+    if (now - started > kBusyTimeout) return 0;
+    const int ceiling = std::min(100 + 100 * attempt, 2000);
+    std::this_thread::sleep_for(std::chrono::microseconds(50 + jitter() % ceiling));
+    return 1;
+}
+
+class SqliteEngine final : public RecordFileEngine {
+public:
+    explicit SqliteEngine(const RecordLayout& layout)
+        : layout_(layout), scratch_(layout.size), seeks_((layout.keys.size() + 1) * 6) {
+        requirePlainIdentifiers(layout);
+    }
+    ~SqliteEngine() override { disconnect(); }
+
+    Status create(const std::string& path) override;
+    Status open(const std::string& path) override;
+    void close(std::string_view station) override;
+    bool isOpen() const override { return db_ != nullptr; }
+    Status rebuildKeys(const std::string& path) override;
+    Status read(int64_t pointer, std::span<unsigned char> out, const Asker* holder) override;
+    Status seek(const KeyDefinition* key, Direction direction, const Bound& bound, std::span<unsigned char> out,
+                int64_t& pointer, const Asker* holder) override;
+    Status insert(std::span<const unsigned char> record, int64_t& pointer) override;
+    Status update(int64_t pointer, std::span<const unsigned char> record, const Asker& asker) override;
+    Status erase(int64_t pointer, const Asker& asker) override;
+    Status eraseAll(const Asker& asker) override;
+    Status release(std::string_view station) override;
+
+private:
+    Status connect(const std::string& path, sqlite3*& db) const;
+    Status checkKeys(sqlite3* db) const;
+    Status rebuild(sqlite3* db) const;
+    Status usable() const;
+    Status fail(int result) const { return sqliteStatus(result, db_); }
+    SqliteStatement& statement(SqliteStatement& slot, const std::string& sql);
+    SqliteStatement& seekStatement(const KeyDefinition* key, Direction direction, const Bound& bound);
+    int bindKeyColumns(SqliteStatement& statement, int first, std::span<const unsigned char> record) const;
+    Status copyRecord(std::span<const unsigned char> stored, std::span<unsigned char> out) const;
+    Status heldByOther(int64_t pointer, const Asker& asker, bool& held);
+    Status takeHold(int64_t pointer, const Asker& asker);
+    Status readIntoScratch(int64_t pointer);
+    Status changeRecord(int64_t pointer, const Asker& asker, const std::function<int()>& change);
+    void disconnect();
+
+    const RecordLayout& layout_;
+    sqlite3* db_ = nullptr;
+    bool needsRebuild_ = false;
+    int64_t heldPointer_ = 0;  // our hold in this file, as far as we know
+    std::vector<unsigned char> scratch_;
+    std::vector<SqliteStatement> seeks_;
+    SqliteStatement read_, insert_, update_, erase_, holdOf_, holdTake_, holdDropOthers_, holdDropRecord_,
+        holdDropMine_, liveHoldOfOthers_;
+};
+
+void removeDatabaseFiles(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
+}
+
+Status SqliteEngine::create(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        switch (errno) {
+            case EEXIST: return Status::of(err::kFileExists);
+            case ENOENT:
+            case ENOTDIR: return Status::of(err::kFileNotFound);
+            case EACCES:
+            case EPERM: return Status::of(err::kAccessDenied);
+            case EROFS: return Status::of(err::kFileReadOnly);
+            case ENOSPC:
+            case EDQUOT: return Status::of(err::kDiskFull);
+            default: return Status::of(err::kIoError);
+        }
+    }
+    ::close(fd);
+
+    sqlite3* db = nullptr;
+    int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    Status status;
+    if (result == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        const std::string pragmas = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                                    "; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL";
+        result = sqliteExecute(db, pragmas.c_str());
+    }
+    if (result == SQLITE_OK) {
+        SqliteTransaction transaction(db);
+        result = transaction.beginResult();
+        std::vector<std::string> schema{"CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+                                        recordsTableSql(layout_, "records"),
+                                        "CREATE TABLE holds(record INTEGER PRIMARY KEY, station TEXT NOT NULL, "
+                                        "taken INTEGER NOT NULL)"};
+        for (const KeyDefinition* key : layout_.keys) schema.push_back(indexSql(*key));
+        for (const std::string& sql : schema) {
+            if (result == SQLITE_OK) result = sqliteExecute(db, sql.c_str());
+        }
+        const std::pair<const char*, std::string> meta[] = {
+            {"kind", std::string(layout_.kind)}, {"record_size", std::to_string(layout_.size)},
+            {"keys", layoutSignature(layout_)}};
+        for (const auto& [name, value] : meta) {
+            if (result != SQLITE_OK) break;
+            SqliteStatement insert(db, "INSERT INTO meta(name, value) VALUES (?1, ?2)");
+            result = insert.prepareResult();
+            if (result != SQLITE_OK) break;
+            result = insert.run(name, value);
+            if (result == SQLITE_DONE) result = SQLITE_OK;
+        }
+        if (result == SQLITE_OK) result = transaction.commit();
+    }
+    if (result != SQLITE_OK) status = sqliteStatus(result, db);
+    sqlite3_close(db);
+    if (!status.ok()) removeDatabaseFiles(path);
+    return status;
+}
+
+Status SqliteEngine::connect(const std::string& path, sqlite3*& db) const {
+    db = nullptr;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return Status::of(err::kFileNotFound);
+        return Status::of(errno == EACCES ? err::kAccessDenied : err::kIoError);
+    }
+    if (!S_ISREG(info.st_mode)) return Status::of(err::kNotOurFile);
+
+    // Never SQLITE_OPEN_CREATE: a file that vanished since the stat stays missing.
+    int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    Status status;
+    auto give = [&](Status s) {
+        sqlite3_close(db);
+        db = nullptr;
+        return s;
+    };
+    if (result != SQLITE_OK) return give(sqliteStatus(result, db));
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_handler(db, busyHandler, nullptr);
+
+    {
+        SqliteStatement id(db, "PRAGMA application_id");
+        result = id.prepareResult();
+        if (result == SQLITE_OK) result = id.step();
+        if ((result & 0xff) == SQLITE_NOTADB) return give(Status::of(err::kNotOurFile));
+        if (result != SQLITE_ROW) return give(sqliteStatus(result, db));
+        if (id.columnInt(0) != kApplicationId) return give(Status::of(err::kNotOurFile));
+    }
+    std::map<std::string, std::string> meta;
+    {
+        SqliteStatement select(db, "SELECT name, value FROM meta");
+        if (!select) return give(Status::of(err::kFileDamaged));
+        while ((result = select.step()) == SQLITE_ROW) meta[select.columnText(0)] = select.columnText(1);
+        if (result != SQLITE_DONE) return give(sqliteStatus(result, db));
+    }
+    if (meta["kind"] != layout_.kind || meta["record_size"] != std::to_string(layout_.size))
+        return give({err::kNotOurFile, "NOT A VANDARA " + std::string(layout_.kind) + " FILE"});
+
+    result = sqliteExecute(db, "PRAGMA synchronous = FULL");
+    if (result != SQLITE_OK) return give(sqliteStatus(result, db));
+    {
+        SqliteStatement mode(db, "PRAGMA journal_mode");
+        if (mode && mode.step() == SQLITE_ROW && mode.columnText(0) != "wal" && !sqlite3_db_readonly(db, "main"))
+            sqliteExecute(db, "PRAGMA journal_mode = WAL");
+    }
+    return {};
+}
+
+Status SqliteEngine::checkKeys(sqlite3* db) const {
+    std::vector<std::string> columns;
+    {
+        SqliteStatement info(db, "SELECT name FROM pragma_table_info('records')");
+        if (!info) return sqliteStatus(info.prepareResult(), db);
+        int result;
+        while ((result = info.step()) == SQLITE_ROW) columns.push_back(info.columnText(0));
+        if (result != SQLITE_DONE) return sqliteStatus(result, db);
+    }
+    if (columns.size() < 2 || columns[0] != "id" || columns[1] != "data") return Status::of(err::kFileDamaged);
+
+    std::set<std::pair<std::string, std::string>> indexes;
+    bool holds = false;
+    std::string signature;
+    {
+        SqliteStatement schema(db,
+                               "SELECT type, name, sql FROM sqlite_master WHERE (type = 'index' AND tbl_name = "
+                               "'records' AND sql IS NOT NULL) OR (type = 'table' AND name = 'holds')");
+        SqliteStatement meta(db, "SELECT value FROM meta WHERE name = 'keys'");
+        if (!schema || !meta) return Status::of(err::kFileDamaged);
+        int result;
+        while ((result = schema.step()) == SQLITE_ROW) {
+            if (schema.columnText(0) == "table")
+                holds = true;
+            else
+                indexes.emplace(schema.columnText(1), schema.columnText(2));
+        }
+        if (result != SQLITE_DONE) return sqliteStatus(result, db);
+        if (meta.step() == SQLITE_ROW) signature = meta.columnText(0);
+    }
+    if (!holds) return Status::of(err::kFileDamaged);
+
+    std::set<std::pair<std::string, std::string>> expected;
+    for (const KeyDefinition* key : layout_.keys) expected.emplace(indexName(*key), indexSql(*key));
+    if (columns != expectedColumns(layout_) || indexes != expected || signature != layoutSignature(layout_))
+        return Status::of(err::kKeyFileMustBeRebuilt);
+    return {};
+}
+
+Status SqliteEngine::open(const std::string& path) {
+    disconnect();
+    sqlite3* db = nullptr;
+    Status status = connect(path, db);
+    if (!status.ok()) return status;
+    db_ = db;
+    status = checkKeys(db_);
+    if (status.code == err::kKeyFileMustBeRebuilt) {
+        needsRebuild_ = true;
+    } else if (!status.ok()) {
+        disconnect();
+        return status;
+    }
+    if (sqlite3_db_readonly(db_, "main") == 1) return Status::of(err::kFileReadOnly);
+    return status;
+}
+
+void SqliteEngine::disconnect() {
+    for (SqliteStatement& statement : seeks_) statement = {};
+    for (SqliteStatement* statement : {&read_, &insert_, &update_, &erase_, &holdOf_, &holdTake_, &holdDropOthers_,
+                                       &holdDropRecord_, &holdDropMine_, &liveHoldOfOthers_})
+        *statement = {};
+    sqlite3_close(db_);
+    db_ = nullptr;
+    needsRebuild_ = false;
+    heldPointer_ = 0;
+}
+
+void SqliteEngine::close(std::string_view station) {
+    if (!db_) return;
+    if (heldPointer_ && !needsRebuild_) release(station);
+    disconnect();
+}
+
+Status SqliteEngine::rebuildKeys(const std::string& path) {
+    disconnect();
+    sqlite3* db = nullptr;
+    Status status = connect(path, db);
+    if (status.ok() && sqlite3_db_readonly(db, "main") == 1) status = Status::of(err::kFileReadOnly);
+    if (status.ok()) status = rebuild(db);
+    sqlite3_close(db);
+    return status;
+}
+
+// Copies the records into a table of the current shape, computing every key column from the
+// record bytes, then swaps it in; one transaction, so a failure leaves the file as it was.
+Status SqliteEngine::rebuild(sqlite3* db) const {
+    SqliteTransaction transaction(db);
+    int result = transaction.beginResult();
+    auto failed = [&](int code) { return sqliteStatus(code, db); };
+    if (result != SQLITE_OK) return failed(result);
+
+    int64_t sequence = 0;
+    {
+        SqliteStatement select(db, "SELECT seq FROM sqlite_sequence WHERE name = 'records'");
+        if (select && select.step() == SQLITE_ROW) sequence = select.columnInt(0);
+    }
+    const std::string create = "DROP TABLE IF EXISTS records_rebuilt; " + recordsTableSql(layout_, "records_rebuilt");
+    if ((result = sqliteExecute(db, create.c_str())) != SQLITE_OK) return failed(result);
+
+    std::string insertSql = "INSERT INTO records_rebuilt(id, data";
+    std::string values = "?1, ?2";
+    int parameter = 2;
+    for (const KeyDefinition* key : layout_.keys) {
+        insertSql += ", " + keyColumns(*key);
+        for (size_t i = 0; i < key->parts.size(); ++i) values += ", ?" + std::to_string(++parameter);
+    }
+    insertSql += ") VALUES (" + values + ")";
+    {
+        SqliteStatement select(db, "SELECT id, data FROM records ORDER BY id");
+        SqliteStatement insert(db, insertSql);
+        if (!select) return failed(select.prepareResult());
+        if (!insert) return failed(insert.prepareResult());
+        while ((result = select.step()) == SQLITE_ROW) {
+            const auto data = select.columnBlob(1);
+            if (data.size() != layout_.size) return Status::of(err::kFileDamaged);
+            insert.bind(1, select.columnInt(0));
+            insert.bindBlob(2, data);
+            bindKeyColumns(insert, 3, data);
+            if ((result = insert.step()) != SQLITE_DONE) return failed(result);
+            insert.reset();
+        }
+        if (result != SQLITE_DONE) return failed(result);
+    }
+    std::string swap = "DROP TABLE records; ALTER TABLE records_rebuilt RENAME TO records;";
+    for (const KeyDefinition* key : layout_.keys) swap += indexSql(*key) + ";";
+    if ((result = sqliteExecute(db, swap.c_str())) != SQLITE_OK) return failed(result);
+
+    // Record numbers are never handed out twice, even those of records deleted at the end.
+    if ((result = sqliteExecute(db, "DELETE FROM sqlite_sequence WHERE name = 'records'")) != SQLITE_OK)
+        return failed(result);
+    SqliteStatement keepSequence(db,
+                                 "INSERT INTO sqlite_sequence(name, seq) "
+                                 "VALUES ('records', max(?1, (SELECT coalesce(max(id), 0) FROM records)))");
+    SqliteStatement signature(db, "INSERT OR REPLACE INTO meta(name, value) VALUES ('keys', ?1)");
+    if (!keepSequence || !signature) return Status::of(err::kFileDamaged);
+    if ((result = keepSequence.run(sequence)) != SQLITE_DONE) return failed(result);
+    if ((result = signature.run(layoutSignature(layout_))) != SQLITE_DONE) return failed(result);
+    if ((result = transaction.commit()) != SQLITE_OK) return failed(result);
+    return {};
+}
+
+Status SqliteEngine::usable() const {
+    if (!db_) return Status::of(err::kFileNotOpen);
+    if (needsRebuild_) return Status::of(err::kKeyFileMustBeRebuilt);
+    return {};
+}
+
+SqliteStatement& SqliteEngine::statement(SqliteStatement& slot, const std::string& sql) {
+    if (!slot) slot = SqliteStatement(db_, sql);
+    return slot;
+}
+
+SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction direction, const Bound& bound) {
+    size_t keyIndex = 0;
+    if (key) keyIndex = 1 + static_cast<size_t>(std::find(layout_.keys.begin(), layout_.keys.end(), key) - layout_.keys.begin());
+    const int boundIndex = bound.kind == Bound::Kind::Everything ? 0 : bound.inclusive ? 1 : 2;
+    SqliteStatement& slot = seeks_[keyIndex * 6 + (direction == Direction::Forward ? 0 : 3) + boundIndex];
+    if (slot) return slot;
+
+    const bool forward = direction == Direction::Forward;
+    const std::string descending = forward ? "" : " DESC";
+    const std::string notBlank = key && key->skipBlank ? columnName(*key, 0) + " IS NOT NULL" : "";
+    const std::string select = "SELECT id, data FROM records";
+    auto where = [](std::vector<std::string> terms) {
+        std::string text;
+        for (const std::string& term : terms)
+            if (!term.empty()) text += (text.empty() ? " WHERE " : " AND ") + term;
+        return text;
+    };
+    const std::string idOp = std::string(forward ? ">" : "<") + (boundIndex == 1 ? "=" : "");
+    if (!key) {
+        const std::string range = boundIndex ? "id " + idOp + " ?1" : "";
+        return statement(slot, select + where({range}) + " ORDER BY id" + descending + " LIMIT 1");
+    }
+    const std::string orderBy = " ORDER BY " + keyColumns(*key, descending) + ", id" + descending + " LIMIT 1";
+    if (!boundIndex) return statement(slot, select + where({notBlank}) + orderBy);
+
+    // Records with the bound's key value come first, by record number; then those beyond it.
+    // Two seeks in one statement, so duplicates of a value never make a scan.
+    std::string equal, keyParameters;
+    for (size_t i = 0; i < key->parts.size(); ++i) {
+        equal += columnName(*key, i) + " = ?" + std::to_string(i + 1) + " AND ";
+        keyParameters += (i ? ", ?" : "?") + std::to_string(i + 1);
+    }
+    equal += "id " + idOp + " ?" + std::to_string(key->parts.size() + 1);
+    const std::string beyond = "(" + keyColumns(*key) + ") " + (forward ? ">" : "<") + " (" + keyParameters + ")";
+    const std::string sql = "SELECT id, data FROM (" + select + where({equal, notBlank}) + " ORDER BY id" + descending +
+                            " LIMIT 1) UNION ALL SELECT id, data FROM (" + select + where({beyond, notBlank}) +
+                            orderBy + ") LIMIT 1";
+    return statement(slot, sql);
+}
+
+int SqliteEngine::bindKeyColumns(SqliteStatement& statement, int first, std::span<const unsigned char> record) const {
+    int index = first;
+    for (const KeyDefinition* key : layout_.keys) {
+        const auto value = listedKeyValue(*key, record);
+        for (size_t i = 0; i < key->parts.size(); ++i, ++index) {
+            if (value)
+                statement.bind(index, (*value)[i]);
+            else
+                statement.bindNull(index);
+        }
+    }
+    return index;
+}
+
+Status SqliteEngine::copyRecord(std::span<const unsigned char> stored, std::span<unsigned char> out) const {
+    if (stored.size() != layout_.size) return Status::of(err::kFileDamaged);
+    std::copy(stored.begin(), stored.end(), out.begin());
+    return {};
+}
+
+Status SqliteEngine::heldByOther(int64_t pointer, const Asker& asker, bool& held) {
+    SqliteStatement& query = statement(holdOf_, "SELECT station, taken FROM holds WHERE record = ?1");
+    if (!query) return fail(query.prepareResult());
+    query.bind(1, pointer);
+    const int result = query.step();
+    held = result == SQLITE_ROW && query.columnText(0) != asker.station &&
+           asker.nowMs - query.columnInt(1) < asker.holdTimeMs;
+    query.reset();
+    return result == SQLITE_ROW || result == SQLITE_DONE ? Status{} : fail(result);
+}
+
+// Inside an open transaction. A hold past the hold time is taken over like a free record.
+Status SqliteEngine::takeHold(int64_t pointer, const Asker& asker) {
+    bool held = false;
+    if (Status status = heldByOther(pointer, asker, held); !status.ok()) return status;
+    if (held) return Status::of(err::kRecordHeld);
+    SqliteStatement& take = statement(holdTake_, "INSERT OR REPLACE INTO holds(record, station, taken) VALUES (?1, ?2, ?3)");
+    SqliteStatement& dropOthers = statement(holdDropOthers_, "DELETE FROM holds WHERE station = ?1 AND record <> ?2");
+    if (!take || !dropOthers) return fail(take ? dropOthers.prepareResult() : take.prepareResult());
+    int result = take.run(pointer, asker.station, asker.nowMs);
+    if (result == SQLITE_DONE) result = dropOthers.run(asker.station, pointer);
+    return result == SQLITE_DONE ? Status{} : fail(result);
+}
+
+Status SqliteEngine::readIntoScratch(int64_t pointer) {
+    SqliteStatement& query = statement(read_, "SELECT data FROM records WHERE id = ?1");
+    if (!query) return fail(query.prepareResult());
+    query.bind(1, pointer);
+    const int result = query.step();
+    Status status = result == SQLITE_ROW    ? copyRecord(query.columnBlob(0), scratch_)
+                    : result == SQLITE_DONE ? Status::of(err::kRecordNotFound)
+                                            : fail(result);
+    query.reset();
+    return status;
+}
+
+Status SqliteEngine::read(int64_t pointer, std::span<unsigned char> out, const Asker* holder) {
+    if (Status status = usable(); !status.ok()) return status;
+    std::optional<SqliteTransaction> transaction;
+    if (holder) {
+        transaction.emplace(db_);
+        if (transaction->beginResult() != SQLITE_OK) return fail(transaction->beginResult());
+    }
+    if (Status status = readIntoScratch(pointer); !status.ok()) return status;
+    if (holder) {
+        if (Status status = takeHold(pointer, *holder); !status.ok()) return status;
+        if (const int result = transaction->commit(); result != SQLITE_OK) return fail(result);
+        heldPointer_ = pointer;
+    }
+    std::copy(scratch_.begin(), scratch_.end(), out.begin());
+    return {};
+}
+
+Status SqliteEngine::seek(const KeyDefinition* key, Direction direction, const Bound& bound,
+                          std::span<unsigned char> out, int64_t& pointer, const Asker* holder) {
+    if (Status status = usable(); !status.ok()) return status;
+    if (bound.kind == Bound::Kind::Nothing) return Status::of(err::kRecordNotAvailable);
+    std::optional<SqliteTransaction> transaction;
+    if (holder) {
+        transaction.emplace(db_);
+        if (transaction->beginResult() != SQLITE_OK) return fail(transaction->beginResult());
+    }
+    SqliteStatement& query = seekStatement(key, direction, bound);
+    if (!query) return fail(query.prepareResult());
+    if (bound.kind == Bound::Kind::At) {
+        int index = 1;
+        for (const KeyComponent& component : bound.value) query.bind(index++, component);
+        query.bind(index, bound.pointer);
+    }
+    const int result = query.step();
+    Status status;
+    int64_t found = 0;
+    if (result == SQLITE_ROW) {
+        found = query.columnInt(0);
+        status = copyRecord(query.columnBlob(1), scratch_);
+    } else {
+        status = result == SQLITE_DONE ? Status::of(err::kRecordNotAvailable) : fail(result);
+    }
+    query.reset();
+    if (!status.ok()) return status;
+    if (holder) {
+        if (status = takeHold(found, *holder); !status.ok()) return status;
+        if (const int committed = transaction->commit(); committed != SQLITE_OK) return fail(committed);
+        heldPointer_ = found;
+    }
+    pointer = found;
+    std::copy(scratch_.begin(), scratch_.end(), out.begin());
+    return {};
+}
+
+Status SqliteEngine::insert(std::span<const unsigned char> record, int64_t& pointer) {
+    if (Status status = usable(); !status.ok()) return status;
+    if (!insert_) {
+        std::string sql = "INSERT INTO records(data", values = "?1";
+        int parameter = 1;
+        for (const KeyDefinition* key : layout_.keys) {
+            sql += ", " + keyColumns(*key);
+            for (size_t i = 0; i < key->parts.size(); ++i) values += ", ?" + std::to_string(++parameter);
+        }
+        statement(insert_, sql + ") VALUES (" + values + ")");
+        if (!insert_) return fail(insert_.prepareResult());
+    }
+    insert_.bindBlob(1, record);
+    bindKeyColumns(insert_, 2, record);
+    const int result = insert_.step();
+    insert_.reset();
+    if (result != SQLITE_DONE) return fail(result);
+    pointer = sqlite3_last_insert_rowid(db_);
+    return {};
+}
+
+Status SqliteEngine::update(int64_t pointer, std::span<const unsigned char> record, const Asker& asker) {
+    if (Status status = usable(); !status.ok()) return status;
+    if (!update_) {
+        std::string sql = "UPDATE records SET data = ?1";
+        int parameter = 1;
+        for (const KeyDefinition* key : layout_.keys)
+            for (size_t i = 0; i < key->parts.size(); ++i)
+                sql += ", " + columnName(*key, i) + " = ?" + std::to_string(++parameter);
+        statement(update_, sql + " WHERE id = ?" + std::to_string(parameter + 1));
+        if (!update_) return fail(update_.prepareResult());
+    }
+    return changeRecord(pointer, asker, [&] {
+        update_.bindBlob(1, record);
+        update_.bind(bindKeyColumns(update_, 2, record), pointer);
+        const int result = update_.step();
+        update_.reset();
+        return result;
+    });
+}
+
+Status SqliteEngine::erase(int64_t pointer, const Asker& asker) {
+    if (Status status = usable(); !status.ok()) return status;
+    SqliteStatement& erase = statement(erase_, "DELETE FROM records WHERE id = ?1");
+    if (!erase) return fail(erase.prepareResult());
+    return changeRecord(pointer, asker, [&] { return erase.run(pointer); });
+}
+
+// Rewrite and delete: refused while another station holds the record; either gives up the
+// record's hold, whoever had it (a hold past its time is broken by the writer).
+Status SqliteEngine::changeRecord(int64_t pointer, const Asker& asker, const std::function<int()>& change) {
+    SqliteStatement& drop = statement(holdDropRecord_, "DELETE FROM holds WHERE record = ?1");
+    if (!drop) return fail(drop.prepareResult());
+    SqliteTransaction transaction(db_);
+    if (transaction.beginResult() != SQLITE_OK) return fail(transaction.beginResult());
+    bool held = false;
+    if (Status status = heldByOther(pointer, asker, held); !status.ok()) return status;
+    if (held) return Status::of(err::kRecordHeld);
+    int result = change();
+    if (result != SQLITE_DONE) return fail(result);
+    if (sqlite3_changes(db_) == 0) return Status::of(err::kRecordNotFound);
+    if ((result = drop.run(pointer)) != SQLITE_DONE) return fail(result);
+    if ((result = transaction.commit()) != SQLITE_OK) return fail(result);
+    if (heldPointer_ == pointer) heldPointer_ = 0;
+    return {};
+}
+
+Status SqliteEngine::eraseAll(const Asker& asker) {
+    if (Status status = usable(); !status.ok()) return status;
+    SqliteTransaction transaction(db_);
+    if (transaction.beginResult() != SQLITE_OK) return fail(transaction.beginResult());
+    SqliteStatement& live =
+        statement(liveHoldOfOthers_, "SELECT 1 FROM holds WHERE station <> ?1 AND taken > ?2 LIMIT 1");
+    if (!live) return fail(live.prepareResult());
+    int result = live.run(asker.station, asker.nowMs - asker.holdTimeMs);
+    if (result == SQLITE_ROW) return Status::of(err::kRecordHeld);
+    if (result != SQLITE_DONE) return fail(result);
+    if ((result = sqliteExecute(db_, "DELETE FROM records; DELETE FROM holds")) != SQLITE_OK) return fail(result);
+    if ((result = transaction.commit()) != SQLITE_OK) return fail(result);
+    heldPointer_ = 0;
+    return {};
+}
+
+Status SqliteEngine::release(std::string_view station) {
+    if (Status status = usable(); !status.ok()) return status;
+    if (!heldPointer_) return {};
+    SqliteStatement& drop = statement(holdDropMine_, "DELETE FROM holds WHERE station = ?1");
+    if (!drop) return fail(drop.prepareResult());
+    if (const int result = drop.run(station); result != SQLITE_DONE) return fail(result);
+    heldPointer_ = 0;
+    return {};
+}
+
+}  // namespace
+
+std::unique_ptr<RecordFileEngine> makeSqliteEngine(const RecordLayout& layout) {
+    return std::make_unique<SqliteEngine>(layout);
+}
+
+}  // namespace vandara::rt

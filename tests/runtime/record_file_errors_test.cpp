@@ -1,0 +1,252 @@
+// What a record file reports for files that are missing, foreign, read-only, damaged or full, and
+// for key indexes that are missing or built for other keys.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "record_file_fixture.h"
+#include "support/child_process.h"
+
+namespace vandara::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace rt::err;
+
+// Runs SQL on a file the way a sysop would with the sqlite3 shell.
+int sqliteShell(const std::string& path, const std::string& sql) {
+    const std::string command = "sqlite3 '" + path + "' \"" + sql + "\" >/dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+std::string integrityCheck(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
+    std::string result = "no answer";
+    if (sqlite3_step(statement) == SQLITE_ROW) result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return result;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+TEST(RecordFileOpen, RefusesFilesThatAreMissingOrNotOurs) {
+    TempDirectory dir;
+    const std::string path = dir.file("TEST.DAT");
+    constexpr rt::RecordLayout otherKind{"OTHER", sizeof(TestRecord), testKeys};
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        int code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, kFileNotFound, "FILE NOT FOUND"},
+        {"empty", [&] { writeFile(path, ""); }, kNotOurFile, "NOT A VANDARA DATA FILE"},
+        {"garbage", [&] { writeFile(path, std::string(5000, '\x9c')); }, kNotOurFile, "NOT A VANDARA DATA FILE"},
+        {"a directory", [&] { fs::create_directory(path); }, kNotOurFile, "NOT A VANDARA DATA FILE"},
+        {"another SQLite database", [&] { sqliteShell(path, "CREATE TABLE t(x)"); }, kNotOurFile,
+         "NOT A VANDARA DATA FILE"},
+        {"our file of another kind", [&] { rt::createRecordFile(otherKind, path); }, kNotOurFile,
+         "NOT A VANDARA TEST FILE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path);
+        c.make();
+        TestRecord buffer{};
+        rt::RecordFile file(testLayout, path, &buffer);
+        file.open();
+        EXPECT_EQ(rt::errorCode(), c.code);
+        EXPECT_EQ(rt::errorText(), c.text);
+        EXPECT_FALSE(file.isOpen());
+        file.next();
+        EXPECT_EQ(rt::errorCode(), kFileNotOpen);
+        EXPECT_EQ(rt::errorText(), "FILE NOT OPEN");
+    }
+    fs::remove_all(path);
+    TestRecord buffer{};
+    rt::RecordFile(testLayout, path, &buffer).open();
+    EXPECT_FALSE(fs::exists(path)) << "opening never creates a file";
+}
+
+TEST(RecordFileOpen, CreatingRefusesAnExistingFile) {
+    TempDirectory dir;
+    const std::string path = dir.file("TEST.DAT");
+    writeFile(path, "keep me");
+    rt::createRecordFile(testLayout, path);
+    EXPECT_EQ(rt::errorCode(), kFileExists);
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+}
+
+// Read-only needs a user the file's permissions apply to: root ignores them, so a child drops to
+// an unprivileged user first.
+TEST_F(RecordFileTest, AReadOnlyFileIsReportedAndStaysUnchanged) {
+    addAll({makeRecord("kept", 1)});
+    file.close();
+    ASSERT_EQ(chmod(path().c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    ChildProcess child([&](ChildProcess&) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+        TestRecord record{};
+        rt::RecordFile readOnly(testLayout, path(), &record);
+        readOnly.open();
+        if (rt::errorText() != "FILE OPENED READ-ONLY") return 11;
+        readOnly.get(rt::RecordPointer{1});
+        if (rt::errorCode() != 0 || nameOf(record) != "kept") return 12;
+        record = makeRecord("new", 2);
+        readOnly.add();
+        if (rt::errorCode() != kFileReadOnly) return 13;
+        readOnly.get(rt::RecordPointer{1});
+        readOnly.rewrite();
+        return rt::errorCode() == kFileReadOnly ? 0 : 14;
+    });
+    EXPECT_EQ(child.wait(), 0);
+    chmod(path().c_str(), 0644);
+    file.open();
+    file.setToStart();
+    EXPECT_EQ(walk(true).size(), 1u);
+}
+
+TEST_F(RecordFileTest, ADroppedKeyIndexAsksForARebuildThatRestoresIt) {
+    const auto pointers = addAll({makeRecord("b", 2), makeRecord("a", 1), makeRecord("c", 3)});
+    file.close();
+    ASSERT_EQ(sqliteShell(path(), "DROP INDEX key_NumberKey"), 0);
+
+    file.open();
+    EXPECT_EQ(rt::errorCode(), kKeyFileMustBeRebuilt);
+    EXPECT_EQ(rt::errorText(), "KEY FILE MUST BE REBUILT");
+    file.setToStart(NumberKey);
+    file.next();
+    EXPECT_EQ(rt::errorCode(), kKeyFileMustBeRebuilt) << "nothing works before the rebuild";
+
+    file.close();
+    file.build();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    file.close();
+    file.open();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    file.setToStart(NumberKey);
+    EXPECT_EQ(walk(true), (std::vector{pointers[1], pointers[0], pointers[2]}));
+    buffer = makeRecord("A", 9);
+    file.add();
+    EXPECT_EQ(rt::errorCode(), kDuplicateKey) << "the unique key works again";
+    EXPECT_EQ(integrityCheck(path()), "ok");
+}
+
+TEST_F(RecordFileTest, KeysDefinedDifferentlyAskForARebuild) {
+    const auto pointers = addAll({makeRecord("b", 2, "y"), makeRecord("a", 1, "x")});
+    file.close();
+    // The same records, read by a program whose name key is no longer case-insensitive and which
+    // has a new key on the tag alone.
+    static constexpr rt::KeyPart tagOnly[] = {{12, 4, rt::FieldType::String}};
+    static constexpr rt::KeyDefinition CaseName{"NameKey", nameParts, true, false, true};
+    static constexpr rt::KeyDefinition TagOnlyKey{"TagOnlyKey", tagOnly, false, false, false};
+    static constexpr const rt::KeyDefinition* keys[] = {&CaseName, &NumberKey, &TagOnlyKey};
+    static constexpr rt::RecordLayout changed{"TEST", sizeof(TestRecord), keys};
+    TestRecord record{};
+    rt::RecordFile other(changed, path(), &record);
+    other.open();
+    EXPECT_EQ(rt::errorCode(), kKeyFileMustBeRebuilt);
+    other.build();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    other.open();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    other.setToEnd(TagOnlyKey);
+    other.previous();
+    EXPECT_EQ(other.pointer(), pointers[0]);
+    record = makeRecord("A", 5);
+    other.add();
+    EXPECT_EQ(rt::errorCode(), 0) << "names now differ by case";
+    other.close();
+
+    file.open();
+    EXPECT_EQ(rt::errorCode(), kKeyFileMustBeRebuilt) << "and the first program asks again";
+}
+
+TEST_F(RecordFileTest, ARebuildThatMeetsDuplicatesChangesNothing) {
+    addAll({makeRecord("a", 1), makeRecord("b", 2)});
+    file.close();
+    // Someone edits the stored bytes by hand so that two names clash, with the index gone.
+    ASSERT_EQ(sqliteShell(path(), "DROP INDEX key_NameKey; UPDATE records SET data = (SELECT data FROM records "
+                                  "WHERE id = 1) WHERE id = 2"),
+              0);
+    file.build();
+    EXPECT_EQ(rt::errorCode(), kDuplicateKey);
+    file.open();
+    EXPECT_EQ(rt::errorCode(), kKeyFileMustBeRebuilt) << "the file is as it was before the rebuild";
+    EXPECT_EQ(integrityCheck(path()), "ok");
+}
+
+TEST_F(RecordFileTest, DamagedRecordsAreReportedNotPassedOn) {
+    addAll({makeRecord("a", 1), makeRecord("b", 2)});
+    file.close();
+    ASSERT_EQ(sqliteShell(path(), "UPDATE records SET data = x'0102' WHERE id = 2"), 0);
+    file.open();
+    ASSERT_EQ(rt::errorCode(), 0);
+    const TestRecord before = buffer;
+    file.get(rt::RecordPointer{2});
+    EXPECT_EQ(rt::errorCode(), kFileDamaged);
+    EXPECT_EQ(rt::errorText(), "DATA FILE IS DAMAGED");
+    EXPECT_TRUE(sameBytes(buffer, before));
+    file.get(rt::RecordPointer{1});
+    EXPECT_EQ(rt::errorCode(), 0) << "the other records still read";
+}
+
+TEST_F(RecordFileTest, AFullDiskStopsWritesWithAClearErrorAndLosesNothingWritten) {
+    file.close();
+    ChildProcess writer([&](ChildProcess& self) {
+        // A file size limit stands in for a full disk: writes past it fail as on a full one.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{256 * 1024, 256 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+        TestRecord record{};
+        rt::RecordFile full(testLayout, path(), &record);
+        full.open();
+        for (int32_t i = 1; i < 1000000; ++i) {
+            record = makeRecord("n" + std::to_string(i), i);
+            full.add();
+            if (rt::errorCode() != 0) {
+                self.sendToParent(-rt::errorCode());
+                return rt::errorText() == "DISK FULL" || rt::errorText() == "DISK I/O ERROR" ? 0 : 11;
+            }
+            self.sendToParent(i);
+        }
+        return 12;
+    });
+    std::set<int64_t> added;
+    int64_t failure = 0;
+    while (auto value = writer.receiveFromChild()) {
+        if (*value < 0) failure = -*value;
+        else added.insert(*value);
+    }
+    EXPECT_EQ(writer.wait(), 0);
+    EXPECT_TRUE(failure == kDiskFull || failure == kIoError) << failure;
+    ASSERT_FALSE(added.empty());
+
+    EXPECT_EQ(integrityCheck(path()), "ok");
+    file.open();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    file.setToStart(NumberKey);
+    std::set<int64_t> stored;
+    while (file.next(), rt::errorCode() == 0) {
+        int32_t n = 0;
+        std::memcpy(&n, buffer.number, 4);
+        stored.insert(n);
+    }
+    EXPECT_EQ(stored, added);
+}
+
+}  // namespace
+}  // namespace vandara::test

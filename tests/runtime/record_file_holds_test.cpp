@@ -1,0 +1,191 @@
+// Record holds between stations: separate processes on one file, as BBS nodes are.
+#include <csignal>
+#include <thread>
+
+#include "platform/signals.h"
+#include "record_file_fixture.h"
+#include "runtime/control.h"
+#include "support/child_process.h"
+
+namespace vandara::test {
+namespace {
+
+using namespace std::chrono_literals;
+using rt::err::kRecordHeld;
+
+enum Signal : int64_t { kHeld = 1, kGoOn = 2, kDone = 3 };
+
+class RecordHoldTest : public RecordFileTest {
+protected:
+    void SetUp() override {
+        RecordFileTest::SetUp();
+        pointers = addAll({makeRecord("one", 1), makeRecord("two", 2)});
+        file.close();  // a child must not share the parent's open file
+        rt::setHoldTime(60s);
+    }
+    void TearDown() override { rt::setHoldTime(60s); }
+
+    // A station in another process that runs `holding` on its own open file, reports kHeld, waits
+    // for the parent's kGoOn, runs `then` and reports kDone.
+    std::unique_ptr<ChildProcess> otherStation(std::function<void(rt::RecordFile&)> holding,
+                                               std::function<void(rt::RecordFile&)> then = nullptr) {
+        return std::make_unique<ChildProcess>([=, this](ChildProcess& self) {
+            TestRecord record{};
+            rt::RecordFile other(testLayout, path(), &record);
+            other.open();
+            holding(other);
+            if (rt::errorCode() != 0) return 10;
+            self.sendToParent(kHeld);
+            if (self.receiveFromParent() != kGoOn) return 11;
+            if (then) then(other);
+            self.sendToParent(kDone);
+            self.receiveFromParent();
+            return 0;
+        });
+    }
+
+    static void holdFirst(rt::RecordFile& other) {
+        other.hold();
+        other.get(rt::RecordPointer{1});
+    }
+
+    // Tries to take the hold of record 1 without waiting; the error code it leaves.
+    int tryHoldFirst() {
+        file.hold(0);
+        file.get(pointers[0]);
+        const int code = rt::errorCode();
+        file.release();
+        return code;
+    }
+
+    std::vector<rt::RecordPointer> pointers;
+};
+
+TEST_F(RecordHoldTest, AnotherStationsHoldRefusesHoldsAndWritesButNotReads) {
+    auto station = otherStation(holdFirst, [](rt::RecordFile& other) { other.release(); });
+    ASSERT_EQ(station->receiveFromChild(), kHeld);
+    file.open();
+
+    EXPECT_EQ(tryHoldFirst(), kRecordHeld);
+    file.hold(0);
+    file.get(pointers[0]);
+    EXPECT_EQ(rt::errorText(), "RECORD IS ALREADY HELD");
+    file.get(pointers[0]);
+    EXPECT_EQ(rt::errorCode(), 0) << "a plain read is not blocked";
+    EXPECT_EQ(nameOf(buffer), "one");
+
+    buffer = makeRecord("changed", 1);
+    file.rewrite();
+    EXPECT_EQ(rt::errorCode(), kRecordHeld);
+    file.remove();
+    EXPECT_EQ(rt::errorCode(), kRecordHeld);
+    file.empty();
+    EXPECT_EQ(rt::errorCode(), kRecordHeld);
+    file.get(pointers[1]);
+    buffer = makeRecord("free", 2);
+    file.rewrite();
+    EXPECT_EQ(rt::errorCode(), 0) << "other records are free";
+
+    station->sendToChild(kGoOn);
+    ASSERT_EQ(station->receiveFromChild(), kDone);
+    EXPECT_EQ(tryHoldFirst(), 0);
+    file.get(pointers[0]);
+    EXPECT_EQ(nameOf(buffer), "one") << "nothing was written while it was held";
+    station->sendToChild(kGoOn);
+    EXPECT_EQ(station->wait(), 0);
+}
+
+TEST_F(RecordHoldTest, RewriteCloseAndAnotherHoldGiveTheHoldUp) {
+    struct Case {
+        const char* what;
+        std::function<void(rt::RecordFile&)> end;
+    };
+    const Case cases[] = {
+        {"rewrite", [](rt::RecordFile& other) { other.rewrite(); }},
+        {"close", [](rt::RecordFile& other) { other.close(); }},
+        {"a hold on another record",
+         [](rt::RecordFile& other) {
+             other.hold();
+             other.get(rt::RecordPointer{2});
+         }},
+    };
+    file.open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file.close();
+        auto station = otherStation(holdFirst, c.end);
+        ASSERT_EQ(station->receiveFromChild(), kHeld);
+        file.open();
+        EXPECT_EQ(tryHoldFirst(), kRecordHeld);
+        station->sendToChild(kGoOn);
+        ASSERT_EQ(station->receiveFromChild(), kDone);
+        EXPECT_EQ(tryHoldFirst(), 0);
+        station->sendToChild(kGoOn);
+        EXPECT_EQ(station->wait(), 0);
+    }
+}
+
+TEST_F(RecordHoldTest, AWaitingHoldGetsTheRecordWhenItIsReleased) {
+    auto station = otherStation(holdFirst, [](rt::RecordFile& other) {
+        std::this_thread::sleep_for(200ms);
+        other.release();
+    });
+    ASSERT_EQ(station->receiveFromChild(), kHeld);
+    file.open();
+    station->sendToChild(kGoOn);
+    file.hold();
+    file.get(pointers[0]);
+    EXPECT_EQ(rt::errorCode(), 0);
+    EXPECT_EQ(station->receiveFromChild(), kDone) << "the holder was done before the hold was granted";
+    station->sendToChild(kGoOn);
+    EXPECT_EQ(station->wait(), 0);
+}
+
+TEST_F(RecordHoldTest, ARequestToEndTheProgramEndsAWaitForAHold) {
+    auto holder = otherStation(holdFirst);
+    ASSERT_EQ(holder->receiveFromChild(), kHeld);
+    ChildProcess waiter([&](ChildProcess& self) {
+        platform::installSignalHandlers();
+        TestRecord record{};
+        rt::RecordFile other(testLayout, path(), &record);
+        other.open();
+        self.sendToParent(kHeld);
+        bool got = false;
+        rt::runProgram([&] {
+            other.hold();
+            other.get(rt::RecordPointer{1});
+            got = true;
+        });
+        return got ? 1 : 0;
+    });
+    ASSERT_EQ(waiter.receiveFromChild(), kHeld);
+    std::this_thread::sleep_for(100ms);
+    waiter.kill(SIGTERM);
+    EXPECT_EQ(waiter.wait(), 0) << "the program ended without the record, long before the hold time";
+}
+
+// A node that dies holding a record (power cut, kill -9) leaves its hold in the file; the next
+// station to ask breaks it once the hold time has passed, and not before.
+TEST_F(RecordHoldTest, AKilledHoldersHoldLastsNoLongerThanTheHoldTime) {
+    rt::setHoldTime(1500ms);
+    auto station = otherStation(holdFirst);
+    ASSERT_EQ(station->receiveFromChild(), kHeld);
+    const auto held = std::chrono::steady_clock::now();
+    station->kill(SIGKILL);
+    EXPECT_EQ(station->wait(), 128 + SIGKILL);
+
+    file.open();
+    EXPECT_EQ(tryHoldFirst(), kRecordHeld) << "the dead station's hold is still in force at first";
+    file.hold();
+    file.get(pointers[0]);
+    const auto waited = std::chrono::steady_clock::now() - held;
+    EXPECT_EQ(rt::errorCode(), 0);
+    EXPECT_GE(waited, 1400ms);
+    EXPECT_LE(waited, 1500ms + 1000ms) << "the hold time plus the retry pause, with room for a slow machine";
+    buffer = makeRecord("taken over", 1);
+    file.rewrite();
+    EXPECT_EQ(rt::errorCode(), 0);
+}
+
+}  // namespace
+}  // namespace vandara::test

@@ -1,0 +1,331 @@
+// Reading, walking and writing a record file: key order, positions, duplicates, blank entries.
+#include <algorithm>
+#include <random>
+#include <tuple>
+
+#include "record_file_fixture.h"
+
+namespace vandara::test {
+namespace {
+
+using rt::err::kDuplicateKey;
+using rt::err::kRecordNotAvailable;
+using rt::err::kRecordNotFound;
+
+int32_t numberOf(const TestRecord& r) {
+    return static_cast<int32_t>(r.number[0] | r.number[1] << 8 | r.number[2] << 16 | uint32_t{r.number[3]} << 24);
+}
+int16_t levelOf(const TestRecord& r) { return static_cast<int16_t>(r.level[0] | r.level[1] << 8); }
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return text;
+}
+std::string bytes(const char* p, size_t n) { return std::string(p, n); }
+bool blankName(const TestRecord& r) { return std::all_of(r.name, r.name + 8, [](char c) { return c == ' '; }); }
+
+// The order a key should list the records in, worked out here independently of the engine:
+// components compared as the key rules say, equal values in record-number order.
+std::vector<rt::RecordPointer> expectedOrder(const rt::KeyDefinition& key, const std::vector<TestRecord>& records,
+                                             const std::vector<rt::RecordPointer>& pointers) {
+    std::vector<size_t> index;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (&key != &NameKey || !blankName(records[i])) index.push_back(i);
+    auto keyOf = [&](size_t i) {
+        const TestRecord& r = records[i];
+        // Unsigned bytes: std::string compares chars as unsigned.
+        if (&key == &NameKey) return std::make_tuple(upper(bytes(r.name, 8)), 0, 0, 0);
+        if (&key == &NumberKey) return std::make_tuple(std::string(), numberOf(r), 0, 0);
+        return std::make_tuple(bytes(r.tag, 4), int32_t{levelOf(r)}, int32_t{r.flag}, 0);
+    };
+    std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) { return keyOf(a) < keyOf(b); });
+    std::vector<rt::RecordPointer> order;
+    for (size_t i : index) order.push_back(pointers[i]);
+    return order;
+}
+
+std::vector<TestRecord> mixedRecords() {
+    return {
+        makeRecord("delta", 5, "b", 3, 1),   makeRecord("Alpha", -7, "B", -2, 0), makeRecord("", 5, "b", 3, 1),
+        makeRecord("charlie", 0, "a", 300, 255), makeRecord("ALPHA2", -2000000000, "b", -2, 200),
+        makeRecord("bravo", 5, "", 0, 0),    makeRecord("", -7, "a", 300, 7),     makeRecord("zulu", 2000000000, "b", 3, 1),
+        makeRecord("\xe9t\xe9", 1, "\x01", 1, 1), makeRecord("a b", 5, "B", -32768, 0),
+    };
+}
+
+TEST_F(RecordFileTest, KeysWalkInKeyOrderFromEitherEnd) {
+    const auto records = mixedRecords();
+    const auto pointers = addAll(records);
+    for (const rt::KeyDefinition* key : testKeys) {
+        SCOPED_TRACE(std::string(key->name));
+        const auto expected = expectedOrder(*key, records, pointers);
+        file.setToStart(*key);
+        EXPECT_EQ(walk(true), expected);
+        file.setToEnd(*key);
+        auto backward = walk(false);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, expected);
+    }
+    file.setToStart();
+    EXPECT_EQ(walk(true), pointers) << "record-number order";
+}
+
+TEST_F(RecordFileTest, WalkingFromAnyRecordContinuesTheKeyOrder) {
+    const auto records = mixedRecords();
+    const auto pointers = addAll(records);
+    for (const rt::KeyDefinition* key : testKeys) {
+        const auto expected = expectedOrder(*key, records, pointers);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(std::string(key->name) + " at " + std::to_string(i));
+            file.setAt(*key, expected[i]);
+            ASSERT_EQ(rt::errorCode(), 0);
+            EXPECT_EQ(walk(true), std::vector(expected.begin() + static_cast<long>(i), expected.end()));
+            file.setAt(*key, expected[i]);
+            auto backward = walk(false);
+            std::reverse(backward.begin(), backward.end());
+            EXPECT_EQ(backward, std::vector(expected.begin(), expected.begin() + static_cast<long>(i) + 1));
+        }
+    }
+}
+
+TEST_F(RecordFileTest, TurningRoundReadsTheNeighbours) {
+    const auto pointers = addAll({makeRecord("a", 1), makeRecord("b", 2), makeRecord("c", 3)});
+    file.setToStart(NumberKey);
+    file.next();
+    file.next();
+    EXPECT_EQ(file.pointer(), pointers[1]);
+    file.previous();
+    EXPECT_EQ(file.pointer(), pointers[0]);
+    file.next();
+    EXPECT_EQ(file.pointer(), pointers[1]);
+    file.next();
+    file.next();
+    EXPECT_EQ(rt::errorCode(), kRecordNotAvailable);
+    EXPECT_EQ(rt::errorText(), "RECORD NOT AVAILABLE");
+    file.previous();
+    EXPECT_EQ(file.pointer(), pointers[1]) << "the position stays on the last record read";
+}
+
+TEST_F(RecordFileTest, SetOnAValueReadsFromThatValueBothWays) {
+    const auto p = addAll({makeRecord("a", 10), makeRecord("b", 20), makeRecord("c", 20), makeRecord("d", 30)});
+    struct Case {
+        int32_t value;
+        std::vector<rt::RecordPointer> forward, backward;
+    };
+    const Case cases[] = {
+        {20, {p[1], p[2], p[3]}, {p[2], p[1], p[0]}},  // equal values are on both sides
+        {25, {p[3]}, {p[2], p[1], p[0]}},
+        {5, {p[0], p[1], p[2], p[3]}, {}},
+        {31, {}, {p[3], p[2], p[1], p[0]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        buffer = makeRecord("", c.value);
+        file.set(NumberKey);
+        EXPECT_EQ(walk(true), c.forward);
+        buffer = makeRecord("", c.value);
+        file.set(NumberKey);
+        EXPECT_EQ(walk(false), c.backward);
+    }
+}
+
+TEST_F(RecordFileTest, GetByKeyFindsTheFirstEqualValueAndLeavesTheBufferOnAMiss) {
+    const auto p = addAll({makeRecord("one", 7, "x"), makeRecord("two", 7, "y"), makeRecord("Three", 8)});
+    buffer = makeRecord("", 7);
+    file.get(NumberKey);
+    EXPECT_EQ(rt::errorCode(), 0);
+    EXPECT_EQ(file.pointer(), p[0]);
+    EXPECT_EQ(nameOf(buffer), "one");
+
+    buffer = makeRecord("THREE", 0);
+    file.get(NameKey);
+    EXPECT_EQ(file.pointer(), p[2]) << "case-insensitive key";
+    EXPECT_EQ(nameOf(buffer), "Three");
+
+    const TestRecord probe = makeRecord("four", 9);
+    for (const rt::KeyDefinition* key : {&NameKey, &NumberKey}) {
+        buffer = probe;
+        file.get(*key);
+        EXPECT_EQ(rt::errorCode(), kRecordNotFound);
+        EXPECT_EQ(rt::errorText(), "RECORD NOT FOUND");
+        EXPECT_TRUE(sameBytes(buffer, probe));
+    }
+    file.get(rt::RecordPointer{99});
+    EXPECT_EQ(rt::errorCode(), kRecordNotFound);
+    EXPECT_TRUE(sameBytes(buffer, probe));
+
+    file.get(p[1]);
+    EXPECT_EQ(rt::errorCode(), 0);
+    EXPECT_EQ(nameOf(buffer), "two");
+    EXPECT_EQ(rt::errorText(), "");
+}
+
+TEST_F(RecordFileTest, GetsDoNotMoveTheSequence) {
+    const auto p = addAll({makeRecord("a", 1), makeRecord("b", 2), makeRecord("c", 3)});
+    file.setToStart(NumberKey);
+    file.next();
+    file.get(p[2]);
+    file.next();
+    EXPECT_EQ(file.pointer(), p[1]);
+}
+
+TEST_F(RecordFileTest, AUniqueKeyRefusesAnEqualValueAndChangesNothing) {
+    const auto p = addAll({makeRecord("Smith", 1), makeRecord("Jones", 2)});
+    buffer = makeRecord("SMITH", 3);
+    file.add();
+    EXPECT_EQ(rt::errorCode(), kDuplicateKey);
+    EXPECT_EQ(rt::errorText(), "CREATES DUPLICATE KEY");
+    file.setToStart();
+    EXPECT_EQ(walk(true), p);
+
+    file.get(p[1]);
+    buffer = makeRecord("smith", 2);
+    file.rewrite();
+    EXPECT_EQ(rt::errorCode(), kDuplicateKey);
+    file.get(p[1]);
+    EXPECT_EQ(nameOf(buffer), "Jones");
+    buffer = makeRecord("smith", 2);
+    file.setToStart(NumberKey);
+    EXPECT_EQ(walk(true), p) << "the refused rewrite left the other keys as they were";
+}
+
+TEST_F(RecordFileTest, BlankEntriesAreStoredButNotListedWhereTheKeySkipsThem) {
+    const auto p = addAll({makeRecord("", 1), makeRecord("", 2), makeRecord("named", 3)});
+    EXPECT_EQ(rt::errorCode(), 0) << "two blank names do not clash in a unique key";
+    file.setToStart(NameKey);
+    EXPECT_EQ(walk(true), std::vector{p[2]});
+    file.setToStart(NumberKey);
+    EXPECT_EQ(walk(true), p);
+    buffer = makeRecord("", 0);
+    file.get(NameKey);
+    EXPECT_EQ(rt::errorCode(), kRecordNotFound);
+    file.setAt(NameKey, p[0]);
+    EXPECT_EQ(rt::errorCode(), kRecordNotFound);
+    file.next();
+    EXPECT_EQ(rt::errorCode(), kRecordNotAvailable) << "nothing to read after a failed setAt";
+    file.get(p[1]);
+    EXPECT_EQ(numberOf(buffer), 2);
+}
+
+TEST_F(RecordFileTest, RecordsKeepEveryByteOfTheBuffer) {
+    TestRecord odd;
+    for (size_t i = 0; i < sizeof odd; ++i) reinterpret_cast<unsigned char*>(&odd)[i] = static_cast<unsigned char>(i * 37);
+    odd.name[0] = 'x';
+    buffer = odd;
+    file.add();
+    const auto pointer = file.pointer();
+    buffer = makeRecord("", 0);
+    file.close();
+    file.open();
+    file.get(pointer);
+    EXPECT_TRUE(sameBytes(buffer, odd));
+}
+
+TEST_F(RecordFileTest, RewriteAndRemoveActOnTheCurrentRecord) {
+    const auto p = addAll({makeRecord("a", 1), makeRecord("b", 2), makeRecord("c", 3)});
+    file.get(p[1]);
+    buffer = makeRecord("b", 30);
+    file.rewrite();
+    EXPECT_EQ(rt::errorCode(), 0);
+    file.setToStart(NumberKey);
+    EXPECT_EQ(walk(true), (std::vector{p[0], p[2], p[1]}));
+
+    // Removing while walking: the walk goes on from where the removed record stood.
+    file.setToStart(NumberKey);
+    file.next();
+    file.remove();
+    EXPECT_EQ(rt::errorCode(), 0);
+    file.next();
+    EXPECT_EQ(file.pointer(), p[2]);
+    file.get(p[0]);
+    EXPECT_EQ(rt::errorCode(), kRecordNotFound);
+
+    file.remove();
+    file.remove();
+    EXPECT_EQ(rt::errorCode(), kRecordNotFound) << "a record removed by then";
+}
+
+TEST_F(RecordFileTest, RecordNumbersAreNeverHandedOutTwice) {
+    const auto p = addAll({makeRecord("a", 1), makeRecord("b", 2)});
+    file.get(p[1]);
+    file.remove();
+    buffer = makeRecord("c", 3);
+    file.add();
+    EXPECT_GT(file.pointer(), p[1]);
+    file.empty();
+    file.build();
+    file.open();
+    buffer = makeRecord("d", 4);
+    file.add();
+    EXPECT_GT(file.pointer(), p[1] + 1);
+}
+
+TEST_F(RecordFileTest, SkipEofAndBof) {
+    const auto p = addAll({makeRecord("a", 1), makeRecord("b", 2), makeRecord("c", 3), makeRecord("d", 4)});
+    file.setToStart(NumberKey);
+    EXPECT_TRUE(file.bof());
+    EXPECT_FALSE(file.eof());
+    file.skip(2);
+    EXPECT_EQ(rt::errorCode(), 0);
+    file.next();
+    EXPECT_EQ(file.pointer(), p[2]);
+    file.skip(-1);
+    file.previous();
+    EXPECT_EQ(file.pointer(), p[0]);
+    file.next();
+    file.skip(5);
+    EXPECT_EQ(rt::errorCode(), kRecordNotAvailable);
+    EXPECT_EQ(file.pointer(), p[1]) << "skipping reads nothing into the buffer";
+    file.previous();
+    EXPECT_EQ(file.pointer(), p[2]) << "the position stays on the last record passed";
+    file.next();
+    EXPECT_EQ(file.pointer(), p[3]);
+    EXPECT_TRUE(file.eof());
+    EXPECT_FALSE(file.bof());
+}
+
+TEST_F(RecordFileTest, EmptyRemovesEveryRecord) {
+    addAll({makeRecord("a", 1), makeRecord("b", 2)});
+    file.empty();
+    EXPECT_EQ(rt::errorCode(), 0);
+    file.setToStart();
+    EXPECT_TRUE(walk(true).empty());
+    buffer = makeRecord("a", 1);
+    file.add();
+    EXPECT_EQ(rt::errorCode(), 0) << "the unique value is free again";
+}
+
+TEST_F(RecordFileTest, RandomWritesKeepEveryKeyInOrder) {
+    std::mt19937 random(7);
+    std::vector<TestRecord> records;
+    std::vector<rt::RecordPointer> pointers;
+    const char* tags[] = {"a", "A", "b", ""};
+    for (int i = 0; i < 300; ++i) {
+        const bool named = random() % 4 != 0;
+        TestRecord record = makeRecord(named ? "n" + std::to_string(random() % 1000) : "",
+                                       static_cast<int32_t>(random() % 21) - 10, tags[random() % 4],
+                                       static_cast<int16_t>(random() % 5 - 2), static_cast<uint8_t>(random() % 3));
+        buffer = record;
+        if (!records.empty() && random() % 3 == 0) {  // rewrite an existing one instead
+            const size_t at = random() % records.size();
+            file.get(pointers[at]);
+            buffer = record;
+            file.rewrite();
+            if (rt::errorCode() == 0) records[at] = record;
+            continue;
+        }
+        file.add();
+        if (rt::errorCode() == kDuplicateKey) continue;
+        ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+        records.push_back(record);
+        pointers.push_back(file.pointer());
+    }
+    for (const rt::KeyDefinition* key : testKeys) {
+        SCOPED_TRACE(std::string(key->name));
+        file.setToStart(*key);
+        EXPECT_EQ(walk(true), expectedOrder(*key, records, pointers));
+    }
+}
+
+}  // namespace
+}  // namespace vandara::test
