@@ -24,6 +24,7 @@ std::string standardErrorText(int code) {
         case err::kDuplicateKey: return "CREATES DUPLICATE KEY";
         case err::kRecordHeld: return "RECORD IS ALREADY HELD";
         case err::kKeyFileMustBeRebuilt: return "KEY FILE MUST BE REBUILT";
+        case err::kTooManyOpenFiles: return "TOO MANY OPEN FILES";
         case err::kAccessDenied: return "ACCESS DENIED";
         case err::kFileNotOpen: return "FILE NOT OPEN";
         case err::kFileLocked: return "FILE LOCKED BY ANOTHER STATION";

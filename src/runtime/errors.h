@@ -15,6 +15,7 @@ constexpr int kDuplicateKey = 40;
 constexpr int kRecordHeld = 43;
 constexpr int kKeyFileMustBeRebuilt = 46;
 // Codes of our own for what the record files meet on a real disk.
+constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
 constexpr int kFileNotOpen = 37;
 constexpr int kFileLocked = 32;

@@ -1,6 +1,6 @@
 // Memory tables: an in-memory list of entries numbered from 1, with the error code and text of
 // the runtime services. An entry that does not exist gives 30 "ENTRY NOT FOUND"; running out of
-// memory gives kOutOfMemory "INSUFFICIENT MEMORY" and leaves the table as it was.
+// memory gives "OUT OF MEMORY" and leaves the table as it was.
 //
 //     rt::MemoryTable<Line> lines;
 //     lines.add(header);                       // entry 1
@@ -20,7 +20,6 @@ namespace vandara::rt {
 template <class T>
 class MemoryTable {
 public:
-    static constexpr int kOutOfMemory = 8;
 
     // Appends an entry; it becomes entry count().
     bool add(const T& entry) { return insertAt(count() + 1, entry); }
@@ -31,7 +30,7 @@ public:
         try {
             entries_.insert(entries_.begin() + (n - 1), entry);
         } catch (const std::bad_alloc&) {
-            setError(kOutOfMemory, "INSUFFICIENT MEMORY");
+            setError(err::kOutOfMemory);
             return false;
         }
         clearError();

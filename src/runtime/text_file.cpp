@@ -60,12 +60,12 @@ bool TextFile::fail(int errnoValue) {
         case EACCES:
         case EPERM:
         case EROFS:
-        case EISDIR: setError(kAccessDenied, "ACCESS DENIED"); break;
+        case EISDIR: setError(err::kAccessDenied); break;
         case EMFILE:
-        case ENFILE: setError(kTooManyOpenFiles, "TOO MANY OPEN FILES"); break;
+        case ENFILE: setError(err::kTooManyOpenFiles); break;
         case ENOSPC:
-        case EDQUOT: setError(kDiskFull, "DISK FULL"); break;
-        default: setError(kIoError, std::string("I/O ERROR - ") + std::strerror(errnoValue)); break;
+        case EDQUOT: setError(err::kDiskFull); break;
+        default: setError(err::kIoError, standardErrorText(err::kIoError) + " - " + std::strerror(errnoValue)); break;
     }
     return false;
 }
@@ -122,7 +122,7 @@ bool TextFile::fillBuffer() {
 
 std::optional<std::string> TextFile::readLine() {
     if (!isOpen()) {
-        setError(kNotOpen, "FILE NOT OPEN");
+        setError(err::kFileNotOpen);
         return std::nullopt;
     }
     clearError();
@@ -147,7 +147,7 @@ std::optional<std::string> TextFile::readLine() {
 
 bool TextFile::appendLine(std::string_view line) {
     if (!isOpen()) {
-        setError(kNotOpen, "FILE NOT OPEN");
+        setError(err::kFileNotOpen);
         return false;
     }
     if (failed_) {

@@ -20,12 +20,8 @@ namespace vandara::rt {
 
 class TextFile {
 public:
-    // Error codes besides 2 "FILE NOT FOUND".
-    static constexpr int kTooManyOpenFiles = 4;  // "TOO MANY OPEN FILES"
-    static constexpr int kAccessDenied = 5;      // "ACCESS DENIED"
-    static constexpr int kNotOpen = 6;           // "FILE NOT OPEN"
-    static constexpr int kIoError = 31;          // "I/O ERROR" and the system's reason
-    static constexpr int kDiskFull = 39;         // "DISK FULL"
+    // Errors (errors.h): FILE NOT FOUND, TOO MANY OPEN FILES, ACCESS DENIED, FILE NOT OPEN,
+    // DISK FULL, and DISK I/O ERROR with the system's reason.
 
     TextFile() = default;
     // Closes the file. A created file that is destroyed by an exception unwinding (a pass of
@@ -35,7 +31,7 @@ public:
     TextFile& operator=(const TextFile&) = delete;
 
     // Opens an existing file: lines are read from the first; lines are appended at the end. A file
-    // that may only be read opens for reading, and appending to it gives kAccessDenied.
+    // that may only be read opens for reading, and appending to it gives ACCESS DENIED.
     bool open(const std::string& path);
 
     // Starts a new, empty file in place of any file of that name (see above).

@@ -100,7 +100,7 @@ TEST_F(TextFileTest, MissingFileIsError2) {
     EXPECT_FALSE(file.isOpen());
     EXPECT_FALSE(fs::exists(path("absent.txt")));
     EXPECT_FALSE(file.appendLine("x"));
-    EXPECT_EQ(errorCode(), TextFile::kNotOpen);
+    EXPECT_EQ(errorCode(), err::kFileNotOpen);
 }
 
 TEST_F(TextFileTest, CreatingReplacesTheOldFileOnlyWhenClosed) {
@@ -147,11 +147,11 @@ TEST_F(TextFileTest, AFailedWriteKeepsTheOldFile) {
     std::signal(SIGXFSZ, previous);
 
     EXPECT_FALSE(wrote);
-    EXPECT_EQ(errorCode(), TextFile::kIoError);
+    EXPECT_EQ(errorCode(), err::kIoError);
     EXPECT_NE(errorText().find("I/O ERROR"), std::string::npos);
     EXPECT_FALSE(file.appendLine("later lines are refused too"));
     EXPECT_FALSE(file.close());
-    EXPECT_EQ(errorCode(), TextFile::kIoError);
+    EXPECT_EQ(errorCode(), err::kIoError);
     EXPECT_EQ(bytes(path("tmrwcal.asc")), "yesterday's bulletin\r\n");
     EXPECT_EQ(entries(), 1u);
 }
@@ -160,7 +160,7 @@ TEST_F(TextFileTest, AFullDiskIsReportedAsSuch) {
     TextFile file;
     ASSERT_TRUE(file.open("/dev/full"));
     EXPECT_FALSE(file.appendLine("no room"));
-    EXPECT_EQ(errorCode(), TextFile::kDiskFull);
+    EXPECT_EQ(errorCode(), err::kDiskFull);
     EXPECT_EQ(errorText(), "DISK FULL");
 }
 
@@ -192,13 +192,13 @@ TEST_F(TextFileTest, ReadOnlyFilesAndDirectories) {
     ASSERT_TRUE(file.open(path("ro.txt")));
     EXPECT_EQ(file.readLine(), "keep");
     EXPECT_FALSE(file.appendLine("x"));
-    EXPECT_EQ(errorCode(), TextFile::kAccessDenied);
+    EXPECT_EQ(errorCode(), err::kAccessDenied);
     file.close();
 
     ::chmod(dir.c_str(), 0555);
     TextFile created;
     EXPECT_FALSE(created.create(path("ro.txt")));
-    EXPECT_EQ(errorCode(), TextFile::kAccessDenied);
+    EXPECT_EQ(errorCode(), err::kAccessDenied);
     EXPECT_EQ(errorText(), "ACCESS DENIED");
     EXPECT_EQ(bytes(path("ro.txt")), "keep\r\n");
 }
@@ -206,7 +206,7 @@ TEST_F(TextFileTest, ReadOnlyFilesAndDirectories) {
 TEST_F(TextFileTest, ADirectoryIsNotAFile) {
     TextFile file;
     EXPECT_FALSE(file.open(dir.string()));
-    EXPECT_EQ(errorCode(), TextFile::kAccessDenied);
+    EXPECT_EQ(errorCode(), err::kAccessDenied);
 }
 
 }  // namespace
