@@ -107,9 +107,10 @@ private:
 //   stdio              standard input and output
 //   fd:N               an inherited descriptor (socket, pipe or terminal)
 //   pty:PATH           a new pseudo-terminal whose caller's side is linked at PATH
+//   none               no line: what is sent goes nowhere, and there is never a carrier
 //   anything else      the path of a serial device or terminal
 // ",telnet" after any of them marks the line as a raw telnet connection. Gives nothing and sets
-// `error` when the line cannot be opened.
+// `error` when the line cannot be opened (and leaves it empty for "none").
 std::unique_ptr<HostLine> openHostLine(std::string_view setting, std::string& error);
 
 }  // namespace vandara::platform

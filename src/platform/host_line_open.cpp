@@ -210,6 +210,7 @@ std::unique_ptr<HostLine> openHostLine(std::string_view setting, std::string& er
     constexpr std::string_view kTelnet = ",telnet";
     const bool telnet = setting.ends_with(kTelnet);
     if (telnet) setting.remove_suffix(kTelnet.size());
+    if (setting == "none") return nullptr;
     if (setting == "stdio") return openStdio(telnet);
     if (setting.starts_with("fd:")) return openDescriptor(setting.substr(3), telnet, error);
     if (setting.starts_with("pty:")) return openPty(setting.substr(4), telnet, error);

@@ -207,6 +207,7 @@ void Uart8250::openLine() {
     std::string error;
     std::unique_ptr<HostLine> line = openHostLine(setting, error);
     if (!line) {
+        if (error.empty()) return;
         lineError_ = lineSetting_ + "=" + setting + ": " + error;
         writeConsole("vandara: " + lineError_ + "\n\r");
         return;
