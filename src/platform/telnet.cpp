@@ -18,53 +18,32 @@ bool weAccept(uint8_t option) { return option == kSuppressGoAhead || option == k
 void reply(std::vector<uint8_t>& replies, uint8_t command, uint8_t option) {
     replies.insert(replies.end(), {kIac, command, option});
 }
+
+std::array<bool, 256> optionsWhere(bool (*holds)(uint8_t)) {
+    std::array<bool, 256> on{};
+    for (int option = 0; option < 256; ++option) on[option] = holds(static_cast<uint8_t>(option));
+    return on;
+}
 }  // namespace
 
 std::span<const uint8_t> TelnetFilter::openingNegotiation() { return kOpening; }
 
-std::array<bool, 256> TelnetFilter::initialOurs() {
-    std::array<bool, 256> on{};
-    for (int option = 0; option < 256; ++option) on[option] = weOffer(static_cast<uint8_t>(option));
-    return on;
-}
-
-std::array<bool, 256> TelnetFilter::initialTheirs() {
-    std::array<bool, 256> on{};
-    for (int option = 0; option < 256; ++option) on[option] = weAccept(static_cast<uint8_t>(option));
-    return on;
-}
+TelnetFilter::TelnetFilter() : ours_(optionsWhere(weOffer)), theirs_(optionsWhere(weAccept)) {}
 
 void TelnetFilter::negotiate(uint8_t command, uint8_t option, std::vector<uint8_t>& replies) {
-    switch (command) {
-        case kDo:
-            if (ours_[option]) return;
-            if (weOffer(option)) {
-                ours_[option] = true;
-                reply(replies, kWill, option);
-            } else {
-                reply(replies, kWont, option);
-            }
-            return;
-        case kDont:
-            if (!ours_[option]) return;
-            ours_[option] = false;
-            reply(replies, kWont, option);
-            return;
-        case kWill:
-            if (theirs_[option]) return;
-            if (weAccept(option)) {
-                theirs_[option] = true;
-                reply(replies, kDo, option);
-            } else {
-                reply(replies, kDont, option);
-            }
-            return;
-        case kWont:
-            if (!theirs_[option]) return;
-            theirs_[option] = false;
-            reply(replies, kDont, option);
-            return;
+    // DO and DONT ask about our side, WILL and WONT announce the caller's.
+    const bool ourSide = command == kDo || command == kDont;
+    const bool enable = command == kDo || command == kWill;
+    std::array<bool, 256>& on = ourSide ? ours_ : theirs_;
+    if (on[option] == enable) return;  // already so: answering again could loop
+    const uint8_t yes = ourSide ? kWill : kDo;
+    const uint8_t no = ourSide ? kWont : kDont;
+    if (enable && !(ourSide ? weOffer(option) : weAccept(option))) {
+        reply(replies, no, option);
+        return;
     }
+    on[option] = enable;
+    reply(replies, enable ? yes : no, option);
 }
 
 void TelnetFilter::receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& data,

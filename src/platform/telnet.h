@@ -30,6 +30,8 @@ constexpr uint8_t kWindowSize = 31;
 
 class TelnetFilter {
 public:
+    TelnetFilter();
+
     // What the door asks for as the line opens: it echoes, it and the caller send binary, and
     // neither sends go-aheads.
     static std::span<const uint8_t> openingNegotiation();
@@ -49,11 +51,8 @@ private:
     uint8_t command_ = 0;
     bool afterCr_ = false;
     // Options in force: ours (we WILL) and the caller's (it WILLs, we said DO).
-    std::array<bool, 256> ours_ = initialOurs();
-    std::array<bool, 256> theirs_ = initialTheirs();
-
-    static std::array<bool, 256> initialOurs();
-    static std::array<bool, 256> initialTheirs();
+    std::array<bool, 256> ours_;
+    std::array<bool, 256> theirs_;
 };
 
 }  // namespace vandara::platform

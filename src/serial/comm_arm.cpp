@@ -62,12 +62,7 @@ void ARMPORT(int16_t port) {
 void ARMVECT(int16_t port, std::span<char> buffer) {
     PortEntry* p = validPort(port);
     if (!p || p->savedIrqVector.load() != 0) return;
-    Ring& ring = p->receive;
-    ring.buffer.store(buffer.data());
-    ring.start.store(buffer.data());
-    ring.end.store(buffer.data() + buffer.size());
-    ring.read.store(buffer.data());
-    ring.write.store(buffer.data());
+    setRing(p->receive, buffer);
     p->receiveState.store(0);
     p->receiveFlags.store(0);
     p->receiveOwner.store(port);

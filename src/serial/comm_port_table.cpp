@@ -35,6 +35,14 @@ PortEntry* validPort(int16_t port) {
     return entry.registers[kDivisorLow].load() == 0 ? nullptr : &entry;
 }
 
+void setRing(Ring& ring, std::span<char> buffer) {
+    ring.buffer.store(buffer.data());
+    ring.start.store(buffer.data());
+    ring.end.store(buffer.data() + buffer.size());
+    ring.read.store(buffer.data());
+    ring.write.store(buffer.data());
+}
+
 void setBase(PortEntry& entry, uint16_t base) {
     static constexpr std::array<uint16_t, kRegisterCount> kOffsets = {0, 1, 0, 0, 1, 2, 3, 4, 5, 6};
     for (int role = 0; role < kRegisterCount; ++role)

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 #include "platform/interrupts.h"
 
@@ -80,6 +81,9 @@ Module& module();
 
 // The port's entry when the number is valid (at most 3 compared unsigned, base not 0), else null.
 PortEntry* validPort(int16_t port);
+
+// Lays the ring over the buffer, empty.
+void setRing(Ring& ring, std::span<char> buffer);
 
 // Sets all ten register addresses from a base.
 void setBase(PortEntry& entry, uint16_t base);

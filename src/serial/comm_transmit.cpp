@@ -115,14 +115,9 @@ void ARMTRAN(int16_t port, std::span<char> queueBuffer, int16_t bytesPerTick) {
     if (!p) return;
     Busy busy;
     p->queueOwner.store(port);
-    TransmitRing& ring = p->transmit;
-    ring.buffer.store(queueBuffer.data());
-    ring.start.store(queueBuffer.data());
-    ring.end.store(queueBuffer.data() + queueBuffer.size());
-    ring.read.store(queueBuffer.data());
-    ring.write.store(queueBuffer.data());
+    setRing(p->transmit, queueBuffer);
     p->bytesPerTick.store(bytesPerTick);
-    ring.queued.store(0);
+    p->transmit.queued.store(0);
     p->transmitFlags.store(0);
     Module& m = module();
     if (m.savedTickVector.load() == 0) {

@@ -136,12 +136,17 @@ TEST(TerminalLine, AnInheritedTerminalIsRawWhileOpenAndRestoredAfter) {
     close(master);
 }
 
+// A line on one end of a socket pair; sv[0] is the caller's end.
+std::unique_ptr<HostLine> socketLine(int sv[2]) {
+    std::string error;
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return nullptr;
+    return openHostLine("fd:" + std::to_string(sv[1]), error);
+}
+
 TEST(DescriptorLine, AWriteThatFailsDropsCarrierAndLaterBytesGoNowhere) {
     int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    std::string error;
-    auto line = openHostLine("fd:" + std::to_string(sv[1]), error);
-    ASSERT_NE(line, nullptr) << error;
+    auto line = socketLine(sv);
+    ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->modemLines(), modem::kCarrier | modem::kDsr | modem::kCts);
     shutdown(sv[0], SHUT_RD);  // the caller takes nothing more: writes fail with EPIPE
     close(sv[0]);
@@ -156,10 +161,8 @@ TEST(DescriptorLine, AWriteThatFailsDropsCarrierAndLaterBytesGoNowhere) {
 
 TEST(DescriptorLine, EndOfFileIsAHangUp) {
     int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    std::string error;
-    auto line = openHostLine("fd:" + std::to_string(sv[1]), error);
-    ASSERT_NE(line, nullptr) << error;
+    auto line = socketLine(sv);
+    ASSERT_NE(line, nullptr);
     ASSERT_EQ(write(sv[0], "z", 1), 1);
     close(sv[0]);
     for (int i = 0; i < 4 && line->connected(); ++i) pollOnce(*line);
