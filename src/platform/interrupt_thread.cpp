@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -80,6 +81,8 @@ public:
 private:
     bool work() {
         bool progress = false;
+        const auto now = Clock::now();
+        nextByteDue_.reset();
         for (int i = 0; i < kComPorts; ++i) {
             std::shared_ptr<HostLine> line = comUart(i).line();
             if (line != lines_[i]) {
@@ -91,14 +94,15 @@ private:
                 wakeForeground();
                 progress = true;
             }
-            if (comUart(i).feedReceiver()) progress = true;
+            std::optional<Clock::time_point> due;
+            if (comUart(i).feedReceiver(now, due)) progress = true;
+            if (due && (!nextByteDue_ || *due < *nextByteDue_)) nextByteDue_ = due;
         }
         while (const std::optional<int> irq = pic().acknowledge()) {
             deliverInterrupt(static_cast<uint8_t>(Pic8259::kVectorBase + *irq));
             wakeForeground();
             progress = true;
         }
-        const auto now = Clock::now();
         if (!timerTickHooked()) {
             nextTick_ = now + kTickPeriod;
         } else if (now >= nextTick_) {
@@ -128,6 +132,10 @@ private:
         }
         for (const auto& line : lines_)
             if (line) shorten(line->recheckMs());
+        if (nextByteDue_) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*nextByteDue_ - Clock::now());
+            shorten(std::max<int>(0, static_cast<int>(left.count())));
+        }
         return timeout;
     }
 
@@ -149,6 +157,7 @@ private:
     std::array<bool, kComPorts> connected_{};
     std::vector<pollfd> fds_;
     Clock::time_point nextTick_;
+    std::optional<Clock::time_point> nextByteDue_;  // the earliest byte the wire still holds back
 };
 
 void stopAtExit() {

@@ -3,6 +3,7 @@
 // an overrun that the real wire would not have caused.
 #include "platform/uart8250.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/console_output.h"
@@ -16,6 +17,7 @@ using namespace uart;
 
 namespace {
 constexpr int kTransmitWaitMs = 5;  // how long one look at a busy transmitter may take
+constexpr auto kCatchUp = std::chrono::milliseconds(4);
 
 // The bit rates the divisors stand for; the clock does not divide evenly for all of them.
 struct DivisorRate {
@@ -220,11 +222,23 @@ void Uart8250::openLine() {
     wakeInterruptThread();
 }
 
-bool Uart8250::feedReceiver() {
+bool Uart8250::feedReceiver(TimePoint now, std::optional<TimePoint>& due) {
     std::lock_guard guard(lock_);
     if (dataReady_ || !line_ || (mcr_ & kMcrLoop)) return false;
+    if (now < nextByteDue_) {
+        if (line_->hasInput()) due = nextByteDue_;
+        return false;
+    }
     const std::optional<uint8_t> byte = line_->takeByte();
     if (!byte) return false;
+    // A start bit, the data bits, parity and the stop bits make one character on the wire. A
+    // thread that woke late may catch up a few milliseconds' worth.
+    const LineSettings s = lineSettings();
+    if (s.bitsPerSecond != 0) {
+        const unsigned bits = 1 + s.dataBits + (s.parity == 'N' ? 0 : 1) + s.stopBits;
+        const auto character = std::chrono::nanoseconds(1'000'000'000ULL * bits / s.bitsPerSecond);
+        nextByteDue_ = std::max(nextByteDue_, now - kCatchUp) + character;
+    }
     rbr_ = *byte;
     dataReady_ = true;
     updateInterruptLine();

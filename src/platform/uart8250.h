@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -58,8 +59,10 @@ public:
     bool interruptLine() const { return irqLevel_.load(); }
 
     // Interrupt thread: moves the next byte from the host line into the receive buffer register
-    // when that is free. True when a byte moved.
-    bool feedReceiver();
+    // when that is free and the wire, at the line's speed, would have delivered it by now. True
+    // when a byte moved; otherwise `due` may say when the next one will be.
+    using TimePoint = std::chrono::steady_clock::time_point;
+    bool feedReceiver(TimePoint now, std::optional<TimePoint>& due);
     // A byte arriving at the receiver as the wire delivers it: with line-error bits, and as an
     // overrun (the waiting byte lost) when the last one was not read yet.
     void receive(uint8_t byte, uint8_t lineErrors = 0);
@@ -103,6 +106,7 @@ private:
     bool thrInterrupt_ = false;
     bool lineTried_ = false;
     std::optional<LineSettings> applied_;
+    TimePoint nextByteDue_{};
     std::shared_ptr<HostLine> line_;
     std::string lineError_;
     std::atomic<bool> irqLevel_{false};

@@ -28,10 +28,10 @@ protected:
         comm::resetModule();
     }
 
-    // COM1 at 2400 bit/s, 8N1, ticks as the time-out unit, armed on `ring`, current.
+    // COM1 at 38400 bit/s, 8N1, ticks as the time-out unit, armed on `ring`, current.
     void armCom1(int16_t timeoutTicks = 2) {
         SETCOMTIME(0, 0);
-        SETCOM(2400, 0, 1, 8, timeoutTicks, 0);
+        SETCOM(384, 0, 1, 8, timeoutTicks, 0);
         ARMCOM(0, ring);
         USECOM(0);
     }

@@ -1,6 +1,8 @@
 // The receive side: bytes arriving under interrupts, BUFFERSTATUS, the time-out rules, overflow,
 // line errors, peeking and line reads.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/interrupts.h"
@@ -31,6 +33,26 @@ TEST_F(ReceiveTest, BytesArriveInOrderAndTheRingWraps) {
         EXPECT_EQ(std::string(got, 200), chunk) << "round " << round;
         EXPECT_EQ(BUFFERSTATUS(0), 0) << "empty again";
     }
+}
+
+TEST_F(ReceiveTest, ABurstComesAtTheLineSpeedSoARingDrainedInTimeLosesNothing) {
+    armCom1();
+    SETCOM(9600, 0, 1, 8, 2, 0);  // 960 characters a second: 255 take a quarter of a second
+    std::string burst;
+    for (int i = 0; i < 600; ++i) burst += static_cast<char>('a' + i % 26);
+    const auto start = std::chrono::steady_clock::now();
+    far.send(burst);  // one write, far more than the ring holds
+    std::string got;
+    while (got.size() < burst.size() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        const int n = BUFFERSTATUS(0) >> 16;
+        ASSERT_EQ(BUFFERSTATUS(0) & 0x04, 0) << "overflow after " << got.size() << " bytes";
+        char block[255];
+        RECVBLOCK(block, static_cast<int16_t>(n));
+        got.append(block, static_cast<size_t>(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(got, burst);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "not faster than the wire";
 }
 
 TEST_F(ReceiveTest, TimeoutIsReportedOnceByBufferstatus) {
