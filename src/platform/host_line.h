@@ -1,0 +1,116 @@
+// The real line behind a UART: a serial device or pseudo-terminal, an inherited descriptor or
+// socket (optionally speaking telnet), or standard input and output. The interrupt thread moves
+// bytes between the descriptors and the line's buffers; the UART takes bytes from and gives bytes
+// to the buffers. A line that hangs up is dead: no carrier, and what is sent to it is lost, so no
+// send loop waits for a caller who is gone.
+#pragma once
+
+#include <poll.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/telnet.h"
+
+namespace vandara::platform {
+
+struct LineSettings {
+    unsigned bitsPerSecond = 0;  // 0: the speed stays as it is
+    int dataBits = 8;            // 5 to 8
+    int stopBits = 1;            // 1 or 2
+    char parity = 'N';           // N none, E even, O odd, M mark, S space
+    bool operator==(const LineSettings&) const = default;
+};
+
+// Modem status lines in the bit positions of the UART's modem status register.
+namespace modem {
+constexpr uint8_t kCts = 0x10;
+constexpr uint8_t kDsr = 0x20;
+constexpr uint8_t kRing = 0x40;
+constexpr uint8_t kCarrier = 0x80;
+}  // namespace modem
+
+class HostLine {
+public:
+    virtual ~HostLine();
+    HostLine(const HostLine&) = delete;
+    HostLine& operator=(const HostLine&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    // Interrupt thread: adds the descriptors to wait on and what for; after poll(2), hands back
+    // their results in the same order.
+    void addPollFds(std::vector<pollfd>& fds);
+    void takePollResults(const pollfd* results);
+    // How soon the line wants to be looked at again without any descriptor event (-1: never).
+    virtual int recheckMs() { return -1; }
+    virtual void recheck() {}
+
+    // The next byte the caller sent, if one has arrived.
+    std::optional<uint8_t> takeByte();
+    bool hasInput();
+
+    // Room for one more byte; always on a dead line, where bytes are thrown away.
+    bool canTransmit();
+    void transmit(uint8_t byte);
+    // Pushes waiting output out and, while there is still no room, waits up to maxMs for it.
+    void waitForRoom(int maxMs);
+    // Output not yet written to the descriptor (the interrupt thread writes it).
+    bool outputPending();
+    // Writes out what is waiting, for at most maxMs (the line is about to close).
+    void drain(int maxMs);
+
+    // Carrier detect, ring, DSR and CTS in their status-register positions. A dead line shows only
+    // CTS, so a sender waiting for it does not wait forever.
+    uint8_t modemLines();
+    bool connected();
+
+    virtual void configure(const LineSettings&) {}
+    virtual void setModemControl(bool /*dtr*/, bool /*rts*/) {}
+    virtual void setBreak(bool on);
+
+protected:
+    HostLine(std::string name, int inFd, int outFd, bool telnet);
+
+    // Modem lines while the line is up; a descriptor line has carrier, DSR and CTS.
+    virtual uint8_t liveModemLines() { return modem::kCarrier | modem::kDsr | modem::kCts; }
+    void hangUp();
+    void queueOutput(std::span<const uint8_t> bytes);  // as is, no escaping
+
+    int inFd_;
+    int outFd_;
+
+private:
+    void readInput();
+    void flushLocked();
+    ssize_t writeSome(const uint8_t* bytes, size_t count);
+
+    std::string name_;
+    bool inSocket_ = false;
+    bool outSocket_ = false;
+    std::mutex lock_;
+    std::deque<uint8_t> input_;
+    std::vector<uint8_t> output_;
+    std::optional<TelnetFilter> telnet_;
+    std::atomic<bool> dead_{false};
+};
+
+// Opens the line a setting names:
+//   stdio              standard input and output
+//   fd:N               an inherited descriptor (socket, pipe or terminal)
+//   pty:PATH           a new pseudo-terminal whose caller's side is linked at PATH
+//   none               no line: what is sent goes nowhere, and there is never a carrier
+//   anything else      the path of a serial device or terminal
+// ",telnet" after any of them marks the line as a raw telnet connection. Gives nothing and sets
+// `error` when the line cannot be opened (and leaves it empty for "none").
+std::unique_ptr<HostLine> openHostLine(std::string_view setting, std::string& error);
+
+}  // namespace vandara::platform

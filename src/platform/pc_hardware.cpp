@@ -1,0 +1,54 @@
+// One machine for the process, built on first use and never torn down: the interrupt thread may
+// still look at it while the process exits.
+#include "platform/pc_hardware.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/interrupts.h"
+
+namespace vandara::platform {
+
+namespace {
+constexpr std::array<uint16_t, kComPorts> kBases = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr std::array<int, kComPorts> kIrqs = {4, 3, 4, 3};
+
+struct Machine {
+    Pic8259 pic;
+    std::array<std::unique_ptr<Uart8250>, kComPorts> uarts;
+    IoBus bus;
+
+    Machine() {
+        bus.attach(Pic8259::kCommandPort, 2, pic);
+        for (int i = 0; i < kComPorts; ++i) {
+            const std::string n = std::to_string(i + 1);
+            uarts[i] = std::make_unique<Uart8250>(kBases[i], kIrqs[i], pic, "VANDARA_COM" + n, "/dev/ttyS" + std::to_string(i));
+            bus.attach(kBases[i], 8, *uarts[i]);
+        }
+        for (const auto& uart : uarts) {
+            const Uart8250* u = uart.get();
+            pic.connect(u->irq(), [u] { return u->interruptLine(); });
+        }
+    }
+};
+
+Machine& machine() {
+    static Machine* instance = new Machine;
+    return *instance;
+}
+}  // namespace
+
+Pic8259& pic() { return machine().pic; }
+Uart8250& comUart(int index) { return *machine().uarts[index]; }
+
+uint8_t inportb(uint16_t port) { return machine().bus.in(port); }
+void outportb(uint16_t port, uint8_t value) { machine().bus.out(port, value); }
+
+void resetSerialHardware() {
+    for (auto& uart : machine().uarts) uart->reset();
+    machine().pic.reset();
+    resetVectors();
+}
+
+}  // namespace vandara::platform
