@@ -8,7 +8,7 @@
 #include <set>
 
 #include "data/nextid.h"
-#include "data_files_fixture.h"
+#include "support/data_files_fixture.h"
 #include "runtime/control.h"
 #include "support/child_process.h"
 #include "support/scripted_session.h"

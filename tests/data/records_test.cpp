@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "data_files_fixture.h"
+#include "support/data_files_fixture.h"
 
 namespace vandara::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <map>
 
-#include "data_files_fixture.h"
+#include "support/data_files_fixture.h"
 
 namespace vandara::test {
 namespace {

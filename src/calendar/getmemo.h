@@ -1,0 +1,20 @@
+// GETMEMO and LASTMEMOLINE: the one way to an item's text in MEMO.DAT.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "data/records.h"
+
+namespace vandara {
+
+// op "U": load the text for updating, creating an empty text record when the item has none;
+// "V": load for viewing (no record gives an empty text, nothing is written); "D": delete the
+// text record if there is one. Either case. Any other op, or none, ends through FATALERROR.
+void GETMEMO(int32_t id, std::string_view op);
+void GETMEMO(int32_t id);
+
+// The number of the last line that is not all blanks, 0 when every line is blank.
+int16_t LASTMEMOLINE(const TextLines& lines);
+
+}  // namespace vandara

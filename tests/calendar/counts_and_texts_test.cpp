@@ -1,0 +1,139 @@
+// Day counts and item texts over real data files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "calendar/getmemo.h"
+#include "calendar/updcf.h"
+#include "runtime/control.h"
+#include "runtime/dates.h"
+#include "runtime/times.h"
+#include "support/calendar_counts.h"
+#include "support/data_files_fixture.h"
+#include "support/scripted_session.h"
+
+namespace vandara {
+namespace {
+
+class Counts : public test::DataFilesTest {
+protected:
+    static void item(int32_t date, int32_t time) {
+        clear(ITM);
+        ITM.ilEventDate = date;
+        ITM.ilEventTime = time;
+    }
+    const int32_t date = rt::DATE(3, 6, 1993);
+};
+
+TEST_F(Counts, DayAndEveningFollowTheTime) {
+    struct Case {
+        int32_t time;
+        bool evening;
+    };
+    for (Case c : {Case{rt::timeValue(17, 59), false}, {rt::timeValue(18, 0), true}, {0, false},
+                   {rt::timeValue(23, 59), true}, {rt::timeValue(0, 0), false}})
+        EXPECT_EQ(isEveningItem(c.time), c.evening) << c.time;
+    item(date, rt::timeValue(18, 0));
+    UPDCALFILE("A");
+    item(date, rt::timeValue(17, 59));
+    UPDCALFILE("a");
+    item(date, 0);
+    UPDCALFILE("A");
+    EXPECT_EQ(test::storedCounts(), (test::DateCounts{{date, {2, 1}}}));
+}
+
+TEST_F(Counts, CountingOutLowersAndKeepsTheRecordAtZero) {
+    item(date, rt::timeValue(19, 0));
+    UPDCALFILE("A");
+    UPDCALFILE("d");
+    EXPECT_TRUE(test::storedCounts().empty());
+    CAL.ilDate = date;
+    files::CAL.get(CAL_DateKey);
+    EXPECT_EQ(rt::errorCode(), 0) << "the record stays";
+    EXPECT_EQ(CAL.isEveningCount, 0);
+}
+
+TEST_F(Counts, CountingOutOfADateWithoutARecordCreatesNothing) {
+    item(date, 0);
+    UPDCALFILE("D");
+    files::CAL.setToStart();
+    files::CAL.next();
+    EXPECT_EQ(rt::errorCode(), rt::err::kRecordNotAvailable);
+}
+
+TEST_F(Counts, AnyOtherOperationDoesNothing) {
+    item(date, 0);
+    for (const char* op : {"X", "", " "}) UPDCALFILE(op);
+    EXPECT_TRUE(test::storedCounts().empty());
+}
+
+class Texts : public test::DataFilesTest {};
+
+TEST_F(Texts, UpdateCreatesAnEmptyTextOnceAndFindsItAfterwards) {
+    GETMEMO(7, "U");
+    EXPECT_EQ(MMO.ilID, 7);
+    EXPECT_EQ(LASTMEMOLINE(MMO.s70Line), 0);
+    MMO.s70Line[4] = "line five";
+    files::MEMO.rewrite();
+    clear(MMO);
+    GETMEMO(7, "u");
+    EXPECT_EQ(MMO.s70Line[4], "line five");
+    files::MEMO.setToStart();
+    files::MEMO.next();
+    files::MEMO.next();
+    EXPECT_EQ(rt::errorCode(), rt::err::kRecordNotAvailable) << "only one record";
+}
+
+TEST_F(Texts, ViewOfAnItemWithoutTextIsBlankAndWritesNothing) {
+    MMO.s70Line[0] = "left over";
+    GETMEMO(9, "V");
+    EXPECT_EQ(MMO.ilID, 9);
+    EXPECT_EQ(LASTMEMOLINE(MMO.s70Line), 0);
+    files::MEMO.setToStart();
+    files::MEMO.next();
+    EXPECT_EQ(rt::errorCode(), rt::err::kRecordNotAvailable);
+}
+
+TEST_F(Texts, DeleteRemovesTheTextAndIgnoresAMissingOne) {
+    GETMEMO(3, "U");
+    GETMEMO(3, "D");
+    GETMEMO(3, "d");
+    GETMEMO(3, "V");
+    EXPECT_TRUE(MMO.s70Line[0].blank());
+    files::MEMO.setToStart();
+    files::MEMO.next();
+    EXPECT_EQ(rt::errorCode(), rt::err::kRecordNotAvailable);
+}
+
+TEST_F(Texts, LastLineIsTheLastNonBlankOne) {
+    TextLines lines{};
+    EXPECT_EQ(LASTMEMOLINE(lines), 0);
+    lines[79] = "end";
+    EXPECT_EQ(LASTMEMOLINE(lines), 80);
+    lines[79] = "    ";
+    lines[2] = "x";
+    EXPECT_EQ(LASTMEMOLINE(lines), 3);
+}
+
+TEST_F(Texts, BadOperationsAreFatal) {
+    struct Case {
+        const char* op;
+        const char* message;
+    };
+    for (Case c : {Case{"Q", "GETMEMO - invalid parameter passed"}, {nullptr, "GETMEMO - missing parameter"}}) {
+        bool ended = false;
+        try {
+            if (c.op)
+                GETMEMO(1, c.op);
+            else
+                GETMEMO(1);
+        } catch (const rt::ControlPassed&) {
+            ended = true;
+        }
+        EXPECT_TRUE(ended) << c.message;
+        EXPECT_EQ(test::screenText(10, 1, static_cast<int>(std::strlen(c.message))), c.message);
+    }
+}
+
+}  // namespace
+}  // namespace vandara
