@@ -1,0 +1,13 @@
+// CHECKSCREEN: the idle procedure, called on every keyboard poll.
+#pragma once
+
+#include <string>
+
+namespace vandara {
+
+void CHECKSCREEN();
+
+// "Mem " and the free memory in thousands of bytes with its fraction, "k": "Mem 8123456.789k".
+std::string memoryDisplay();
+
+}  // namespace vandara

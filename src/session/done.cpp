@@ -1,0 +1,27 @@
+// DONE: the closing lines, the new-items bulletin after a caller session, the port's vector back.
+#include "session/done.h"
+
+#include "platform/console_output.h"
+#include "runtime/direct_output.h"
+#include "serial/comm.h"
+#include "session/globals.h"
+#include "sysop/makebull.h"
+
+namespace vandara {
+
+void DONE() {
+    if (!gibLocal) {
+        rt::clearScreen();
+        rt::setDefaultColor();
+        rt::setCursor(10, 1);
+        platform::writeConsole("Session Over\n\n\r");
+        if (!gibBulletinRun) {
+            platform::writeConsole("Generating Bulletin\n\n\r");
+            MAKEBULL(1);
+        }
+        platform::writeConsole("Program Completed Normally\n\r");
+    }
+    DISARMVECT(gisComPort);
+}
+
+}  // namespace vandara
