@@ -2,6 +2,7 @@
 #include "session/done.h"
 
 #include "platform/console_output.h"
+#include "remote/caller_io.h"
 #include "runtime/direct_output.h"
 #include "serial/comm.h"
 #include "session/globals.h"
@@ -17,9 +18,11 @@ void DONE() {
         platform::writeConsole("Session Over\n\n\r");
         if (!gibBulletinRun) {
             platform::writeConsole("Generating Bulletin\n\n\r");
+            SENDTEXT("\x1b[2J Generating Bulletin, please wait");
             MAKEBULL(1);
         }
         platform::writeConsole("Program Completed Normally\n\r");
+        SENDTEXT("\x1b[2J Leaving Vandara, please wait");
     }
     DISARMVECT(gisComPort);
 }

@@ -18,11 +18,13 @@
 #include "runtime/memory_table.h"
 #include "runtime/strings.h"
 #include "runtime/text_file.h"
+#include "remote/bbs_1.h"
 #include "serial/comm.h"
 #include "session/checkscreen.h"
 #include "session/done.h"
 #include "session/exits.h"
 #include "session/globals.h"
+#include "session/signon.h"
 #include "session/trace.h"
 #include "sysop/makebull.h"
 
@@ -131,6 +133,7 @@ void callerSession() {
 
     gisMaxLength = 100;
     CLEARCOM(gisComPort);
+    MAXLENGTH(gisMaxLength);
     gisRestartScan = 1;
     gisComTimeout = 2;
     traceLine("Initializing port");
@@ -145,7 +148,7 @@ void callerSession() {
     }
     CLEARCOM(gisComPort);
     traceLine("Calling Signon");
-    FATALERROR("MAIN - the caller line is not available in this build");
+    SIGNON();
 }
 }  // namespace
 
