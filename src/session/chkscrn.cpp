@@ -1,5 +1,6 @@
 // CHECKSCREEN: one bounded step of the caller session per keyboard poll: a piece of screen
 // changes out, at most one caller key or sequence in, the carrier, and every 5 seconds the time.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -76,14 +77,21 @@ void translateSingle(int c) {
     }
 }
 
-// Steps 5 of the caller branch; false when the call ends at once (a plain character was put).
+// Puts a character back at the front of the pending input.
+void unread(int c) {
+    std::copy_backward(gs100InBuffer.data, gs100InBuffer.data + gisInCount, gs100InBuffer.data + gisInCount + 1);
+    gs100InBuffer.data[0] = static_cast<char>(c);
+    ++gisInCount;
+}
+
+// Step 5 of the caller branch; false when the call ends at once (a plain character was put).
 bool callerInput() {
     if (gisInCount == 0) {
         GETNEXTBLOCK();
         return true;
     }
     gisRestartScan = 1;
-    int c = GETNEXTCHAR();
+    const int c = GETNEXTCHAR();
     if (c >= 32 && c <= 126) {
         put(std::string(1, static_cast<char>(c)));
         return false;
@@ -92,20 +100,21 @@ bool callerInput() {
         translateSingle(c);
         return true;
     }
-    for (;;) {
-        if (gisInCount == 0) {
-            put(keyGroup(0x01, kEsc));
-            return true;
-        }
-        const int c2 = GETNEXTCHAR();
-        if (c2 == kEsc) {
-            put(keyGroup(0x01, kEsc));
-            continue;
-        }
-        if (gisInCount == 0) return true;  // an unfinished sequence is dropped
-        translatePair(c2, GETNEXTCHAR());
+    if (gisInCount == 0) {
+        put(keyGroup(0x01, kEsc));
         return true;
     }
+    const int c2 = GETNEXTCHAR();
+    if (c2 == kEsc) {
+        // A second ESC starts a new sequence, in the next call: putting both in one call would
+        // let the second key replace the first in the keyboard queue.
+        unread(kEsc);
+        put(keyGroup(0x01, kEsc));
+        return true;
+    }
+    if (gisInCount == 0) return true;  // an unfinished sequence is dropped
+    translatePair(c2, GETNEXTCHAR());
+    return true;
 }
 
 void checkTime() {
