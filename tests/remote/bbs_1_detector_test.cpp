@@ -101,6 +101,17 @@ TEST_F(StreamTest, OneCallAfterAChange) {
              screen().setCursor(4, 7);
          },
          "x"},
+        {"a typed character goes out alone before the rest of its field",
+         [] {
+             DUPELIMIT(0);
+             put(4, 0, "Name:           ", 0x1F);
+             screen().setCursor(4, 6);
+         },
+         [] {
+             put(4, 6, "x", 0x1F);
+             screen().setCursor(4, 7);
+         },
+         "x"},
         {"a typed character in a new colour is positioned",
          [] {
              put(4, 0, "Name: ", 0x1F);
@@ -251,6 +262,17 @@ TEST_F(StreamTest, PendingFillersHoldTheCallOpen) {
     put(0, 7, "H", 0x07);
     // Past the limit after 'b', yet the call goes on until the run is settled.
     EXPECT_EQ(changes(), "\x1b[1;1HAbcdefgH");
+}
+
+TEST_F(StreamTest, ARunAndTheCellClosingItBothPassTheLimit) {
+    screen().clear(0x07);
+    drain();
+    put(0, 0, std::string(80, 'x'), 0x07);
+    put(1, 0, std::string(14, 'x'), 0x07);  // exactly 100 bytes with the position
+    put(1, 29, "Z", 0x9E);                  // after 15 unchanged blanks
+    const std::string out = changes();
+    EXPECT_EQ(out, "\x1b[1;1H" + std::string(94, 'x') + std::string(15, ' ') + "\x1b[5m\x1b[1m\x1b[33;44mZ");
+    EXPECT_EQ(out.size(), 100u + 15 + 17);
 }
 
 TEST_F(StreamTest, AReturnAfterTheLastCellLeavesTheEndOfPassToTheNextCall) {
