@@ -42,9 +42,10 @@ VtermTerminal::VtermTerminal(int rows, bool autowrap) : rows_(rows) {
 VtermTerminal::~VtermTerminal() { vterm_free(vt_); }
 
 void VtermTerminal::feed(std::string_view bytes) {
-    const std::string utf8 = cp437ToUtf8(bytes);
-    vterm_input_write(vt_, utf8.data(), utf8.size());
+    feedUtf8(cp437ToUtf8(bytes));
 }
+
+void VtermTerminal::feedUtf8(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
 
 platform::ScreenCell VtermTerminal::cell(int row, int col) const {
     VTermScreenCell vc{};

@@ -26,6 +26,8 @@ public:
     // Bytes as they come down the line; characters of 0x7F and above are drawn as their code
     // page 437 glyphs.
     void feed(std::string_view bytes);
+    // Bytes from a UTF-8 terminal client, such as the local console drawing its glyphs.
+    void feedUtf8(std::string_view bytes);
 
     int rows() const { return rows_; }
 

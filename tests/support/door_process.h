@@ -1,0 +1,71 @@
+// The real vandara binary as a BBS starts it for a caller: in a data directory, its COM port a pty
+// whose master the test holds (the caller's line), and a second pty as its controlling terminal,
+// on which the local console draws. Both are read into libvterm screens.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/pty_terminal.h"
+
+namespace vandara::test {
+
+struct DoorOptions {
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> environment;  // added to the test's own
+    std::string comPort = "VANDARA_COM2";  // the setting that the drop file's port reads
+    bool callerAutowrap = true;            // the caller's terminal wraps at column 80
+};
+
+class DoorProcess {
+public:
+    using Milliseconds = std::chrono::milliseconds;
+
+    DoorProcess(const std::filesystem::path& dir, const DoorOptions& options = {});
+    ~DoorProcess();  // kills the door if it still runs
+    DoorProcess(const DoorProcess&) = delete;
+    DoorProcess& operator=(const DoorProcess&) = delete;
+
+    PtyTerminal& caller() { return caller_; }    // 80 x 24, the caller's PC-font terminal
+    PtyTerminal& console() { return console_; }  // 80 x 25, the sysop's terminal
+
+    // Reads both terminals and the door's output until the condition holds; false after the
+    // time-out.
+    bool waitFor(const std::function<bool()>& condition, Milliseconds timeout = Milliseconds(10000));
+
+    // Until neither terminal has received anything for `quiet`; false when they never go quiet.
+    bool settle(Milliseconds quiet = Milliseconds(300), Milliseconds timeout = Milliseconds(10000));
+
+    // The exit status (or 128 + the signal) once the door has ended; nothing after the time-out.
+    std::optional<int> waitForExit(Milliseconds timeout = Milliseconds(10000));
+    bool running();
+    // SIGTERM, as a BBS sends it to end a door.
+    void terminate();
+
+    const std::string& standardOutput() const { return out_; }
+    const std::string& standardError() const { return err_; }
+
+private:
+    // Waits up to maxMs for anything to read, then reads it all. True when anything came from
+    // either terminal.
+    bool pump(int maxMs);
+    void reap(int options);
+
+    PtyTerminal caller_;
+    PtyTerminal console_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    std::string out_;
+    std::string err_;
+};
+
+}  // namespace vandara::test

@@ -1,0 +1,95 @@
+// openpty(3), with non-blocking reads of the master.
+#include "support/pty_terminal.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace vandara::test {
+
+PtyTerminal::PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap)
+    : glyphs_(glyphs), screen_(rows, autowrap) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = VtermTerminal::kCols;
+    char name[256];
+    if (openpty(&master_, &slave_, name, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+    slavePath_ = name;
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    if (raw) {
+        termios modes{};
+        tcgetattr(slave_, &modes);
+        cfmakeraw(&modes);
+        tcsetattr(slave_, TCSANOW, &modes);
+    }
+}
+
+PtyTerminal::~PtyTerminal() { hangUp(); }
+
+void PtyTerminal::send(std::string_view bytes) const {
+    while (!bytes.empty() && master_ >= 0) {
+        const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            usleep(1000);  // the door has not taken the last bytes yet
+            continue;
+        }
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+bool PtyTerminal::readAvailable() {
+    bool any = false;
+    char buffer[4096];
+    for (;;) {
+        if (master_ < 0) return any;
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) return any;
+        const std::string_view bytes(buffer, static_cast<size_t>(n));
+        received_.append(bytes);
+        if (glyphs_ == Glyphs::Cp437)
+            screen_.feed(bytes);
+        else
+            screen_.feedUtf8(bytes);
+        any = true;
+    }
+}
+
+void PtyTerminal::hangUp() {
+    for (int* fd : {&master_, &slave_})
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+}
+
+platform::TextScreen::Cells shownCells(const VtermTerminal& screen) {
+    using platform::TextScreen;
+    TextScreen::Cells cells{};
+    for (int row = 0; row < screen.rows(); ++row)
+        for (int col = 0; col < TextScreen::kCols; ++col) {
+            platform::ScreenCell cell = screen.cell(row, col);
+            if (cell.ch == 0) cell.ch = ' ';
+            cells[static_cast<size_t>(row * TextScreen::kCols + col)] = cell;
+        }
+    return cells;
+}
+
+int firstDifferentRow(const platform::TextScreen::Cells& a, const platform::TextScreen::Cells& b, int rows) {
+    using platform::TextScreen;
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < TextScreen::kCols; ++col) {
+            const size_t i = static_cast<size_t>(row * TextScreen::kCols + col);
+            if (a[i] != b[i]) return row;
+        }
+    return -1;
+}
+
+}  // namespace vandara::test
