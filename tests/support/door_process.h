@@ -46,6 +46,7 @@ public:
     // The exit status (or 128 + the signal) once the door has ended; nothing after the time-out.
     std::optional<int> waitForExit(Milliseconds timeout = Milliseconds(10000));
     bool running();
+    pid_t pid() const { return pid_; }
     // SIGTERM, as a BBS sends it to end a door.
     void terminate();
 

@@ -1,0 +1,123 @@
+// The real door on a pty, as a caller meets it: how long a newly signed-on caller waits until their
+// screen is in step with the local one (the line passes bytes as fast as the pty takes them), what
+// a session that waits for the caller costs the machine, and how soon a key's echo leaves the port.
+// Run by hand: build-bench/bench/caller_bench [seconds of waiting, default 10].
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/install.h"
+#include "support/door_process.h"
+#include "support/program_run.h"
+#include "support/temp_directory.h"
+
+using namespace vandara;
+using namespace vandara::test;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kMirroredRows = 23;
+constexpr int kSessions = 5;
+
+double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// CPU time of the whole process, every thread, in nanoseconds as the scheduler counts it.
+double cpuSeconds(pid_t pid) {
+    double total = 0;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long onCpu = 0;
+        if (schedstat >> onCpu) total += static_cast<double>(onCpu) / 1e9;
+    }
+    return total;
+}
+
+void fail(const char* what) {
+    std::fprintf(stderr, "caller_bench: %s\n", what);
+    std::exit(1);
+}
+
+// Sends the answer once the caller has been asked (the prompt's last bytes have come).
+void answer(DoorProcess& door, std::string_view promptEnd, std::string_view keys) {
+    if (!door.waitFor([&] { return door.caller().sinceMark().ends_with(promptEnd); })) fail("the sign-on stopped");
+    door.caller().setMark();
+    door.caller().send(keys);
+}
+
+bool inStep(DoorProcess& door) {
+    const auto local = shownCells(door.console().screen());
+    return door.console().screen().rowText(0).find("Welcome To The Vandara!") != std::string::npos &&
+           firstDifferentRow(local, shownCells(door.caller().screen()), kMirroredRows) < 0;
+}
+
+// From the Enter that ends the caller's last answer of the sign-on (once its echo has come) to the
+// caller's screen showing the local one.
+double timeToStep(DoorProcess& door, std::string_view echo) {
+    if (!door.waitFor([&] { return door.caller().sinceMark() == echo; })) fail("no echo of the last answer");
+    const auto sent = Clock::now();
+    door.caller().send("\r");
+    if (!door.waitFor([&] { return inStep(door); }, 10s)) fail("the caller's screen never came in step");
+    return milliseconds(Clock::now() - sent);
+}
+
+void leave(DoorProcess& door) {
+    door.caller().send("\x1b");
+    if (!door.waitForExit(15s)) fail("the door did not end");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const double waitSeconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    TempDirectory dir;
+    if (installDataFiles(dir.path())) fail("cannot set up the data files");
+    writeDoorSys(dir.path(), typicalDoorSys());
+
+    // A new caller: every test answered, then the calendar.
+    std::vector<double> toStep;
+    {
+        DoorProcess door(dir.path());
+        answer(door, "continue? y/n ", "y\r");
+        answer(door, "line 5? y/n: ", "y\r");
+        answer(door, "they are? y/n ", "y\r");
+        answer(door, "characters.) ", "y\r");
+        answer(door, "screen ?: ", "24\r");
+        answer(door, "edge? y/n :", "y");
+        toStep.push_back(timeToStep(door, "y"));
+
+        door.settle();
+        const double cpuBefore = cpuSeconds(door.pid());
+        const auto start = Clock::now();
+        door.waitFor([] { return false; }, std::chrono::milliseconds(static_cast<long>(waitSeconds * 1000)));
+        const double cpu = cpuSeconds(door.pid()) - cpuBefore;
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf("waiting caller session: %.1f ms CPU in %.1f s = %.2f%% of one core\n", cpu * 1000, wall,
+                    100 * cpu / wall);
+        leave(door);
+    }
+
+    // Callers who signed on before and keep their settings.
+    for (int i = 1; i < kSessions; ++i) {
+        DoorProcess door(dir.path());
+        answer(door, "do this now? y/n: ", "n");
+        toStep.push_back(timeToStep(door, "n"));
+        leave(door);
+    }
+    std::printf("screen in step after sign-on: median %.1f ms of %d sessions (%.1f to %.1f ms)\n", median(toStep),
+                kSessions, *std::min_element(toStep.begin(), toStep.end()), *std::max_element(toStep.begin(), toStep.end()));
+}
