@@ -22,9 +22,12 @@ using namespace sysop;
 
 namespace {
 
-// What goes wrong with a bulletin is told on the console, where a batch run's log keeps it.
+// What went wrong with the bulletins, told on the console once the box is gone, where a batch
+// run's log keeps it.
+std::vector<std::string> failures;
+
 bool reportFailure(std::string_view name) {
-    platform::writeConsole("MAKEBULL - " + std::string(name) + " - " + rt::errorText() + "\n\r");
+    failures.push_back("MAKEBULL - " + std::string(name) + " - " + rt::errorText());
     return false;
 }
 
@@ -92,23 +95,31 @@ bool dayItems(BulletinFile& bulletin, const std::string& name, int32_t day) {
     return bulletin.close() || reportFailure(name);
 }
 
-}  // namespace
-
-void MAKEBULL(uint8_t kind) {
-    if (kind < 1 || kind > 3) return;
-    rt::Form box({.row = 11, .col = 26, .rows = 3, .cols = 30, .color = kMessageColor, .frame = rt::Frame::singleLine()});
-    box.text(2, 5, "Generating Bulletin(s)");
-    box.open();
-
+// Both files of the kind, ASCII first; one that cannot be written stops the rest.
+void writeBulletins(uint8_t kind) {
     static const char* const names[][2] = {
         {"newcal.asc", "newcal.ans"}, {"todaycal.asc", "todaycal.ans"}, {"tmrwcal.asc", "tmrwcal.ans"}};
     const int32_t day = rt::TODAY() + (kind == 3 ? 1 : 0);
     for (const BulletinStyle style : {BulletinStyle::Ascii, BulletinStyle::Ansi}) {
         BulletinFile bulletin(style);
         const std::string name = names[kind - 1][style == BulletinStyle::Ascii ? 0 : 1];
-        const bool written = kind == 1 ? newItems(bulletin, name) : dayItems(bulletin, name, day);
-        if (!written) return;
+        if (!(kind == 1 ? newItems(bulletin, name) : dayItems(bulletin, name, day))) return;
     }
+}
+
+}  // namespace
+
+void MAKEBULL(uint8_t kind) {
+    if (kind < 1 || kind > 3) return;
+    failures.clear();
+    {
+        rt::Form box({.row = 11, .col = 26, .rows = 3, .cols = 30, .color = kMessageColor,
+                      .frame = rt::Frame::singleLine()});
+        box.text(2, 5, "Generating Bulletin(s)");
+        box.open();
+        writeBulletins(kind);
+    }
+    for (const std::string& failure : failures) platform::writeConsole(failure + "\n\r");
 }
 
 }  // namespace vandara
