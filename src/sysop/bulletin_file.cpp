@@ -16,19 +16,22 @@ const std::string kBlink = "\x1b[5m";
 const std::string kReset = "\x1b[0m";
 
 std::string indented(std::string_view text) { return "    " + rt::pad(text, kText) + "   "; }
+
+// A frame line: a run of one character between the two borders.
+std::string frameLine(char left, char run, char right) {
+    std::string text(kInside + 2, run);
+    text.front() = left;
+    text.back() = right;
+    return text;
+}
 }  // namespace
 
-BulletinFile::BulletinFile(BulletinStyle style) : style_(style) {
-    if (style == BulletinStyle::Ascii) {
-        left_ = right_ = "*";
-        top_ = bottom_ = std::string(kInside + 2, '*');
-    } else {
-        left_ = "\xDE";
-        right_ = "\xDD";
-        top_ = left_ + std::string(kInside, '\xDF') + right_;
-        bottom_ = left_ + std::string(kInside, '\xDC') + right_;
-    }
-}
+BulletinFile::BulletinFile(BulletinStyle style)
+    : style_(style),
+      left_(1, style == BulletinStyle::Ascii ? '*' : '\xDE'),
+      right_(1, style == BulletinStyle::Ascii ? '*' : '\xDD'),
+      top_(frameLine(left_[0], style == BulletinStyle::Ascii ? '*' : '\xDF', right_[0])),
+      bottom_(frameLine(left_[0], style == BulletinStyle::Ascii ? '*' : '\xDC', right_[0])) {}
 
 bool BulletinFile::create(const std::string& name) { return file_.create(name); }
 

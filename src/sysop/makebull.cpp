@@ -15,6 +15,7 @@
 #include "runtime/form.h"
 #include "sysop/bulletin_file.h"
 #include "sysop/form_colors.h"
+#include "sysop/write_batch.h"
 
 namespace vandara {
 
@@ -71,12 +72,15 @@ bool newItems(BulletinFile& bulletin, const std::string& name) {
     bulletin.closingLine();
     if (!bulletin.close()) return reportFailure(name);
     if (bulletin.style() != BulletinStyle::Ansi) return true;
+    WriteBatch batch{&files::ITEMS};
     for (const rt::RecordPointer item : listed) {
         files::ITEMS.get(item);
         if (rt::errorCode() != 0) continue;  // removed meanwhile
         ITM.s1Announced = "Y";
         files::ITEMS.rewrite();
+        if (!batch.pace()) break;
     }
+    if (!batch.finish()) failures.push_back("MAKEBULL - " + batch.failure());
     return true;
 }
 

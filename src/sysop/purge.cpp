@@ -13,6 +13,7 @@
 #include "sysop/form_colors.h"
 #include "sysop/keyboard_flush.h"
 #include "sysop/sysop_menu.h"
+#include "sysop/write_batch.h"
 
 namespace vandara {
 
@@ -25,6 +26,7 @@ namespace {
 // other failure ends the purge with its error on the message line.
 void deleteUpTo(int32_t purgeDate, rt::Form& form, int message) {
     int32_t deleted = 0;
+    WriteBatch batch{&files::ITEMS, &files::MEMO};
     ITM.ilRemoveAfter = 0;
     files::ITEMS.setToStart(ITM_RemoveAfterKey);
     for (files::ITEMS.next(); rt::errorCode() == 0 && ITM.ilRemoveAfter <= purgeDate; files::ITEMS.next()) {
@@ -39,9 +41,11 @@ void deleteUpTo(int32_t purgeDate, rt::Form& form, int message) {
         GETMEMO(ITM.ilID, "D");
         ++deleted;
         form.set(message, "Deleted " + rt::number(deleted) + " records");
+        if (!batch.pace()) break;
     }
     if (rt::errorCode() != 0 && rt::errorCode() != rt::err::kRecordNotAvailable)
         form.set(message, "items - " + rt::errorText());
+    if (!batch.finish()) form.set(message, batch.failure());
 }
 
 }  // namespace
