@@ -8,7 +8,6 @@
 
 #include "runtime/dates.h"
 #include "runtime/times.h"
-#include "support/fixed_clock.h"
 #include "sysop/makebull.h"
 #include "sysop_fixture.h"
 
@@ -47,9 +46,6 @@ std::string fileBytes(const std::string& name) {
 
 class Bulletins : public test::SysopTest {
 protected:
-    test::FixedClock clock{"1993-03-05 22:15"};
-    const int32_t today = rt::DATE(3, 5, 1993);
-
     static bool exists(const char* name) { return std::filesystem::exists(name); }
     static std::vector<std::string> marks() {
         std::vector<std::string> out;

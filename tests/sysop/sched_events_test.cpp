@@ -5,7 +5,6 @@
 #include "runtime/dates.h"
 #include "runtime/times.h"
 #include "support/calendar_counts.h"
-#include "support/fixed_clock.h"
 #include "sysop/sched_events.h"
 #include "sysop_fixture.h"
 
@@ -16,8 +15,6 @@ using test::screenText;
 
 class Events : public test::SysopTest {
 protected:
-    test::FixedClock clock{"1993-03-05 10:00"};
-    const int32_t today = rt::DATE(3, 5, 1993);
     const int32_t april1 = rt::DATE(4, 1, 1993);
 
     // Runs ADDEVENTS answering the question with `answer`.
@@ -142,27 +139,27 @@ protected:
 TEST_F(EventForm, TheFormShowsTodayOnFirstOpening) {
     test::ScriptedSession script;
     script.then([] {
-        EXPECT_EQ(screenText(2, 29, 25), "Schedule Recurring Events");
-        EXPECT_EQ(screenText(4, 6, 14), "Event Type   :");
-        EXPECT_EQ(screenText(4, 30, 12), "Daily Weekly");
-        EXPECT_EQ(screenText(4, 46, 7), "Time  :");
-        EXPECT_EQ(screenText(4, 53, 5), "  :  ");
-        EXPECT_EQ(screenText(4, 60, 16), "(24 hour format)");
-        EXPECT_EQ(screenText(5, 6, 14), "Starting Date:");
-        EXPECT_EQ(screenText(5, 20, 8), "03/05/93");
-        EXPECT_EQ(screenText(5, 29, 10), "(mm/dd/yy)");
-        EXPECT_EQ(screenText(5, 46, 7), "Ending:");
-        EXPECT_EQ(screenText(5, 53, 8), "03/05/93");
-        EXPECT_EQ(screenText(5, 62, 10), "(mm/dd/yy)");
-        EXPECT_EQ(screenText(6, 6, 7), "Summary");
-        EXPECT_EQ(screenText(6, 19, 1), ":");
-        EXPECT_EQ(screenText(8, 4, 6), "\xDA\xC4Text");
-        EXPECT_EQ(screenText(23, 76, 1), "\xD9");
-        EXPECT_EQ(screenText(23, 23, 36), "Press Ctrl-Enter to save description");
-        EXPECT_EQ(screenText(24, 25, 32), " Press Enter to Schedule Events ");
+        test::expectScreen({{2, 29, "Schedule Recurring Events"},
+                            {4, 6, "Event Type   :"},
+                            {4, 30, "Daily Weekly"},
+                            {4, 46, "Time  :"},
+                            {4, 53, "  :  "},
+                            {4, 60, "(24 hour format)"},
+                            {5, 6, "Starting Date:"},
+                            {5, 20, "03/05/93"},
+                            {5, 29, "(mm/dd/yy)"},
+                            {5, 46, "Ending:"},
+                            {5, 53, "03/05/93"},
+                            {5, 62, "(mm/dd/yy)"},
+                            {6, 6, "Summary"},
+                            {6, 19, ":"},
+                            {8, 4, "\xDA\xC4Text"},
+                            {23, 76, "\xD9"},
+                            {23, 23, "Press Ctrl-Enter to save description"},
+                            {24, 25, " Press Enter to Schedule Events "},
+                            {1, 1, "\xC9"}});
         EXPECT_EQ(test::screenAttr(24, 25), 0x78);
         EXPECT_EQ(test::screenAttr(2, 29), 0x79);
-        EXPECT_EQ(screenText(1, 1, 1), "\xC9");
     });
     script.press(rt::key::Esc);
     SCHED_EVENTS();
@@ -184,11 +181,11 @@ TEST_F(EventForm, EnterOnTheConfirmationSchedulesAndTheNextOpeningShowsTheDateAf
     EXPECT_EQ(storedItems().front().desc, "Board meeting");
 
     script.then([] {
-        EXPECT_EQ(screenText(4, 53, 5), "18:30");
-        EXPECT_EQ(screenText(5, 20, 8), "04/04/93");
-        EXPECT_EQ(screenText(5, 53, 8), "04/03/93");
-        EXPECT_EQ(screenText(6, 20, 13), "Board meeting");
-        EXPECT_EQ(screenText(9, 6, 17), "Agenda to follow.");
+        test::expectScreen({{4, 53, "18:30"},
+                            {5, 20, "04/04/93"},
+                            {5, 53, "04/03/93"},
+                            {6, 20, "Board meeting"},
+                            {9, 6, "Agenda to follow."}});
     });
     script.press(rt::key::F(10));
     SCHED_EVENTS();

@@ -1,6 +1,6 @@
-// Sysop tools over freshly installed data files: a clean screen and keyboard, the program frame's
-// key translations, a count of the beeps, and small helpers that store items the way the calendar
-// does.
+// Sysop tools over freshly installed data files on Friday 5 March 1993: a clean screen and
+// keyboard, the program frame's key translations, a count of the beeps, and small helpers that
+// store items the way the calendar does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,11 +18,24 @@
 #include "runtime/errors.h"
 #include "runtime/keyboard.h"
 #include "session/globals.h"
+#include "runtime/dates.h"
 #include "support/data_files_fixture.h"
+#include "support/fixed_clock.h"
 #include "support/scripted_session.h"
 #include "sysop/sched_events.h"
 
 namespace vandara::test {
+
+// A text expected on the screen at a row and column.
+struct ScreenText {
+    int row, col;
+    std::string text;
+};
+
+inline void expectScreen(std::initializer_list<ScreenText> texts) {
+    for (const ScreenText& t : texts)
+        EXPECT_EQ(screenText(t.row, t.col, static_cast<int>(t.text.size())), t.text) << "at " << t.row << ", " << t.col;
+}
 
 struct StoredItem {
     int32_t id;
@@ -114,6 +127,8 @@ protected:
         ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
     }
 
+    FixedClock clock{"1993-03-05 10:00"};
+    const int32_t today = rt::DATE(3, 5, 1993);
     int beeps = 0;
     int32_t lastId = 100;
 };

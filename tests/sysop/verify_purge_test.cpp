@@ -6,7 +6,6 @@
 #include "runtime/times.h"
 #include "support/calendar_counts.h"
 #include "support/child_process.h"
-#include "support/fixed_clock.h"
 #include "sysop/sysop_menu.h"
 #include "sysop_fixture.h"
 
@@ -17,8 +16,6 @@ using test::screenText;
 
 class Maintenance : public test::SysopTest {
 protected:
-    test::FixedClock clock{"1993-03-05 10:00"};
-    const int32_t kToday = rt::DATE(3, 5, 1993);
     const int32_t kEvening = rt::timeValue(19, 30);
 
     static std::vector<int32_t> ids(const std::vector<test::StoredItem>& items) {
@@ -50,16 +47,10 @@ TEST_F(Maintenance, TheMenuRunsItsToolsAndLeavesWithExitEscOrF10) {
     for (const int leave : {static_cast<int>('X'), rt::key::Esc, rt::key::F(10)}) {
         test::ScriptedSession script;
         script.then([] {
-            EXPECT_EQ(screenText(3, 4, 15), "Verify Calendar");
-            EXPECT_EQ(screenText(3, 22, 14), "Purge Old Data");
-            EXPECT_EQ(screenText(3, 50, 6), "Events");
-            EXPECT_EQ(screenText(3, 72, 4), "Exit");
+            test::expectScreen({{3, 4, "Verify Calendar"}, {3, 22, "Purge Old Data"}, {3, 50, "Events"}, {3, 72, "Exit"},
+                                {2, 1, "\xC9"}, {4, 80, "\xBC"}, {5, 1, "\xB0"}, {25, 80, "\xB0"}});
             EXPECT_EQ(test::screenAttr(3, 4), 0x5A) << "the highlight";
             EXPECT_EQ(test::screenAttr(3, 22), 0x1F);
-            EXPECT_EQ(screenText(2, 1, 1), "\xC9");
-            EXPECT_EQ(screenText(4, 80, 1), "\xBC");
-            EXPECT_EQ(screenText(25, 80, 1), "\xB0");
-            EXPECT_EQ(screenText(5, 1, 1), "\xB0");
             EXPECT_FALSE(platform::screen().cursorVisible());
         });
         script.press('v').then([] { EXPECT_EQ(screenText(10, 33, 18), "Verifying Calendar"); }).press(' ');
@@ -70,7 +61,7 @@ TEST_F(Maintenance, TheMenuRunsItsToolsAndLeavesWithExitEscOrF10) {
 }
 
 TEST_F(Maintenance, VerifyOnEmptyFilesEmptiesTheCountsAndShowsZero) {
-    addCounts(kToday, 2, 1);  // left over from items that are gone
+    addCounts(today, 2, 1);  // left over from items that are gone
     test::ScriptedSession script;
     script.then([] {
         EXPECT_EQ(screenText(12, 30, 17), "Processing record");
@@ -84,28 +75,28 @@ TEST_F(Maintenance, VerifyOnEmptyFilesEmptiesTheCountsAndShowsZero) {
 }
 
 TEST_F(Maintenance, VerifyRebuildsOneRecordPerDateFromTheItems) {
-    const int32_t other = kToday + 9;
-    addItem(kToday, rt::timeValue(17, 59), kToday);
-    addItem(kToday, rt::timeValue(18, 0), kToday);
-    addItem(kToday, 0, kToday);
+    const int32_t other = today + 9;
+    addItem(today, rt::timeValue(17, 59), today);
+    addItem(today, rt::timeValue(18, 0), today);
+    addItem(today, 0, today);
     addItem(other, kEvening, other);
     addItem(other, kEvening, other);
-    addCounts(kToday, 7, 7);       // drifted
-    addCounts(kToday + 1, 1, 0);   // a date whose items are gone
+    addCounts(today, 7, 7);       // drifted
+    addCounts(today + 1, 1, 0);   // a date whose items are gone
     addCounts(other, 0, 1);
     addCounts(other, 0, 1);        // a second record for one date
     test::ScriptedSession script;
     script.then([] { EXPECT_EQ(screenText(12, 48, 8), "5       "); }).press(' ');
     VERIFYCAL();
-    EXPECT_EQ(test::storedCounts(), (test::DateCounts{{kToday, {2, 1}}, {other, {0, 2}}}));
+    EXPECT_EQ(test::storedCounts(), (test::DateCounts{{today, {2, 1}}, {other, {0, 2}}}));
     EXPECT_EQ(test::storedCounts(), test::recountedCounts());
     EXPECT_EQ(calRecords(), 2);
 }
 
 // A count that cannot be rebuilt is told, not passed off as done, and the old counts stay.
 TEST_F(Maintenance, VerifyThatCannotEmptyTheCountsSaysWhy) {
-    addItem(kToday, 0, kToday);
-    addCounts(kToday, 5, 0);
+    addItem(today, 0, today);
+    addCounts(today, 5, 0);
     closeAll();
     test::ChildProcess node([](test::ChildProcess& self) {
         files::CAL.open();
@@ -122,44 +113,44 @@ TEST_F(Maintenance, VerifyThatCannotEmptyTheCountsSaysWhy) {
     VERIFYCAL();
     node.sendToChild(0);
     EXPECT_EQ(node.wait(), 0);
-    EXPECT_EQ(test::storedCounts(), (test::DateCounts{{kToday, {5, 0}}}));
+    EXPECT_EQ(test::storedCounts(), (test::DateCounts{{today, {5, 0}}}));
 }
 
 TEST_F(Maintenance, PurgeDeletesItemsUpToItsDateWithTheirTextsAndRebuildsTheCounts) {
-    addItem(kToday - 30, 0, 0, "no Remove After date", "", {"text of unset"});
-    addItem(kToday - 3, kEvening, kToday - 3, "old", "", {"text of old"});
-    addItem(kToday, 0, kToday + 2, "Remove After on the purge date", "", {"its text"});
-    const int32_t later = addItem(kToday + 1, 0, kToday + 3, "stays", "", {"kept text"});
-    addCounts(kToday - 3, 0, 1);
-    addCounts(kToday, 9, 9);
+    addItem(today - 30, 0, 0, "no Remove After date", "", {"text of unset"});
+    addItem(today - 3, kEvening, today - 3, "old", "", {"text of old"});
+    addItem(today, 0, today + 2, "Remove After on the purge date", "", {"its text"});
+    const int32_t later = addItem(today + 1, 0, today + 3, "stays", "", {"kept text"});
+    addCounts(today - 3, 0, 1);
+    addCounts(today, 9, 9);
     purge("030793", [] {
         EXPECT_EQ(deletedLine(), centred40("Deleted 3 records"));
         EXPECT_EQ(doneLine(), centred40("Done! Press any key."));
     });
     EXPECT_EQ(ids(storedItems()), (std::vector<int32_t>{later}));
     EXPECT_EQ(textIds(), (std::vector<int32_t>{later}));
-    EXPECT_EQ(test::storedCounts(), (test::DateCounts{{kToday + 1, {1, 0}}}));
+    EXPECT_EQ(test::storedCounts(), (test::DateCounts{{today + 1, {1, 0}}}));
 }
 
 TEST_F(Maintenance, PurgeBeforeEveryRemoveAfterDateDeletesNothingAndStillVerifies) {
-    addItem(kToday, 0, kToday + 1, "a", "", {"text a"});
-    addItem(kToday + 5, kEvening, kToday + 5, "b");
-    addCounts(kToday, 4, 4);
+    addItem(today, 0, today + 1, "a", "", {"text a"});
+    addItem(today + 5, kEvening, today + 5, "b");
+    addCounts(today, 4, 4);
     purge("", [] {
         EXPECT_EQ(deletedLine(), std::string(40, ' '));
         EXPECT_EQ(doneLine(), centred40("Done! Press any key."));
     });
     EXPECT_EQ(storedItems().size(), 2u);
     EXPECT_EQ(textIds().size(), 1u);
-    EXPECT_EQ(test::storedCounts(), (test::DateCounts{{kToday, {1, 0}}, {kToday + 5, {0, 1}}}));
+    EXPECT_EQ(test::storedCounts(), (test::DateCounts{{today, {1, 0}}, {today + 5, {0, 1}}}));
 }
 
 TEST_F(Maintenance, TwoPurgesEachCountOnlyTheirOwnDeletions) {
-    addItem(kToday - 2, 0, kToday - 2);
-    addItem(kToday - 1, 0, kToday - 1);
-    addItem(kToday + 4, 0, kToday + 4);
-    addItem(kToday + 4, 0, kToday + 4);
-    addItem(kToday + 5, 0, kToday + 5);
+    addItem(today - 2, 0, today - 2);
+    addItem(today - 1, 0, today - 1);
+    addItem(today + 4, 0, today + 4);
+    addItem(today + 4, 0, today + 4);
+    addItem(today + 5, 0, today + 5);
     purge("", [] { EXPECT_EQ(deletedLine(), centred40("Deleted 2 records")); });
     purge("031093", [] { EXPECT_EQ(deletedLine(), centred40("Deleted 3 records")); });
     EXPECT_TRUE(storedItems().empty());
@@ -168,8 +159,8 @@ TEST_F(Maintenance, TwoPurgesEachCountOnlyTheirOwnDeletions) {
 // An item being edited on another node is held there: it cannot be deleted now, keeps its text,
 // and is not counted.
 TEST_F(Maintenance, PurgeLeavesAnItemAnotherNodeHoldsWithItsText) {
-    addItem(kToday - 2, 0, kToday - 2, "free", "", {"free text"});
-    const int32_t held = addItem(kToday - 1, 0, kToday - 1, "held", "", {"held text"});
+    addItem(today - 2, 0, today - 2, "free", "", {"free text"});
+    const int32_t held = addItem(today - 1, 0, today - 1, "held", "", {"held text"});
     closeAll();
     test::ChildProcess node([held](test::ChildProcess& self) {
         files::ITEMS.open();
@@ -187,23 +178,23 @@ TEST_F(Maintenance, PurgeLeavesAnItemAnotherNodeHoldsWithItsText) {
     EXPECT_EQ(node.wait(), 0);
     EXPECT_EQ(ids(storedItems()), (std::vector<int32_t>{held}));
     EXPECT_EQ(textIds(), (std::vector<int32_t>{held}));
-    EXPECT_EQ(test::storedCounts(), (test::DateCounts{{kToday - 1, {1, 0}}}));
+    EXPECT_EQ(test::storedCounts(), (test::DateCounts{{today - 1, {1, 0}}}));
 }
 
 TEST_F(Maintenance, PurgeFormAndItsConfirmation) {
-    addItem(kToday - 1, 0, kToday - 1);
+    addItem(today - 1, 0, today - 1);
     test::ScriptedSession script;
     script.then([] {
-        EXPECT_EQ(screenText(11, 35, 14), "Purge Old Data");
-        EXPECT_EQ(screenText(12, 17, 47), "Delete all calendar items with a \"Remove After\"");
-        EXPECT_EQ(screenText(13, 19, 18), "date on or before:");
-        EXPECT_EQ(screenText(13, 38, 8), "03/05/93") << "today";
-        EXPECT_EQ(screenText(13, 50, 10), "(mm/dd/yy)");
-        EXPECT_EQ(screenText(14, 22, 39), "(Calendar will be verified after purge)");
-        EXPECT_EQ(screenText(15, 23, 38), "Press Enter to continue, Esc to cancel");
+        test::expectScreen({{11, 35, "Purge Old Data"},
+                            {12, 17, "Delete all calendar items with a \"Remove After\""},
+                            {13, 19, "date on or before:"},
+                            {13, 38, "03/05/93"},
+                            {13, 50, "(mm/dd/yy)"},
+                            {14, 22, "(Calendar will be verified after purge)"},
+                            {15, 23, "Press Enter to continue, Esc to cancel"},
+                            {11, 14, "\xC9"}});
         EXPECT_EQ(test::screenAttr(15, 23), 0x78);
         EXPECT_EQ(test::screenAttr(11, 14), 0x79);
-        EXPECT_EQ(screenText(11, 14, 1), "\xC9");
     });
     script.press(rt::key::Enter).then([] { EXPECT_EQ(test::screenAttr(15, 23), 0x5A) << "waiting on it"; });
     // On the confirmation only Enter goes ahead and only Esc leaves: the rest beep and keep it.
@@ -215,7 +206,7 @@ TEST_F(Maintenance, PurgeFormAndItsConfirmation) {
 }
 
 TEST_F(Maintenance, EscInTheDateFieldLeavesWithoutDeleting) {
-    addItem(kToday - 1, 0, kToday - 1);
+    addItem(today - 1, 0, today - 1);
     test::ScriptedSession script;
     script.type("12").press(rt::key::Esc);
     PURGE();
