@@ -26,26 +26,31 @@ namespace {
 // other failure ends the purge with its error on the message line.
 void deleteUpTo(int32_t purgeDate, rt::Form& form, int message) {
     int32_t deleted = 0;
+    std::string failure;
     WriteBatch batch{&files::ITEMS, &files::MEMO};
     ITM.ilRemoveAfter = 0;
     files::ITEMS.setToStart(ITM_RemoveAfterKey);
-    for (files::ITEMS.next(); rt::errorCode() == 0 && ITM.ilRemoveAfter <= purgeDate; files::ITEMS.next()) {
+    for (files::ITEMS.next();; files::ITEMS.next()) {
+        if (rt::errorCode() != 0) {
+            if (rt::errorCode() != rt::err::kRecordNotAvailable) failure = "items - " + rt::errorText();
+            break;
+        }
+        if (ITM.ilRemoveAfter > purgeDate) break;
         // The item goes first: its text is deleted only once the item is gone, so an item that
         // cannot be deleted keeps its text.
         files::ITEMS.remove();
         if (rt::errorCode() == rt::err::kRecordHeld) continue;
         if (rt::errorCode() != 0) {
-            form.set(message, "items - " + rt::errorText());
-            return;
+            failure = "items - " + rt::errorText();
+            break;
         }
         GETMEMO(ITM.ilID, "D");
         ++deleted;
         form.set(message, "Deleted " + rt::number(deleted) + " records");
         if (!batch.pace()) break;
     }
-    if (rt::errorCode() != 0 && rt::errorCode() != rt::err::kRecordNotAvailable)
-        form.set(message, "items - " + rt::errorText());
-    if (!batch.finish()) form.set(message, batch.failure());
+    if (!batch.finish() && failure.empty()) failure = batch.failure();
+    if (!failure.empty()) form.set(message, failure);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ public:
     bool pace();
     // Ends the batches; false when one could not be written.
     bool finish();
-    // The file name and error of the batch that failed: "ITEMS.DAT - DISK FULL".
+    // The file's label and the error of the batch that failed: "items - DISK FULL".
     const std::string& failure() const { return failure_; }
 
 private:
