@@ -16,6 +16,7 @@
 #include "data/files.h"
 #include "data/install.h"
 #include "data/records.h"
+#include "platform/clock.h"
 #include "platform/text_screen.h"
 #include "remote/bbs_1_encoder.h"
 #include "runtime/errors.h"
@@ -33,6 +34,7 @@ using platform::TextScreen;
 
 constexpr int kMirroredRows = 23;  // rows 24 and 25 stay local
 const std::string kName = "JOHN SMITH:SPRINGFIELD";  // lines 10 and 11 of the typical drop file
+const std::string kAnnouncedItem = "New Year's concert on the green";
 const std::string kClosingLines = "Session Over\n\n\rGenerating Bulletin\n\n\rProgram Completed Normally\n\r";
 const std::string kLastTexts = "\x1b[2J Generating Bulletin, please wait\n\r\x1b[2J Leaving Vandara, please wait\n\r";
 
@@ -104,6 +106,17 @@ protected:
     void SetUp() override {
         const auto failure = installDataFiles(dir.path());
         ASSERT_FALSE(failure) << *failure;
+        // Added by another node and not yet announced: the bulletin at the session's end lists it.
+        withOpen(files::ITEMS, [] {
+            clear(ITM);
+            ITM.ilID = 1;
+            ITM.s40UserName = "ANOTHER CALLER:ELSEWHERE";
+            ITM.ilEventDate = platform::civilToDayNumber(2099, 1, 1);
+            ITM.ilRemoveAfter = ITM.ilEventDate;
+            ITM.s70Desc = kAnnouncedItem;
+            files::ITEMS.add();
+            ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+        });
     }
 
     void start(DoorOptions options = {}) {
@@ -113,7 +126,7 @@ protected:
 
     // A caller who signed on before, with these terminal settings.
     void storeUser(const StoredTerminal& t) {
-        withUsersOpen([&] {
+        withOpen(files::USERS, [&] {
             clear(USR);
             USR.s40UserName = kName;
             USR.isLineDraw = t.lineDraw;
@@ -130,7 +143,7 @@ protected:
     // The caller's user record as the door left it.
     std::optional<UserRecord> storedUser() {
         std::optional<UserRecord> found;
-        withUsersOpen([&] {
+        withOpen(files::USERS, [&] {
             clear(USR);
             USR.s40UserName = kName;
             files::USERS.get(USR_UserNameKey);
@@ -190,8 +203,11 @@ protected:
         ASSERT_TRUE(status) << "the door did not end";
         EXPECT_EQ(*status, 0) << door->standardError();
         EXPECT_EQ(door->standardOutput(), kClosingLines);
-        EXPECT_TRUE(fs::exists(dir.path() / "newcal.asc"));
-        EXPECT_TRUE(fs::exists(dir.path() / "newcal.ans"));
+        for (const char* bulletin : {"newcal.asc", "newcal.ans"}) {
+            std::ifstream file(dir.path() / bulletin, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(file)), {});
+            EXPECT_NE(text.find(kAnnouncedItem), std::string::npos) << bulletin << " does not list the new item";
+        }
     }
 
     static std::string rowOf(const TextScreen::Cells& cells, int row) {
@@ -207,13 +223,15 @@ protected:
     std::unique_ptr<DoorProcess> door;
 
 private:
-    void withUsersOpen(const std::function<void()>& body) {
+    void withOpen(rt::RecordFile& file, const std::function<void()>& body) {
         const fs::path previous = fs::current_path();
         fs::current_path(dir.path());
-        files::USERS.open();
-        if (rt::errorCode() == 0) body();
-        else ADD_FAILURE() << "USERS.DAT: " << rt::errorText();
-        files::USERS.close();
+        file.open();
+        if (rt::errorCode() == 0)
+            body();
+        else
+            ADD_FAILURE() << file.fileName() << ": " << rt::errorText();
+        file.close();
         fs::current_path(previous);
     }
 };
