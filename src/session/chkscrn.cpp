@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "platform/clock.h"
@@ -38,6 +40,13 @@ constexpr int kEsc = 27;
 std::string changes(2000, '\0');
 int32_t lastTimeCheck = 0;
 int32_t timeLeft = 0;
+
+// The bytes of one sequence come a character time apart (33 ms at 300 bit/s), and the idle loop
+// may look in between: input that ends inside a sequence is taken as it stands only once no more
+// of it has come for this long.
+constexpr int32_t kRestOfSequenceWait = 10;  // hundredths
+int32_t cutShortSince = 0;                   // clock value; 0 while no sequence waits for its rest
+size_t cutShortLength = 0;                   // how much of it had come then
 
 // Wide enough that a shorter number leaves nothing of a longer one behind.
 void showMemory() { rt::showText(25, 1, rt::pad(memoryDisplay(), 20)); }
@@ -84,6 +93,21 @@ void unread(int c) {
     ++gisInCount;
 }
 
+// Puts the start of a sequence back to wait for its rest; false once it has waited long enough.
+bool waitForTheRest(std::initializer_list<int> taken) {
+    const int32_t now = platform::clock().timeOfDay();
+    if (cutShortSince == 0 || taken.size() != cutShortLength) {
+        cutShortSince = now;
+        cutShortLength = taken.size();
+    }
+    if (NEWTIME(now, cutShortSince, "-") - 1 >= kRestOfSequenceWait) {
+        cutShortSince = 0;
+        return false;
+    }
+    for (auto c = std::rbegin(taken); c != std::rend(taken); ++c) unread(*c);
+    return true;
+}
+
 // Step 5 of the caller branch; false when the call ends at once (a plain character was put).
 bool callerInput() {
     if (gisInCount == 0) {
@@ -101,18 +125,23 @@ bool callerInput() {
         return true;
     }
     if (gisInCount == 0) {
-        put(keyGroup(0x01, kEsc));
+        if (!waitForTheRest({kEsc})) put(keyGroup(0x01, kEsc));
         return true;
     }
     const int c2 = GETNEXTCHAR();
     if (c2 == kEsc) {
         // A second ESC starts a new sequence, in the next call: putting both in one call would
         // let the second key replace the first in the keyboard queue.
+        cutShortSince = 0;
         unread(kEsc);
         put(keyGroup(0x01, kEsc));
         return true;
     }
-    if (gisInCount == 0) return true;  // an unfinished sequence is dropped
+    if (gisInCount == 0) {
+        waitForTheRest({kEsc, c2});  // an unfinished sequence is dropped
+        return true;
+    }
+    cutShortSince = 0;
     translatePair(c2, GETNEXTCHAR());
     return true;
 }
@@ -158,6 +187,9 @@ void CHECKSCREEN() {
     checkTime();
 }
 
-void resetCheckScreenClock() { lastTimeCheck = 0; }
+void resetCheckScreenClock() {
+    lastTimeCheck = 0;
+    cutShortSince = 0;
+}
 
 }  // namespace vandara

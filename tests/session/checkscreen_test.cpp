@@ -74,8 +74,45 @@ TEST_F(CheckScreen, CallerBytesBecomeKeystrokes) {
     }
 }
 
-TEST_F(CheckScreen, AloneEscAfterNothingMoreIsEsc) {
-    EXPECT_EQ(keysFrom("\x1b"), (std::vector<int>{rt::key::Esc}));
+// On a line the bytes of one sequence come a character time apart, and the idle loop may look in
+// between: input that ends inside a sequence waits for the rest, and stands as it is only once
+// the rest has had time to come.
+TEST_F(CheckScreen, ASequenceWhoseBytesComeApartIsOneKey) {
+    using namespace rt::key;
+    struct Case {
+        const char* name;
+        std::vector<std::string> parts;  // arriving one after another
+        int32_t pause;                   // hundredths the clock moves on after each part
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {"ESC, then [A", {"\x1b", "[A"}, 0, {Up}},
+        {"ESC [, then A", {"\x1b[", "A"}, 0, {Up}},
+        {"ESC, O and Q each a while apart", {"\x1b", "O", "Q"}, 5, {F(2)}},
+        {"ESC alone", {"\x1b"}, 10, {Esc}},
+        {"ESC, the rest too late", {"\x1b", "[A"}, 10, {Esc, '[', 'A'}},
+        {"ESC [ cut short, then a letter", {"\x1b[", "A"}, 10, {'A'}},
+    };
+    FixedClock clock("2026-12-22 12:00:00");
+    for (const Case& c : cases) {
+        gilSessionEnd = NEWTIME(platform::clock().timeOfDay(), 60 * 6000 + 1, "+");
+        resetCheckScreenClock();
+        std::vector<int> keys;
+        const auto idleCalls = [&] {
+            for (int call = 0; call < 6; ++call) {
+                CHECKSCREEN();
+                while (auto k = platform::keyboardQueue().pop()) keys.push_back(rt::key::fromKeystroke(*k));
+            }
+        };
+        for (const std::string& part : c.parts) {
+            arrive(part, static_cast<int>(part.size()));
+            idleCalls();
+            platform::clock().advance(c.pause);
+            idleCalls();
+        }
+        EXPECT_EQ(keys, c.keys) << c.name;
+        EXPECT_EQ(gisInCount, 0) << c.name;
+    }
 }
 
 TEST_F(CheckScreen, ScreenChangesGoOutAndARedrawIsForcedByCtrlCAndEscOP) {
