@@ -1,0 +1,14 @@
+// SHOWDAY: the list of one date's items (gilSelDate), ten at a time, from which they are viewed,
+// added, changed and removed. Only the user who added an item may change or remove it, except
+// the sysop in a local session.
+#pragma once
+
+namespace vandara {
+
+void SHOWDAY();
+
+// The ownership rule: the stored name and the session's user name compared with letter case,
+// trailing blanks ignored; in a local session every item is the sysop's.
+bool mayChangeItem();  // for the item in ITM
+
+}  // namespace vandara
