@@ -219,14 +219,11 @@ void ItemForm::writeText() {
     if (rt::errorCode() != 0) FATALERROR("UPDCAL - " + rt::errorText());
 }
 
-// Leaving without a save: a change counts the item back in as it was opened, unless another
-// node has removed it meanwhile (its removal counted it out).
+// Leaving without a save: a change counts the item back in as it was opened.
 void ItemForm::leave() {
     if (mode_ == Mode::Change) {
-        files::ITEMS.get(pointer_);
-        const bool removed = rt::errorCode() == rt::err::kRecordNotFound;
         ITM = copy(kOpened);
-        if (!removed) UPDCALFILE("A");
+        UPDCALFILE("A");
     }
     copies_.free();
 }

@@ -124,6 +124,18 @@ protected:
         sqlite3_close(db);
     }
 
+    // The number of records in a data file, damaged ones included.
+    static int64_t recordsIn(const char* file) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file, &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM records", -1, &count, nullptr);
+        const int64_t n = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+        sqlite3_finalize(count);
+        sqlite3_close(db);
+        return n;
+    }
+
     int beeps = 0;
     std::optional<FixedClock> clock;
 };
