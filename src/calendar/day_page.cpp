@@ -13,8 +13,6 @@ namespace vandara::calendar {
 
 namespace {
 
-enum class Way { Forward, Backward };
-
 // The record just read, as an entry, when it belongs to the date.
 std::optional<DayEntry> entryOfRead(int32_t date) {
     if (rt::errorCode() != 0 || ITM.ilEventDate != date) return std::nullopt;
@@ -22,8 +20,8 @@ std::optional<DayEntry> entryOfRead(int32_t date) {
                     files::ITEMS.pointer()};
 }
 
-std::optional<DayEntry> readOn(int32_t date, Way way) {
-    if (way == Way::Forward)
+std::optional<DayEntry> readOn(int32_t date, bool forward) {
+    if (forward)
         files::ITEMS.next();
     else
         files::ITEMS.previous();
@@ -38,14 +36,14 @@ void placeOn(int32_t date, int32_t time) {
     files::ITEMS.set(ITM_DateTimeKey);
 }
 
-// The first item of the date beyond `from` (or at it, when `including`), in the given way.
+// The first item of the date beyond `from` (or at it, when `including`), forward or backward.
 // Records with equal key values follow one another in record-number order.
-std::optional<DayEntry> readBeyond(int32_t date, const DayEntry& from, Way way, bool including) {
+std::optional<DayEntry> readBeyond(int32_t date, const DayEntry& from, bool forward, bool including) {
     placeOn(from.eventDate, from.eventTime);
     for (;;) {
-        auto read = readOn(date, way);
+        auto read = readOn(date, forward);
         if (!read || read->eventTime != from.eventTime) return read;
-        const bool beyond = way == Way::Forward ? read->pointer > from.pointer : read->pointer < from.pointer;
+        const bool beyond = forward ? read->pointer > from.pointer : read->pointer < from.pointer;
         if (beyond || (including && read->pointer == from.pointer)) return read;
     }
 }
@@ -58,9 +56,8 @@ DayEntry DayPage::entry(int row) const {
     return e;
 }
 
-bool DayPage::insert(int at, const DayEntry& entry) {
-    if (entries_.insertAt(at, entry)) return true;
-    FATALERROR("SHOWDAY - " + rt::errorText());
+void DayPage::insert(int at, const DayEntry& entry) {
+    if (!entries_.insertAt(at, entry)) FATALERROR("SHOWDAY - " + rt::errorText());
 }
 
 // Drops entries from the other end until the page fits.
@@ -68,24 +65,30 @@ void DayPage::trimTo(bool keepBottom) {
     while (count() > kRows) entries_.remove(keepBottom ? 1 : count());
 }
 
+// Fills the page on from the read given, in the way given, until it is full or the date ends.
+void DayPage::fill(std::optional<DayEntry> read, bool forward) {
+    while (read) {
+        insert(forward ? count() + 1 : 1, *read);
+        if (count() == kRows) return;
+        read = readOn(date_, forward);
+    }
+}
+
 void DayPage::loadFirst() {
     entries_.free();
     placeOn(date_, INT32_MIN);
-    for (auto read = readOn(date_, Way::Forward); read && count() < kRows; read = readOn(date_, Way::Forward))
-        insert(count() + 1, *read);
+    fill(readOn(date_, true), true);
 }
 
 void DayPage::loadLast() {
     entries_.free();
     placeOn(date_, INT32_MAX);
-    for (auto read = readOn(date_, Way::Backward); read && count() < kRows; read = readOn(date_, Way::Backward))
-        insert(1, *read);
+    fill(readOn(date_, false), false);
 }
 
 void DayPage::loadFrom(const DayEntry& first) {
     entries_.free();
-    auto read = readBeyond(date_, first, Way::Forward, true);
-    for (; read && count() < kRows; read = readOn(date_, Way::Forward)) insert(count() + 1, *read);
+    fill(readBeyond(date_, first, true, true), true);
     if (count() == 0) loadLast();
 }
 
@@ -106,42 +109,22 @@ void DayPage::reload() {
     loadFrom(entry(1));
 }
 
-bool DayPage::lineForward() {
-    if (count() == 0) return false;
-    const auto read = readBeyond(date_, entry(count()), Way::Forward, false);
-    if (!read) return false;
-    insert(count() + 1, *read);
-    trimTo(true);
-    return true;
-}
+bool DayPage::lineForward() { return move(true, 1) == 1; }
+bool DayPage::lineBack() { return move(false, 1) == 1; }
+int DayPage::pageForward() { return move(true, kRows); }
+int DayPage::pageBack() { return move(false, kRows); }
 
-bool DayPage::lineBack() {
-    if (count() == 0) return false;
-    const auto read = readBeyond(date_, entry(1), Way::Backward, false);
-    if (!read) return false;
-    insert(1, *read);
-    trimTo(false);
-    return true;
-}
-
-int DayPage::pageForward() {
+// Up to `limit` items beyond the page's end (forward) or its top, each one dropping an entry
+// from the other end once the page is full.
+int DayPage::move(bool forward, int limit) {
     if (count() == 0) return 0;
+    auto read = readBeyond(date_, entry(forward ? count() : 1), forward, false);
     int came = 0;
-    for (auto read = readBeyond(date_, entry(count()), Way::Forward, false); read && came < kRows;
-         read = readOn(date_, Way::Forward), ++came) {
-        insert(count() + 1, *read);
-        trimTo(true);
-    }
-    return came;
-}
-
-int DayPage::pageBack() {
-    if (count() == 0) return 0;
-    int came = 0;
-    for (auto read = readBeyond(date_, entry(1), Way::Backward, false); read && came < kRows;
-         read = readOn(date_, Way::Backward), ++came) {
-        insert(1, *read);
-        trimTo(false);
+    while (read) {
+        insert(forward ? count() + 1 : 1, *read);
+        trimTo(forward);
+        if (++came == limit) break;
+        read = readOn(date_, forward);
     }
     return came;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "data/records.h"
@@ -55,7 +56,9 @@ public:
 
 private:
     void loadFrom(const DayEntry& first);
-    bool insert(int at, const DayEntry& entry);
+    void fill(std::optional<DayEntry> read, bool forward);
+    int move(bool forward, int limit);
+    void insert(int at, const DayEntry& entry);
     void trimTo(bool keepBottom);
 
     int32_t date_;

@@ -54,7 +54,8 @@ MonthScreen::MonthScreen() : form_({.color = kBase}) {
     for (const char* line : kHelp) form_.text(row++, 61, line);
 
     // The day number field is as wide as the bar, so the bar is the field's own colour and
-    // survives every redraw; the number stands at the cell's sixth and seventh columns.
+    // survives every redraw; the number stands right-justified at the cell's sixth and seventh
+    // columns.
     for (int cell = 1; cell <= kCells; ++cell) {
         const CellPlace place = cellPlace(cell);
         dayFields_[cell - 1] = form_.display(place.dayRow, place.barCol, kBarWidth);
@@ -79,7 +80,7 @@ void MonthScreen::drawMonth(int month, int year) {
     layout_ = monthLayout(month, year);
     for (int cell = 1; cell <= kCells; ++cell) {
         const int day = layout_.dayAt(cell);
-        form_.set(dayFields_[cell - 1], day == 0 ? std::string() : " " + rt::rightJustify(rt::number(day), 2));
+        form_.set(dayFields_[cell - 1], day == 0 ? std::string() : rt::rightJustify(rt::number(day), 3));
         form_.set(countsFields_[cell - 1], day == 0 ? std::string() : countsOf(layout_.lastOfPrevious + day));
     }
 }

@@ -22,9 +22,11 @@
 
 namespace vandara {
 
-bool mayChangeItem() { return gibLocal != 0 || ITM.s40UserName == gs40UserName; }
-
 namespace {
+
+// The item in ITM may be changed and removed by the user who added it (the names compared with
+// letter case, trailing blanks ignored) and by the sysop in a local session.
+bool mayChangeItem() { return gibLocal != 0 || ITM.s40UserName == gs40UserName; }
 
 using calendar::DayEntry;
 using calendar::DayPage;

@@ -7,8 +7,4 @@ namespace vandara {
 
 void SHOWDAY();
 
-// The ownership rule: the stored name and the session's user name compared with letter case,
-// trailing blanks ignored; in a local session every item is the sysop's.
-bool mayChangeItem();  // for the item in ITM
-
 }  // namespace vandara

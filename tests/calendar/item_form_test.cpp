@@ -7,6 +7,7 @@
 #include "support/child_process.h"
 
 #include <cstring>
+#include <optional>
 
 namespace vandara::test {
 namespace {
@@ -210,47 +211,71 @@ TEST_F(ItemForm, TheTextIsSavedWithTheItem) {
     expectCountsMatchItems();
 }
 
-// Another node on the same data files is a process of its own, which opens them for itself.
-enum Signal : int64_t { kReady = 1, kGoOn = 2, kDone = 3, kSaved = 4, kNotSaved = 5 };
+// Another node on the same data files: a process of its own that opens them, prepares a screen
+// and runs it. At the screen's first wait it tells this station it is there and waits for the
+// go-ahead before its keys are typed; when the screen returns it reports its gisAction.
+enum Signal : int64_t { kReady = 1, kGoOn = 2 };
 
-bool openDataFiles() {
-    for (const auto& entry : files::openingOrder()) {
-        entry.file.open();
-        if (rt::errorCode() != 0) return false;
+class OtherStation {
+public:
+    OtherStation(std::function<void()> prepare, std::function<void()> screen, std::vector<int> keys)
+        : child_([=](ChildProcess& self) {
+              for (const auto& entry : files::openingOrder()) {
+                  entry.file.open();
+                  if (rt::errorCode() != 0) return 10;
+              }
+              prepare();
+              ScriptedSession script;
+              script.then([&self] {
+                  self.sendToParent(kReady);
+                  self.receiveFromParent();
+              });
+              for (int k : keys) script.press(k);
+              rt::runProgram(screen);
+              self.sendToParent(gisAction);
+              return script.finished() ? 0 : 11;
+          }) {}
+
+    bool ready() { return child_.receiveFromChild() == kReady; }
+    // Lets it type its keys; its gisAction once its screen has returned.
+    std::optional<int64_t> goAndWait() {
+        child_.sendToChild(kGoOn);
+        return child_.receiveFromChild();
     }
-    return true;
-}
+    int wait() { return child_.wait(); }
 
-TEST_F(ItemForm, TwoStationsOpenOneItemAndTheSecondSaveIsRefused) {
+private:
+    ChildProcess child_;
+};
+
+class TwoStations : public ItemForm {
+protected:
+    // This station opens the form on the item once the other station is there, and lets the
+    // other one go on at the form's first wait.
+    void changeAfterOther(rt::RecordPointer item, OtherStation& other, int64_t otherAction, ScriptedSession& script) {
+        ASSERT_TRUE(other.ready());
+        openAll();
+        files::ITEMS.get(item);
+        gisAction = 2;
+        script.then([&other, otherAction] {
+            EXPECT_EQ(other.goAndWait(), otherAction);
+            EXPECT_EQ(other.wait(), 0);
+        });
+    }
+};
+
+TEST_F(TwoStations, BothOpenOneItemAndTheSecondSaveIsRefused) {
     const rt::RecordPointer item =
         add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "Club night", .text = {"Bring snacks"}});
     closeAll();
-    // The other station opens the item, waits until this one has it open too, then moves it to
-    // 19:00 and saves.
-    ChildProcess other([item](ChildProcess& self) {
-        if (!openDataFiles()) return 10;
+    // The other station has the item open too; it moves it to 19:00 and saves first.
+    const auto openItem = [item] {
         files::ITEMS.get(item);
         gisAction = 2;
-        ScriptedSession script;
-        script.then([&self] {
-            self.sendToParent(kReady);
-            self.receiveFromParent();
-        });
-        script.press(key::Tab).type("1900").press(key::F(9));
-        rt::runProgram(UPD_CAL);
-        self.sendToParent(gisAction == 0 ? kSaved : kNotSaved);
-        return script.finished() ? 0 : 11;
-    });
-    ASSERT_EQ(other.receiveFromChild(), kReady);
-    openAll();
-
-    files::ITEMS.get(item);
-    gisAction = 2;
+    };
+    OtherStation other(openItem, UPD_CAL, {key::Tab, '1', '9', '0', '0', key::F(9)});
     ScriptedSession script;
-    script.then([&] {
-        other.sendToChild(kGoOn);
-        EXPECT_EQ(other.receiveFromChild(), kSaved);
-    });
+    changeAfterOther(item, other, 0, script);
     script.press(key::Tab).press(key::Tab).type("Games night").press(key::Tab).type("Bring drinks");
     script.press(key::F(9)).then([this] {
         EXPECT_EQ(message(), rt::center("CHANGED BY ANOTHER STATION", 30));
@@ -263,7 +288,6 @@ TEST_F(ItemForm, TwoStationsOpenOneItemAndTheSecondSaveIsRefused) {
     script.press(key::F(9));  // saved on the other station's version
     run(script, UPD_CAL);
     EXPECT_EQ(gisAction, 0);
-    EXPECT_EQ(other.wait(), 0);
 
     const ItemRecord stored = storedItem(item);
     EXPECT_EQ(stored.ilEventTime, rt::timeValue(19, 0));
@@ -274,36 +298,16 @@ TEST_F(ItemForm, TwoStationsOpenOneItemAndTheSecondSaveIsRefused) {
     expectCountsMatchItems();
 }
 
-TEST_F(ItemForm, AnItemRemovedByAnotherStationWhileOpenIsAddedBackBySaving) {
+TEST_F(TwoStations, AnItemRemovedByTheOtherWhileOpenIsAddedBackBySaving) {
     const rt::RecordPointer item =
         add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "Club night", .text = {"Bring snacks"}});
     const int32_t id = storedItem(item).ilID;
     closeAll();
-    // The other station removes the item from its day list once this one has it open.
-    ChildProcess other([](ChildProcess& self) {
-        if (!openDataFiles()) return 10;
-        gilSelDate = jan10();
-        ScriptedSession script;
-        script.then([&self] {
-            self.sendToParent(kReady);
-            self.receiveFromParent();
-        });
-        script.type("ry");
-        rt::runProgram(SHOWDAY);
-        self.sendToParent(kDone);
-        return script.finished() ? 0 : 11;
-    });
-    ASSERT_EQ(other.receiveFromChild(), kReady);
-    openAll();
-
-    files::ITEMS.get(item);
-    gisAction = 2;
+    // The other station removes the item from its day list.
+    gisAction = 0;
+    OtherStation other([] { gilSelDate = jan10(); }, SHOWDAY, {'r', 'y'});
     ScriptedSession script;
-    script.then([&] {
-        other.sendToChild(kGoOn);
-        EXPECT_EQ(other.receiveFromChild(), kDone);
-        EXPECT_EQ(other.wait(), 0);
-    });
+    changeAfterOther(item, other, 0, script);
     script.press(key::Tab).type("2000").press(key::F(9));
     run(script, UPD_CAL);
     EXPECT_EQ(gisAction, 0);

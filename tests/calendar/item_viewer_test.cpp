@@ -71,24 +71,27 @@ TEST_F(ItemViewer, AnItemWithoutTextShowsThreeLinesAndNoPaging) {
     view(item, script);
 }
 
-TEST_F(ItemViewer, FifteenTextLinesFillOnePage) {
-    const rt::RecordPointer item = add({.date = jan10(), .text = textLines(15)});
-    ScriptedSession script;
-    script.then([] {
-        EXPECT_EQ(shownLine(18), "Line 15");
-        EXPECT_EQ(commands(), rt::center("<Esc> - Exit", 50));
-    });
-    view(item, script);
+TEST_F(ItemViewer, APageHoldsTheThreeFixedLinesAndFifteenTextLines) {
+    struct Case {
+        int lines;
+        const char* commands;
+    };
+    for (Case c : {Case{15, "<Esc> - Exit"}, {16, "(F)orward <Esc> - Exit"}}) {
+        SCOPED_TRACE(c.lines);
+        const rt::RecordPointer item = add({.date = jan10(), .text = textLines(c.lines)});
+        ScriptedSession script;
+        script.then([c] {
+            EXPECT_EQ(shownLine(4), "Line 1");
+            EXPECT_EQ(shownLine(18), "Line 15");
+            EXPECT_EQ(commands(), rt::center(c.commands, 50));
+        });
+        view(item, script);
+    }
 }
 
 TEST_F(ItemViewer, SixteenTextLinesPageForwardThenBackward) {
     const rt::RecordPointer item = add({.date = jan10(), .text = textLines(16)});
     ScriptedSession script;
-    script.then([] {
-        EXPECT_EQ(shownLine(4), "Line 1");
-        EXPECT_EQ(shownLine(18), "Line 15");
-        EXPECT_EQ(commands(), rt::center("(F)orward <Esc> - Exit", 50));
-    });
     script.press(key::PgDn).then([] {
         EXPECT_EQ(shownLine(1), "Line 16");
         EXPECT_EQ(shownLine(2), "");
