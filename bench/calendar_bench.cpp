@@ -1,6 +1,8 @@
 // The calendar on 1,000,000 items: drawing the month view (its title, day numbers and each
 // date's counts from CAL.DAT) and loading a day list page (ten items of a date from ITEMS.DAT),
-// beside the same lookups run directly on SQLite in the same run.
+// beside the same lookups run directly on SQLite in the same run: one query per date of the
+// month, and the page as one query of ten rows (and, to show where the difference lies, item by
+// item as the record file reads it).
 //
 //   calendar_bench [ITEMS]   (default 1000000)
 #include <sqlite3.h>
@@ -20,6 +22,7 @@
 
 #include "calendar/day_page.h"
 #include "calendar/month_screen.h"
+#include "calendar/updcf.h"
 #include "data/files.h"
 #include "data/install.h"
 #include "data/records.h"
@@ -62,6 +65,7 @@ public:
         return result == SQLITE_ROW;
     }
     const void* blob(int column) const { return sqlite3_column_blob(statement_, column); }
+    int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
     void reset() { sqlite3_reset(statement_); }
     void run() {
         row();
@@ -99,20 +103,31 @@ void fill(const char* path, const rt::RecordLayout& layout, const std::vector<Re
     if (rt::errorCode() != 0) fail(std::string(path) + ": " + rt::errorText());
 }
 
-// Median microseconds per call over `rounds` calls, in five turns.
-double microsecondsPerCall(int rounds, const std::function<void(int)>& call) {
-    std::vector<double> turns;
-    for (int turn = 0; turn < 5; ++turn) {
+// Microseconds per call of each side, the median of seven turns. The sides take turns, so that
+// drift in the machine's pace (the disk cache filling, other work) falls on both alike.
+struct Figures {
+    double ours, direct;
+};
+Figures compare(int rounds, const std::function<void(int)>& ours, const std::function<void(int)>& direct) {
+    const auto perCall = [rounds](const std::function<void(int)>& call) {
         const auto start = Clock::now();
         for (int i = 0; i < rounds; ++i) call(i);
-        turns.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / rounds);
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / rounds;
+    };
+    std::vector<double> oursTurns, directTurns;
+    for (int turn = 0; turn < 7; ++turn) {
+        oursTurns.push_back(perCall(ours));
+        directTurns.push_back(perCall(direct));
     }
-    std::sort(turns.begin(), turns.end());
-    return turns[turns.size() / 2];
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    return {median(oursTurns), median(directTurns)};
 }
 
-void report(const char* what, double ours, double direct) {
-    std::printf("| %-40s | %10.1f | %10.1f | %5.2f |\n", what, ours, direct, ours / direct);
+void report(const char* what, Figures f) {
+    std::printf("| %-40s | %10.1f | %10.1f | %5.2f |\n", what, f.ours, f.direct, f.ours / f.direct);
 }
 
 }  // namespace
@@ -138,7 +153,7 @@ int main(int argc, char** argv) {
         item.s70Desc = "Item " + std::to_string(i + 1);
         CalRecord& date = counts[item.ilEventDate];
         date.ilDate = item.ilEventDate;
-        if (item.ilEventTime > 6480000)
+        if (isEveningItem(item.ilEventTime))
             date.isEveningCount += 1;
         else
             date.isDayCount += 1;
@@ -172,34 +187,62 @@ int main(int argc, char** argv) {
 
     calendar::MonthScreen screen;
     screen.open();
-    const double monthOurs = microsecondsPerCall(kRounds, [&](int i) {
+    const auto drawMonth = [&](int i) {
         screen.drawMonth(months[static_cast<size_t>(i)].first, months[static_cast<size_t>(i)].second);
-    });
+    };
     Query dateCounts(calDb, "SELECT data FROM records WHERE DateKey_1 = ?1 ORDER BY id LIMIT 1");
     CalRecord found;
-    const double monthDirect = microsecondsPerCall(kRounds, [&](int i) {
+    const auto lookUpMonth = [&](int i) {
         const auto [month, year] = months[static_cast<size_t>(i)];
         const int32_t firstOfMonth = rt::DATE(month, 1, year), length = rt::daysInMonth(month, year);
         for (int32_t date = firstOfMonth; date < firstOfMonth + length; ++date) {
             if (dateCounts.bind(1, date).row()) std::memcpy(&found, dateCounts.blob(0), sizeof found);
             dateCounts.reset();
         }
-    });
-    report("month view: draw a month", monthOurs, monthDirect);
-
-    const double pageOurs = microsecondsPerCall(kRounds, [&](int i) {
+    };
+    const auto loadPage = [&](int i) {
         calendar::DayPage page(pageDates[static_cast<size_t>(i)]);
         page.loadFirst();
-    });
+    };
     Query firstTen(itemsDb,
                    "SELECT data FROM records WHERE DateTimeKey_1 = ?1 ORDER BY DateTimeKey_2, id LIMIT 10");
     ItemRecord item;
-    const double pageDirect = microsecondsPerCall(kRounds, [&](int i) {
+    const auto lookUpPage = [&](int i) {
         firstTen.bind(1, pageDates[static_cast<size_t>(i)]);
         while (firstTen.row()) std::memcpy(&item, firstTen.blob(0), sizeof item);
         firstTen.reset();
-    });
-    report("day list: load the first page", pageOurs, pageDirect);
+    };
+    // The page as the day list reads it: the date's first item, then each next one.
+    Query firstOfDate(itemsDb,
+                      "SELECT id, data FROM records WHERE DateTimeKey_1 = ?1 ORDER BY DateTimeKey_2, id LIMIT 1");
+    Query nextAfter(itemsDb,
+                    "SELECT id, data FROM records WHERE (DateTimeKey_1, DateTimeKey_2, id) > (?1, ?2, ?3) "
+                    "ORDER BY DateTimeKey_1, DateTimeKey_2, id LIMIT 1");
+    const auto lookUpItemByItem = [&](int i) {
+        const int32_t date = pageDates[static_cast<size_t>(i)];
+        Query* next = &firstOfDate.bind(1, date);
+        for (int n = 0; n < calendar::DayPage::kRows && next->row(); ++n) {
+            std::memcpy(&item, next->blob(1), sizeof item);
+            const int64_t id = next->integer(0);
+            next->reset();
+            if (item.ilEventDate != date) break;
+            next = &nextAfter.bind(1, date).bind(2, item.ilEventTime).bind(3, id);
+        }
+        next->reset();
+    };
+    report("month view: draw a month", compare(kRounds, drawMonth, lookUpMonth));
+    report("day list: load the first page", compare(kRounds, loadPage, lookUpPage));
+    report("  (SQLite reading item by item)", compare(kRounds, loadPage, lookUpItemByItem));
+    report("a day opened from its month: both", compare(
+                                                    kRounds,
+                                                    [&](int i) {
+                                                        drawMonth(i);
+                                                        loadPage(i);
+                                                    },
+                                                    [&](int i) {
+                                                        lookUpMonth(i);
+                                                        lookUpPage(i);
+                                                    }));
 
     screen.close();
     files::ITEMS.close();
