@@ -295,6 +295,22 @@ TEST_F(MonthView, AddingAnItemFromAnEmptyDay) {
     expectCountsMatchItems();
 }
 
+TEST_F(MonthView, TheColourSetUpAndTheSysopMenuComeBackToTheSameMonth) {
+    add({.date = rt::DATE(2, 14, 2022), .time = rt::timeValue(18, 0)});
+    for (int k : {int{'c'}, int{'C'}, key::alt('S')}) {
+        SCOPED_TRACE(k);
+        ScriptedSession script;
+        script.type("f").press(key::Right).press(k).then([] {
+            EXPECT_EQ(title(), rt::pad("FEBRUARY 2022", 25));
+            EXPECT_EQ(Cell(16).counts(), " (0/1) ");
+            EXPECT_EQ(highlightedCells(), std::vector<int>{17});
+            EXPECT_EQ(screenText(1, 65, 15), "      Ver. 0.91");
+            EXPECT_EQ(screenAttr(1, 1), 0x4E);
+        });
+        view(script);
+    }
+}
+
 TEST_F(MonthView, AboutBoxWaitsForAKeyAndLeavesTheMonthAsItWas) {
     ScriptedSession script;
     std::string before;
