@@ -1,43 +1,44 @@
-// vandara: the calendar door.
+// vandara: the calendar door. Started by a BBS for a caller, by the sysop with /LOCAL, or by a batch
+// job with /TODAYBULL or /TOMORROWBULL, in the directory that holds its data files.
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/command_tail.h"
 #include "platform/local_console.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
 #include "runtime/control.h"
-#include "runtime/direct_output.h"
 #include "runtime/keyboard.h"
+#include "session/door.h"
+#include "session/program_stop.h"
 
 using namespace vandara;
 
 namespace {
-// Interim session until the program frame lands: shows the keycodes of the keys pressed.
-void interimSession() {
-    rt::setColor(15, 1);
-    rt::clearScreen();
-    rt::showText(1, 2, "Vandara - keyboard check. Press keys; Esc ends.");
-    for (int row = 3;; row = row < 23 ? row + 1 : 3) {
-        const int code = rt::waitKey();
-        rt::showText(row, 2, "keycode " + std::to_string(code) + "        ");
-        if (code == rt::key::Esc) return;
-    }
+// A caller on standard input and output owns the terminal: the local console stays headless.
+bool callerOnStdio() {
+    for (int n = 1; n <= 4; ++n)
+        if (platform::setting("VANDARA_COM" + std::to_string(n)).starts_with("stdio")) return true;
+    return false;
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     platform::installSignalHandlers();
     if (auto error = platform::clock().configure(platform::setting("VANDARA_CLOCK"))) {
         std::fprintf(stderr, "vandara: %s\n", error->c_str());
         return 1;
     }
-    platform::startLocalConsole(platform::ConsoleMode::Automatic);
+    platform::setCommandTail(platform::joinArguments(argc, argv));
+    platform::startLocalConsole(callerOnStdio() ? platform::ConsoleMode::Headless : platform::ConsoleMode::Automatic);
+    rt::setCtrlBreakHandler(programStop);
     int status = 0;
     try {
-        status = rt::runProgram(interimSession);
+        status = rt::runProgram(DOOR);
     } catch (const std::exception& e) {
+        rt::runExitProcedure();
         platform::stopLocalConsole();
         std::fprintf(stderr, "vandara: %s\n", e.what());
         return 2;

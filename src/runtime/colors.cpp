@@ -18,10 +18,21 @@ const ColorTable& identityColorTable() { return kIdentity; }
 void installColorTable(const ColorTable& table) { installed = table; }
 const ColorTable& colorTable() { return installed; }
 
+uint8_t& displayFlags() {
+    static uint8_t flags = 0;
+    return flags;
+}
+
 uint8_t attributeFor(int foreground, int background) {
     const int fg = installed[foreground & 31];
     const int bg = installed[background & 31];
-    return static_cast<uint8_t>((fg & 0x0F) | ((bg & 7) << 4) | (fg & 16 ? 0x80 : 0));
+    const uint8_t blink = fg & 16 ? 0x80 : 0;
+    if (displayFlags() & kMonochromeDisplay) {
+        if ((bg & 7) != 0) return 0x70 | blink;
+        if ((fg & 0x0F) == 0) return blink;
+        return ((fg & 8) ? 0x0F : 0x07) | blink;
+    }
+    return static_cast<uint8_t>((fg & 0x0F) | ((bg & 7) << 4) | blink);
 }
 
 Color Color::fromByte(uint8_t byte) {

@@ -16,6 +16,12 @@ const ColorTable& colorTable();
 // The PC attribute byte for a colour pair, through the installed table.
 uint8_t attributeFor(int foreground, int background);
 
+// Display-type flags. While kMonochromeDisplay is set, attributes are drawn in a monochrome form
+// (light grey, bright white or reverse video, blink kept). Our screen shows colour, so it starts
+// clear.
+constexpr uint8_t kMonochromeDisplay = 2;
+uint8_t& displayFlags();
+
 // A colour written as one byte: background in the high nibble (bits 4-6), foreground in the low
 // nibble, bit 7 making the foreground blink (+16). 0x1F is white on blue.
 struct Color {

@@ -14,10 +14,10 @@ constexpr std::array<std::string_view, 12> kMonthNames = {"January", "February",
                                                           "May",     "June",     "July",      "August",
                                                           "September", "October", "November", "December"};
 
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+constexpr int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 // Days from 1 March of year 0 (proleptic Gregorian) to the date; month 1-12, any day.
-int64_t daysFromCivil(int64_t year, int month, int64_t day) {
+constexpr int64_t daysFromCivil(int64_t year, int month, int64_t day) {
     year -= month <= 2;
     const int64_t era = floorDiv(year, 400);
     const int64_t yoe = year - era * 400;
@@ -26,7 +26,7 @@ int64_t daysFromCivil(int64_t year, int month, int64_t day) {
     return era * 146097 + doe;
 }
 
-const int64_t kEpoch = daysFromCivil(1800, 12, 28);
+constexpr int64_t kEpoch = daysFromCivil(1800, 12, 28);  // constant, so DATE works in other files' globals too
 }  // namespace
 
 int32_t DATE(int month, int day, int year) {

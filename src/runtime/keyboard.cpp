@@ -89,6 +89,16 @@ int waitKey() {
     }
 }
 
+void waitForEvent(int maxMs) {
+    actOnSignals();
+    if (waitHook) {
+        if (!waitHook()) throw ScriptEnded{};
+        return;
+    }
+    platform::presentScreen();
+    platform::waitForWake(maxMs);
+}
+
 bool keyWaiting() { return !platform::keyboardQueue().empty(); }
 
 int lastKeycode() { return lastKey; }

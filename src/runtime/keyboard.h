@@ -14,6 +14,11 @@ namespace vandara::rt {
 // inside the idle procedure it throws std::logic_error: the idle procedure may not wait for keys.
 int waitKey();
 
+// For loops that wait for something other than a key (a caller's byte): acts on Ctrl-Break and
+// termination signals, draws the local console, then sleeps until something happens or the time
+// (milliseconds) has passed. With a wait hook installed it calls the hook instead of sleeping.
+void waitForEvent(int maxMs);
+
 // True when a keystroke waits in the keyboard queue.
 bool keyWaiting();
 

@@ -269,4 +269,12 @@ void RecordFile::release() {
     report(engine_->release(stationName()));
 }
 
+void RecordFile::beginBatch() {
+    if (checkOpen()) report(engine_->beginBatch());
+}
+
+void RecordFile::endBatch() {
+    if (checkOpen()) report(engine_->endBatch());
+}
+
 }  // namespace vandara::rt

@@ -77,6 +77,13 @@ public:
     void hold(int waitSeconds = kKeepTrying);
     void release();
 
+    // A batch of writes: from beginBatch to endBatch they reach the disk together instead of one
+    // by one. Meanwhile other stations' writes to the file wait, so batches are kept short, and
+    // holds taken in one are seen by others only at its end. endBatch leaves the error of the
+    // commit; nothing of the batch is kept then. Closing the file ends the batch too.
+    void beginBatch();
+    void endBatch();
+
     RecordPointer pointer() const { return current_; }  // the record last read or added
 
 private:

@@ -77,6 +77,11 @@ public:
     // Deletes every record; 43 when another station holds one.
     virtual Status eraseAll(const Asker& asker) = 0;
     virtual Status release(std::string_view station) = 0;
+
+    // A batch: the writes until endBatch are one transaction, which holds the file's write lock.
+    // endBatch commits it; when the commit fails nothing of the batch is kept.
+    virtual Status beginBatch() = 0;
+    virtual Status endBatch() = 0;
 };
 
 std::unique_ptr<RecordFileEngine> makeSqliteEngine(const RecordLayout& layout);

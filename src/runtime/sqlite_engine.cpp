@@ -108,6 +108,8 @@ public:
     Status erase(int64_t pointer, const Asker& asker) override;
     Status eraseAll(const Asker& asker) override;
     Status release(std::string_view station) override;
+    Status beginBatch() override;
+    Status endBatch() override;
 
 private:
     Status connect(const std::string& path, sqlite3*& db) const;
@@ -313,6 +315,7 @@ void SqliteEngine::disconnect() {
 
 void SqliteEngine::close(std::string_view station) {
     if (!db_) return;
+    endBatch();
     if (heldPointer_ && !needsRebuild_) release(station);
     disconnect();
 }
@@ -637,6 +640,22 @@ Status SqliteEngine::release(std::string_view station) {
     if (const int result = drop.run(station); result != SQLITE_DONE) return fail(result);
     heldPointer_ = 0;
     return {};
+}
+
+Status SqliteEngine::beginBatch() {
+    if (Status status = usable(); !status.ok()) return status;
+    if (!sqlite3_get_autocommit(db_)) return {};
+    return fail(sqliteExecute(db_, "BEGIN IMMEDIATE"));
+}
+
+Status SqliteEngine::endBatch() {
+    if (!db_ || sqlite3_get_autocommit(db_)) return {};
+    const int result = sqliteExecute(db_, "COMMIT");
+    if (result == SQLITE_OK) return {};
+    const Status status = fail(result);
+    if (!sqlite3_get_autocommit(db_)) sqliteExecute(db_, "ROLLBACK");
+    heldPointer_ = 0;  // a hold taken in the batch went with it
+    return status;
 }
 
 }  // namespace

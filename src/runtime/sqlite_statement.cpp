@@ -115,15 +115,19 @@ bool SqliteStatement::columnIsNull(int column) const {
 int sqliteExecute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
 SqliteTransaction::SqliteTransaction(sqlite3* db)
-    : db_(db), beginResult_(sqliteExecute(db, "BEGIN IMMEDIATE")), open_(beginResult_ == SQLITE_OK) {}
+    : db_(db),
+      nested_(sqlite3_get_autocommit(db) == 0),
+      beginResult_(sqliteExecute(db, nested_ ? "SAVEPOINT step" : "BEGIN IMMEDIATE")),
+      open_(beginResult_ == SQLITE_OK) {}
 
 SqliteTransaction::~SqliteTransaction() {
     // SQLite may have rolled back already (after an I/O error); then there is nothing to undo.
-    if (open_ && !sqlite3_get_autocommit(db_)) sqliteExecute(db_, "ROLLBACK");
+    if (!open_ || sqlite3_get_autocommit(db_)) return;
+    sqliteExecute(db_, nested_ ? "ROLLBACK TO step; RELEASE step" : "ROLLBACK");
 }
 
 int SqliteTransaction::commit() {
-    const int result = sqliteExecute(db_, "COMMIT");
+    const int result = sqliteExecute(db_, nested_ ? "RELEASE step" : "COMMIT");
     // A failed commit leaves the transaction open: the destructor rolls it back.
     if (result == SQLITE_OK) open_ = false;
     return result;

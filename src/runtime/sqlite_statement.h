@@ -72,6 +72,7 @@ private:
 // Runs SQL without results (several statements allowed).
 int sqliteExecute(sqlite3* db, const char* sql);
 
+// Inside a transaction that is already open (a batch of writes) it is a savepoint of it instead.
 class SqliteTransaction {
 public:
     explicit SqliteTransaction(sqlite3* db);  // BEGIN IMMEDIATE; check beginResult()
@@ -84,6 +85,7 @@ public:
 
 private:
     sqlite3* db_;
+    bool nested_;
     int beginResult_;
     bool open_;
 };

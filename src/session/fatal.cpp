@@ -3,6 +3,7 @@
 
 #include "platform/console_output.h"
 #include "platform/tone.h"
+#include "remote/caller_io.h"
 #include "runtime/colors.h"
 #include "runtime/control.h"
 #include "runtime/direct_output.h"
@@ -19,6 +20,7 @@ void FATALERROR(std::string_view message) {
     rt::setDefaultColor();
     rt::setCursor(10, 1);
     platform::writeConsole(text + "\n\r");
+    SENDTEXT("\x1b[2J" + text);
     platform::tone(0, 250);
     rt::setExitStatus(1);
     rt::passControl(QUIT);

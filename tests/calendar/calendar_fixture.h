@@ -45,6 +45,12 @@ protected:
         gibLocal = 1;
         gibDebug = 0;
         gs40UserName = "Vandara_Sysop";
+        // The sysop's user record, as a local logon makes it, its colours installed.
+        clear(USR);
+        USR.s40UserName = gs40UserName;
+        USR.s32Colors = rt::identityColorTable();
+        files::USERS.add();
+        ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
         gisAction = 0;
         gilSelDate = 0;
         today("2022-01-10 12:00");

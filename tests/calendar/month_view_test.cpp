@@ -296,16 +296,31 @@ TEST_F(MonthView, AddingAnItemFromAnEmptyDay) {
 }
 
 TEST_F(MonthView, TheColourSetUpAndTheSysopMenuComeBackToTheSameMonth) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        unsigned char banner;  // row 1's colour afterwards
+    };
+    const Case cases[] = {
+        {"colours left with Esc", {'c', key::Esc}, 0x4E},
+        // The default table shows yellow on red (14 on 4) as dark grey on light grey.
+        {"default colours saved", {'C', 'd', 's'}, 0x78},
+        {"sysop menu", {key::alt('S'), key::Esc}, 0x4E},
+    };
     add({.date = rt::DATE(2, 14, 2022), .time = rt::timeValue(18, 0)});
-    for (int k : {int{'c'}, int{'C'}, key::alt('S')}) {
-        SCOPED_TRACE(k);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        USR.s32Colors = rt::identityColorTable();
+        rt::installColorTable(USR.s32Colors);
         ScriptedSession script;
-        script.type("f").press(key::Right).press(k).then([] {
+        script.type("f").press(key::Right);
+        for (int k : c.keys) script.press(k);
+        script.then([&c] {
             EXPECT_EQ(title(), rt::pad("FEBRUARY 2022", 25));
             EXPECT_EQ(Cell(16).counts(), " (0/1) ");
-            EXPECT_EQ(highlightedCells(), std::vector<int>{17});
             EXPECT_EQ(screenText(1, 65, 15), "      Ver. 0.91");
-            EXPECT_EQ(screenAttr(1, 1), 0x4E);
+            EXPECT_EQ(screenAttr(1, 1), c.banner);
+            EXPECT_NE(screenAttr(Cell(17).dayRow(), 21), screenAttr(Cell(17).dayRow(), 20)) << "the bar stays";
         });
         view(script);
     }

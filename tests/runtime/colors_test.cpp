@@ -64,3 +64,19 @@ TEST(DirectOutput, ScrollsAndRecoloursARectangle) {
 
 }  // namespace
 }  // namespace vandara::rt
+
+namespace vandara::rt {
+namespace {
+
+TEST_F(Colors, MonochromeDisplayFlagDrawsInMonochromeUntilCleared) {
+    displayFlags() |= kMonochromeDisplay;
+    EXPECT_EQ(attributeFor(15, 1), 0x70) << "a coloured background becomes reverse video";
+    EXPECT_EQ(attributeFor(14, 0), 0x0F);
+    EXPECT_EQ(attributeFor(2, 0), 0x07);
+    EXPECT_EQ(attributeFor(2 + 16, 0), 0x87) << "blink is kept";
+    displayFlags() &= static_cast<uint8_t>(~kMonochromeDisplay);
+    EXPECT_EQ(attributeFor(15, 1), 0x1F);
+}
+
+}  // namespace
+}  // namespace vandara::rt

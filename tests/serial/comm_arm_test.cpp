@@ -1,6 +1,6 @@
 // Arming and disarming: what the UART, the 8259 and the vector table hold afterwards.
 #include "platform/interrupts.h"
-#include "serial/comm_fixture.h"
+#include "support/comm_fixture.h"
 
 namespace vandara::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "serial/comm_fixture.h"
+#include "support/comm_fixture.h"
 
 namespace vandara::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/interrupts.h"
-#include "serial/comm_fixture.h"
+#include "support/comm_fixture.h"
 
 namespace vandara::test {
 namespace {

@@ -2,7 +2,7 @@
 // SETIRQ, SETPORT, and the ports that every operation ignores.
 #include <vector>
 
-#include "serial/comm_fixture.h"
+#include "support/comm_fixture.h"
 
 namespace vandara::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/pc_hardware.h"
 #include "serial/comm.h"
 #include "serial/comm_port_table.h"
-#include "serial/far_end.h"
+#include "support/far_end.h"
 
 namespace vandara::test {
 

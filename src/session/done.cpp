@@ -1,0 +1,30 @@
+// DONE: the closing lines, the new-items bulletin after a caller session, the port's vector back.
+#include "session/done.h"
+
+#include "platform/console_output.h"
+#include "remote/caller_io.h"
+#include "runtime/direct_output.h"
+#include "serial/comm.h"
+#include "session/globals.h"
+#include "sysop/makebull.h"
+
+namespace vandara {
+
+void DONE() {
+    if (!gibLocal) {
+        rt::clearScreen();
+        rt::setDefaultColor();
+        rt::setCursor(10, 1);
+        platform::writeConsole("Session Over\n\n\r");
+        if (!gibBulletinRun) {
+            platform::writeConsole("Generating Bulletin\n\n\r");
+            SENDTEXT("\x1b[2J Generating Bulletin, please wait");
+            MAKEBULL(1);
+        }
+        platform::writeConsole("Program Completed Normally\n\r");
+        SENDTEXT("\x1b[2J Leaving Vandara, please wait");
+    }
+    DISARMVECT(gisComPort);
+}
+
+}  // namespace vandara

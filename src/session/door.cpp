@@ -1,0 +1,65 @@
+// DOOR and G_OPENFILES.
+#include "session/door.h"
+
+#include <chrono>
+#include <string>
+
+#include "data/files.h"
+#include "data/records.h"
+#include "runtime/colors.h"
+#include "runtime/direct_output.h"
+#include "runtime/errors.h"
+#include "runtime/keyboard.h"
+#include "runtime/record_file.h"
+#include "runtime/strings.h"
+#include "session/exits.h"
+#include "session/main.h"
+
+namespace vandara {
+
+namespace {
+// Ends the run when the last file operation failed.
+void stopOnError(std::string_view label) {
+    if (rt::errorCode() != 0) FATALERROR(std::string(label) + " - " + rt::errorText());
+}
+
+void showOnLastRow(const std::string& text) { rt::showText(25, 1, rt::center(text, 80)); }
+}  // namespace
+
+void G_OPENFILES() {
+    for (const files::DataFile& entry : files::openingOrder()) {
+        if (rt::upper(entry.label.substr(0, 2)) == "XX") continue;
+        showOnLastRow("SHARING FILE: " + std::string(entry.label));
+        entry.file.open();
+        if (rt::errorCode() == 0) continue;
+        if (rt::errorCode() != rt::err::kKeyFileMustBeRebuilt) stopOnError(entry.label);
+        rt::setColor(0, 7);
+        showOnLastRow("REBUILDING KEY FILES FOR " + std::string(entry.label));
+        entry.file.close();
+        stopOnError(entry.label);
+        entry.file.build();
+        stopOnError(entry.label);
+        entry.file.close();
+        stopOnError(entry.label);
+        entry.file.open();
+        stopOnError(entry.label);
+        rt::setColor(7, 0);
+        rt::clearArea(25, 1, 1, 80);
+    }
+    rt::clearScreen();
+}
+
+void DOOR() {
+    rt::setColor(7, 0);
+    rt::clearScreen();
+    rt::setHoldTime(std::chrono::seconds(60));
+    G_OPENFILES();
+    rt::setDefaultColor();
+    files::CONTROL.get(1);
+    if (rt::errorCode() != 0) FATALERROR("Control file record not found");
+    rt::setKeyTranslation(rt::key::F(9), rt::key::CtrlEnter);
+    rt::setKeyTranslation(rt::key::F(10), rt::key::FormLeave);
+    MAIN();
+}
+
+}  // namespace vandara

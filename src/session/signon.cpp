@@ -1,0 +1,252 @@
+// SIGNON: the terminal tests as a little state machine of steps, then the calendar.
+#include "session/signon.h"
+
+#include <string>
+
+#include "calendar/showcal.h"
+#include "data/files.h"
+#include "data/records.h"
+#include "platform/clock.h"
+#include "remote/bbs_1.h"
+#include "remote/caller_globals.h"
+#include "remote/caller_io.h"
+#include "runtime/colors.h"
+#include "runtime/control.h"
+#include "runtime/errors.h"
+#include "runtime/form.h"
+#include "runtime/keyboard.h"
+#include "runtime/strings.h"
+#include "serial/comm.h"
+#include "session/checkscreen.h"
+#include "session/exits.h"
+#include "session/globals.h"
+#include "session/main.h"
+#include "session/newtime.h"
+
+namespace vandara {
+
+namespace {
+constexpr std::string_view kClearScreen = "\x1b[2J";
+
+void line(std::string_view text = {}) { SENDTEXT(text); }
+void emptyLines(int n) {
+    for (int i = 0; i < n; ++i) SENDTEXT();
+}
+// Sent as it stands, without a line end.
+void prompt(std::string_view text) { SENDLINE(text, text); }
+void send(std::string_view bytes) { SENDBLOCK(bytes, static_cast<int16_t>(bytes.size())); }
+
+// A yes/no answer: Y or N.
+char ask() {
+    rt::FixedString<10> answer;
+    GETINFO(answer, 0, 1);
+    return static_cast<char>(answer[0] & ~0x20);
+}
+
+struct SignOn {
+    rt::Form window{{.row = 8, .col = 3, .rows = 8, .cols = 76, .color = rt::Color{0, 3},
+                     .frame = rt::Frame::doubleLine()}};
+    int stepField = 0;
+    int32_t start = 0;
+    bool newCaller = false;
+    bool colour = false, translate = false, wrap = false;
+    int16_t lines = 0;
+
+    SignOn() {
+        window.text(2, 25, "Vandara signon in progress");
+        window.text(4, 4, "Name");
+        window.text(4, 16, ":");
+        window.text(5, 4, "Current step:");
+        window.text(7, 20, "Press Ctrl-Break to abort this program");
+        window.display(4, 17, 40, gs40UserName);
+        stepField = window.display(5, 17, 58);
+    }
+
+    void stepText(std::string_view text) { window.set(stepField, text); }
+
+    // Between two steps: the 5 minutes, and the carrier.
+    void checkBetweenSteps() const {
+        if (NEWTIME(platform::clock().timeOfDay(), start, "-") - 1 > 30000) rt::passControl(QUIT);
+        if (!gibDirect && (MODEMSTATUS(gisComPort) & 128) == 0) rt::passControl(QUIT);
+    }
+
+    int step1() {
+        USR.s40UserName = gs40UserName;
+        files::USERS.get(USR_UserNameKey);
+        if (rt::errorCode() != 0) {
+            newCaller = true;
+            return 30;
+        }
+        stepText("Reconfigure? Y/N");
+        newCaller = false;
+        line("If you have changed terminal emulations or gone from monochrome to");
+        prompt("color you may need to re-configure. Do you want to do this now? y/n: ");
+        return ask() == 'Y' ? 30 : 1000;
+    }
+
+    int step30() {
+        stepText("Ready to continue with emulation test? Y/N");
+        emptyLines(2);
+        line("To make sure that your terminal displays the calendar correctly,");
+        line("I need to ask you a few questions about your terminal emulation.");
+        line("To proceed, you should be using ANSI or VT100/102 emulation. ");
+        line();
+        prompt("Do you want to continue? y/n ");
+        if (ask() != 'Y') rt::passControl(QUIT);
+        return 35;
+    }
+
+    int step35() {
+        stepText("Testing cursor positioning on line 10");
+        send(kClearScreen);
+        for (int i = 1; i <= 10; ++i) line(std::to_string(i));
+        emptyLines(2);
+        send("\x1b[5;3H");
+        prompt("     Is this text on line 5? y/n: ");
+        if (ask() == 'Y') {
+            send(kClearScreen);
+            return 40;
+        }
+        emptyLines(12);
+        line("Your emulation does not conform to the ANSI or VT100/102 standard,");
+        line("so you will not be able to access this system.");
+        line();
+        prompt("You can rerun this test. Answer Y to try again, N to log off: ");
+        if (ask() != 'Y') rt::passControl(QUIT);
+        send(kClearScreen);
+        return 35;
+    }
+
+    int step40() {
+        stepText("Testing colors");
+        line();
+        line("\x1b[0m");
+        line("\x1b[30;42m This line should be black type on a green background\x1b[0m");
+        line("\x1b[1;37;41m This line should be white type on a red background \x1b[0m");
+        line("\x1b[1;33;44m This line should be yellow type on a blue background\x1b[0m");
+        line();
+        line("\x1b[0m");
+        prompt("Are the above lines in the colors they say they are? y/n ");
+        colour = ask() == 'Y';
+        return 50;
+    }
+
+    int step50() {
+        stepText("Testing ability to display line draw characters");
+        line("\x1b[1m");
+        line();
+        const std::string blanks3(3, ' '), blanks4(4, ' ');
+        line(blanks3 + std::string(7, '\xDC') + blanks4);
+        for (int i = 0; i < 2; ++i) line(blanks3 + "\xDB" + std::string(5, ' ') + "\xDB" + blanks4);
+        line(blanks3 + std::string(7, '\xDF') + blanks4);
+        line();
+        line("Do you see a square drawn with a thick line? y/n ");
+        prompt("Answer \"n\" if you see foreign characters.) ");
+        translate = ask() != 'Y';
+        return 60;
+    }
+
+    int step60() {
+        stepText("Testing ability to display 23 lines");
+        emptyLines(2);
+        // Three lines of numbers joined by LF CR: only the first number of each goes out.
+        const auto joined = [](int from, int to) {
+            std::string text;
+            for (int n = from; n >= to; --n) text += std::to_string(n) + (n > to ? "\n\r" : "");
+            return text;
+        };
+        line(joined(24, 16));
+        line(joined(15, 9));
+        line(joined(8, 2));
+        for (int n = 24; n >= 2; --n) line(std::to_string(n));
+        prompt("What is the number at the top of the screen ?: ");
+        rt::FixedString<30> answer;
+        GETINFO(answer);
+        const auto number = rt::parseNumber(answer.view());
+        lines = static_cast<int16_t>(number && *number > 0 ? std::min<int64_t>(*number, 32767) : 0);
+        if (lines < 24) {
+            line();
+            line("You must be able to display at least 23 lines on your screen. ");
+            prompt("Answer Y to run this test again, N to log off: ");
+            if (ask() != 'Y') rt::passControl(QUIT);
+            return 60;
+        }
+        if (lines > 24) lines = 24;
+        return 70;
+    }
+
+    int step70() {
+        stepText("Testing line wrap");
+        line();
+        line(std::string(78, '.') + "8081");
+        emptyLines(2);
+        line("Does the number 80 appear at the far right edge of your screen,");
+        prompt("and the number 81 on the line below at the far left edge? y/n :");
+        wrap = ask() == 'Y';
+        return 900;
+    }
+
+    int step900() {
+        stepText("Tests complete");
+        if (newCaller) {
+            clear(USR);
+            USR.s40UserName = gs40UserName;
+            files::USERS.add();
+        }
+        USR.isLineDraw = translate;
+        USR.isColor = colour;
+        USR.isLineWrap = wrap;
+        USR.isScreenLines = lines;
+        USR.ibConfigured = 1;
+        USR.s32Colors = colour ? CTL.s32AnsiColors : CTL.s32BasicColors;
+        files::USERS.rewrite();
+        return 1000;
+    }
+
+    void step1000() {
+        rt::installColorTable(USR.s32Colors);
+        const int32_t now = platform::clock().timeOfDay();
+        gilSessionStart = now;
+        gilSessionEnd = NEWTIME(now, gisMinutesLeft * 6000 + 1, "+");
+        send(kClearScreen);
+        XLATELINES(USR.isLineDraw);
+        // Line-start positions are what a terminal without line wrap needs.
+        LINERESET(USR.isLineWrap == 0 ? 1 : 0);
+        COLORMODE(USR.isColor);
+        rt::removeIdleProcedure();
+        rt::setIdleProcedure(CHECKSCREEN, 0);
+        FORCERESET();
+        DOOR_MAIN();
+    }
+
+    void run() {
+        window.open();
+        clear(USR);
+        rt::installColorTable(rt::identityColorTable());
+        rt::setDefaultColor();
+        int step = 1;
+        line();
+        CLEARCOM(gisComPort);
+        start = platform::clock().timeOfDay();
+        setSignOnStart(start);
+        for (;;) {
+            checkBetweenSteps();
+            switch (step) {
+                case 1: step = step1(); break;
+                case 30: step = step30(); break;
+                case 35: step = step35(); break;
+                case 40: step = step40(); break;
+                case 50: step = step50(); break;
+                case 60: step = step60(); break;
+                case 70: step = step70(); break;
+                case 900: step = step900(); break;
+                default: step1000(); return;
+            }
+        }
+    }
+};
+}  // namespace
+
+void SIGNON() { SignOn().run(); }
+
+}  // namespace vandara

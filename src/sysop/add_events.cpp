@@ -1,0 +1,65 @@
+// ADDEVENTS: one item per occurrence, each with its own identifier and its own copy of the text.
+#include <string>
+
+#include "calendar/getmemo.h"
+#include "calendar/updcf.h"
+#include "data/files.h"
+#include "data/nextid.h"
+#include "data/records.h"
+#include "runtime/dates.h"
+#include "runtime/errors.h"
+#include "runtime/form.h"
+#include "runtime/keyboard.h"
+#include "runtime/strings.h"
+#include "session/exits.h"
+#include "session/globals.h"
+#include "session/okay.h"
+#include "sysop/form_colors.h"
+#include "sysop/sched_events.h"
+
+namespace vandara {
+
+using namespace sysop;
+
+namespace {
+void stopOnError() {
+    if (rt::errorCode() != 0) FATALERROR("ADDEVENT - " + rt::errorText());
+}
+}  // namespace
+
+void ADDEVENTS() {
+    uint8_t count = 0;  // shown only: it wraps after 255 while every occurrence is still written
+    rt::Form box({.row = 11, .col = 18, .rows = 5, .cols = 46, .color = kMessageColor, .frame = rt::Frame::doubleLine()});
+    const int message = box.display(3, 4, 40, rt::Align::Center);
+    box.set(message, "Do you want to schedule this item? Y/N");
+    box.open();
+    if (!OKAY()) return;
+
+    const int32_t step = gs6Frequency == "Daily" ? 1 : 7;
+    clear(ITM);
+    do {
+        ++count;
+        box.set(message, "Adding Record " + rt::number(count));
+        ITM.s40UserName = gs40UserName;
+        ITM.ilDateAdded = rt::TODAY();
+        ITM.ilEventDate = gilStartDate;
+        ITM.ilRemoveAfter = gilStartDate;
+        ITM.ilEventTime = gilEventTime;
+        ITM.s70Desc = gs70Desc;
+        ITM.s1Announced = "Y";
+        ITM.ilID = NEXTID("I");
+        files::ITEMS.add();
+        stopOnError();
+        GETMEMO(ITM.ilID, "u");
+        MMO.s70Line = XX.s70Line;
+        files::MEMO.rewrite();
+        stopOnError();
+        UPDCALFILE("A");
+        gilStartDate += step;
+    } while (gilStartDate <= gilEndDate);
+
+    box.set(message, "Done! Press a key");
+    rt::waitKey();
+}
+
+}  // namespace vandara

@@ -1,0 +1,88 @@
+// VERIFYCAL: rebuilds the per-date counts of CAL.DAT from every item of ITEMS.DAT.
+#include <map>
+#include <string>
+#include <utility>
+
+#include "calendar/updcf.h"
+#include "data/files.h"
+#include "data/records.h"
+#include "runtime/direct_output.h"
+#include "runtime/errors.h"
+#include "runtime/form.h"
+#include "runtime/keyboard.h"
+#include "sysop/form_colors.h"
+#include "sysop/sysop_menu.h"
+#include "sysop/write_batch.h"
+
+namespace vandara {
+
+using namespace sysop;
+
+namespace {
+
+using DateCounts = std::map<int32_t, std::pair<int16_t, int16_t>>;  // day and evening items
+
+// Writes one record per date. Counting each item in on its own would cost a durable write per
+// item; the counts come out the same. A record that another node has made for a date since the
+// file was emptied keeps its count, as counting in would. False, with what failed, on a failure.
+bool writeCounts(const DateCounts& counts, std::string& failure) {
+    WriteBatch batch{&files::CAL};
+    for (const auto& [date, dayEvening] : counts) {
+        CAL.ilDate = date;
+        files::CAL.get(CAL_DateKey);
+        const bool found = rt::errorCode() == 0;
+        if (!found) {
+            clear(CAL);
+            CAL.ilDate = date;
+        }
+        CAL.isDayCount += dayEvening.first;
+        CAL.isEveningCount += dayEvening.second;
+        if (found)
+            files::CAL.rewrite();
+        else
+            files::CAL.add();
+        if (rt::errorCode() != 0) {
+            failure = "CAL - " + rt::errorText();
+            return false;
+        }
+        if (!batch.pace()) break;
+    }
+    if (batch.finish()) return true;
+    failure = batch.failure();
+    return false;
+}
+
+}  // namespace
+
+void VERIFYCAL() {
+    int32_t count = 0;
+    rt::Form box({.row = 10, .col = 26, .rows = 5, .cols = 31, .color = kMessageColor, .frame = rt::Frame::doubleLine()});
+    box.text(1, 8, "Verifying Calendar").text(3, 5, "Processing record");
+    const int counter = box.display(3, 23, 8, count);
+    const int message = box.display(4, 2, 29, rt::Align::Center);
+    box.open();
+    rt::hideCursor();
+
+    // Counts that cannot be written must not end in "Done!": the old ones would stand as if rebuilt.
+    std::string failure;
+    files::CAL.empty();
+    if (rt::errorCode() != 0) failure = "CAL - " + rt::errorText();
+    if (failure.empty()) {
+        DateCounts counts;
+        files::ITEMS.setToStart();
+        for (files::ITEMS.next(); rt::errorCode() == 0; files::ITEMS.next()) {
+            ++count;
+            box.show(counter);
+            auto& entry = counts[ITM.ilEventDate];
+            ++(isEveningItem(ITM.ilEventTime) ? entry.second : entry.first);
+        }
+        if (rt::errorCode() != rt::err::kRecordNotAvailable)
+            failure = "items - " + rt::errorText();
+        else
+            writeCounts(counts, failure);
+    }
+    box.set(message, failure.empty() ? "Done! Press a key" : failure);
+    rt::waitKey();
+}
+
+}  // namespace vandara

@@ -1,0 +1,51 @@
+// Batches of writes, ended by time.
+#include "sysop/write_batch.h"
+
+#include "data/files.h"
+#include "runtime/errors.h"
+
+namespace vandara::sysop {
+
+namespace {
+// How long another node's write may have to wait for one of our batches.
+constexpr auto kBatchTime = std::chrono::milliseconds(200);
+
+// The label messages name the file by.
+std::string labelOf(const rt::RecordFile& file) {
+    for (const files::DataFile& entry : files::openingOrder())
+        if (&entry.file == &file) return std::string(entry.label);
+    return file.fileName();
+}
+}  // namespace
+
+WriteBatch::WriteBatch(std::initializer_list<rt::RecordFile*> files) : files_(files) { begin(); }
+
+WriteBatch::~WriteBatch() { end(); }
+
+void WriteBatch::begin() {
+    for (rt::RecordFile* file : files_) file->beginBatch();
+    started_ = std::chrono::steady_clock::now();
+    open_ = true;
+}
+
+bool WriteBatch::end() {
+    if (!open_) return failure_.empty();
+    open_ = false;
+    for (rt::RecordFile* file : files_) {
+        file->endBatch();
+        if (rt::errorCode() != 0 && failure_.empty()) failure_ = labelOf(*file) + " - " + rt::errorText();
+    }
+    return failure_.empty();
+}
+
+bool WriteBatch::pace() {
+    if (!open_) return failure_.empty();
+    if (std::chrono::steady_clock::now() - started_ < kBatchTime) return true;
+    if (!end()) return false;
+    begin();
+    return true;
+}
+
+bool WriteBatch::finish() { return end(); }
+
+}  // namespace vandara::sysop

@@ -1,0 +1,144 @@
+// The idle procedure of a caller session over a real socket line: caller bytes become local
+// keystrokes, the screen goes out, carrier loss and the time limit end the session.
+#include <gtest/gtest.h>
+
+#include "platform/keyboard_queue.h"
+#include "platform/text_screen.h"
+#include "remote/bbs_1.h"
+#include "remote/caller_globals.h"
+#include "runtime/control.h"
+#include "runtime/keycodes.h"
+#include "session/checkscreen.h"
+#include "session/globals.h"
+#include "session/newtime.h"
+#include "support/comm_fixture.h"
+#include "support/fixed_clock.h"
+#include "support/scripted_session.h"
+
+namespace vandara::test {
+namespace {
+
+class CheckScreen : public CommTest {
+protected:
+    CheckScreen() {
+        gibLocal = 0;
+        gibDirect = 0;
+        gisComPort = 0;
+        gs100InBuffer = "";
+        gisInCount = 0;
+        gibHeld = 0;
+        gisRestartScan = 1;
+        armCom1();
+        bbs1::restoreStartUpState();
+        platform::screen() = platform::TextScreen{};
+        platform::keyboardQueue().clear();
+        gilSessionEnd = NEWTIME(platform::clock().timeOfDay(), 60 * 6000 + 1, "+");
+        resetCheckScreenClock();
+    }
+    ~CheckScreen() override { bbs1::restoreStartUpState(); }
+
+    // The keycodes the caller's bytes give, one idle call after another, each key read as the
+    // runtime would read it before the next call.
+    std::vector<int> keysFrom(std::string_view bytes) {
+        arrive(bytes, static_cast<int>(bytes.size()));
+        std::vector<int> keys;
+        for (int call = 0; call < 12; ++call) {
+            CHECKSCREEN();
+            while (auto k = platform::keyboardQueue().pop()) keys.push_back(rt::key::fromKeystroke(*k));
+        }
+        return keys;
+    }
+};
+
+TEST_F(CheckScreen, CallerBytesBecomeKeystrokes) {
+    using namespace rt::key;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {"a letter", "A", {'A'}},
+        {"printables", "x~ ", {'x', '~', ' '}},
+        {"cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {Up, Down, Right, Left}},
+        {"ESC ESC [ A", "\x1b\x1b[A", {Esc, Up}},
+        {"ESC [ Z", "\x1b[Z", {}},
+        {"function keys", "\x1bOQ\x1bOw\x1bOx\x1bOt\x1bOu\x1bOq\x1bOr\x1bOp", {F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(10)}},
+        {"controls", "\r\x08\x7f\xe0", {Enter, Backspace, Del, Ins}},
+        {"dropped singles", std::string("\x01\x09\x1f\x80", 4), {}},
+        {"no caller byte gives Alt-S", "\x1b[S\x1bOS\x93\x1bSx", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keysFrom(c.bytes), c.keys) << c.name;
+        EXPECT_EQ(gisInCount, 0) << c.name;
+    }
+}
+
+TEST_F(CheckScreen, AloneEscAfterNothingMoreIsEsc) {
+    EXPECT_EQ(keysFrom("\x1b"), (std::vector<int>{rt::key::Esc}));
+}
+
+TEST_F(CheckScreen, ScreenChangesGoOutAndARedrawIsForcedByCtrlCAndEscOP) {
+    platform::screen().setCell(0, 0, {'V', 0x1F});
+    for (int call = 0; call < 4; ++call) CHECKSCREEN();
+    const std::string first = far.drain(200);
+    EXPECT_EQ(first.substr(0, 7), "\x1b[0m\x1b[H");
+    EXPECT_NE(first.find('V'), std::string::npos);
+    for (std::string redraw : {std::string("\x03"), std::string("\x1bOP")}) {
+        arrive(redraw, static_cast<int>(redraw.size()));
+        for (int call = 0; call < 4; ++call) CHECKSCREEN();
+        const std::string again = far.drain(200);
+        EXPECT_EQ(again.substr(0, 7), "\x1b[0m\x1b[H") << "a full redraw after " << redraw.size() << " bytes";
+        EXPECT_NE(again.find('V'), std::string::npos);
+        EXPECT_TRUE(platform::keyboardQueue().empty());
+    }
+}
+
+TEST_F(CheckScreen, CarrierLossEndsTheSessionUnlessDirect) {
+    far.hangUp();
+    ASSERT_TRUE(eventually([] { return (MODEMSTATUS(0) & 128) == 0; }));
+    gibDirect = 1;
+    EXPECT_NO_THROW(for (int i = 0; i < 3; ++i) CHECKSCREEN());
+    gibDirect = 0;
+    EXPECT_THROW(CHECKSCREEN(), rt::ControlPassed);
+}
+
+TEST_F(CheckScreen, TheTimeNoticeOnRowOne) {
+    struct Case {
+        int32_t secondsLeft;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {59, "59 seconds left!   "},
+        {90, "2 minutes left   "},
+        {30 * 60, "31 minutes left   "},  // (left + 30 s) in minutes, halves up
+        {1, "1 seconds left!   "},
+    };
+    for (const Case& c : cases) {
+        gilSessionEnd = NEWTIME(platform::clock().timeOfDay(), c.secondsLeft * 100 + 1, "+");
+        resetCheckScreenClock();
+        CHECKSCREEN();
+        EXPECT_EQ(screenText(1, 2, static_cast<int>(c.notice.size())), c.notice);
+        EXPECT_EQ(screenAttr(1, 2), 0x4E) << "yellow on red";
+        EXPECT_EQ(screenText(25, 1, 4), "Mem ");
+    }
+}
+
+TEST_F(CheckScreen, TimeRunningOutEndsTheSession) {
+    gilSessionEnd = NEWTIME(platform::clock().timeOfDay(), 101, "-");  // a second ago
+    EXPECT_THROW(CHECKSCREEN(), rt::ControlPassed);
+}
+
+TEST_F(CheckScreen, ASessionAcrossMidnightCountsOn) {
+    FixedClock clock("2026-12-22 23:59:00");
+    gilSessionEnd = NEWTIME(platform::clock().timeOfDay(), 5 * 6000 + 1, "+");  // 00:04 tomorrow
+    resetCheckScreenClock();
+    CHECKSCREEN();
+    EXPECT_EQ(screenText(1, 2, 17), "6 minutes left   ") << "five minutes, plus the half";
+    platform::clock().advance(2 * 6000);  // past midnight
+    CHECKSCREEN();
+    EXPECT_EQ(screenText(1, 2, 17), "4 minutes left   ");
+}
+
+}  // namespace
+}  // namespace vandara::test

@@ -1,0 +1,91 @@
+// fork and exec of the real binary with pipes for its output.
+#include "support/program_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace vandara::test {
+
+ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
+                      const ProgramOptions& options) {
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        for (int fd : {out[0], out[1], err[0], err[1], null}) close(fd);
+        setsid();  // no controlling terminal: the console stays headless
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        setenv("VANDARA_CONSOLE", "headless", 1);
+        for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+        if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
+        std::vector<char*> argv{const_cast<char*>(VANDARA_BINARY)};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VANDARA_BINARY, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    ProgramRun run;
+    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    int open = 2;
+    const auto started = std::chrono::steady_clock::now();
+    bool terminated = false;
+    while (open > 0) {
+        if (options.terminateAfter.count() > 0 && !terminated &&
+            std::chrono::steady_clock::now() - started >= options.terminateAfter) {
+            kill(pid, SIGTERM);
+            terminated = true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            run.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        const int wait = options.terminateAfter.count() > 0 && !terminated ? 50 : static_cast<int>(left.count());
+        if (poll(fds, 2, wait) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char chunk[4096];
+            const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+            if (n > 0) {
+                sinks[i]->append(chunk, static_cast<size_t>(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (auto& fd : fds)
+        if (fd.fd >= 0) close(fd.fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines) {
+    std::ofstream file(dir / "DOOR.SYS", std::ios::binary);
+    for (const std::string& line : lines) file << line << "\r\n";
+}
+
+std::vector<std::string> typicalDoorSys() {
+    return {"COM2:", "38400", "8",  "1",      "38400", "Y",  "Y",  "Y",  "Y", "JOHN SMITH",
+            "SPRINGFIELD", "555-1212", "555-1212", "PASSWORD", "30", "12", "12/01/26", "1800",
+            "30",          "Y",        "ABCD",     "1",         "20", "0",  "0",        "0"};
+}
+
+}  // namespace vandara::test

@@ -1,0 +1,35 @@
+// Runs the real vandara binary in a data directory, headless, and collects what it wrote.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vandara::test {
+
+struct ProgramRun {
+    int status = -1;       // exit status, or 128 + the signal that ended it
+    std::string out;       // standard output
+    std::string err;       // standard error
+    bool timedOut = false;  // killed after the time-out
+};
+
+struct ProgramOptions {
+    std::vector<std::pair<std::string, std::string>> environment;  // added to the parent's
+    std::chrono::milliseconds timeout = std::chrono::seconds(60);
+    bool unprivileged = false;  // run as an ordinary user, so file permissions apply even to root
+    std::chrono::milliseconds terminateAfter{0};  // when not 0: SIGTERM once this has passed
+};
+
+ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
+                      const ProgramOptions& options = {});
+
+// The lines of a DOOR.SYS, written with CR LF line ends.
+void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines);
+
+// A drop file as a BBS writes it for a caller on COM2 at 38400, 8 data bits, 1 stop bit, 30 minutes.
+std::vector<std::string> typicalDoorSys();
+
+}  // namespace vandara::test

@@ -1,0 +1,51 @@
+// The caller's terminal played by libvterm: 80 columns, 24 or 25 rows, fed the bytes a caller's
+// PC-font terminal would receive, read back as screen cells to compare with the local screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/text_screen.h"
+
+struct VTerm;
+struct VTermScreen;
+struct VTermState;
+
+namespace vandara::test {
+
+class VtermTerminal {
+public:
+    static constexpr int kCols = 80;
+
+    // Autowrap off: a character in column 80 leaves the cursor there and the next overwrites it.
+    explicit VtermTerminal(int rows = 24, bool autowrap = true);
+    ~VtermTerminal();
+    VtermTerminal(const VtermTerminal&) = delete;
+    VtermTerminal& operator=(const VtermTerminal&) = delete;
+
+    // Bytes as they come down the line; characters of 0x7F and above are drawn as their code
+    // page 437 glyphs.
+    void feed(std::string_view bytes);
+
+    int rows() const { return rows_; }
+
+    // A cell as (code page 437 byte, PC attribute); rows and columns from 0. A cell never drawn
+    // reads as character 0 with attribute 0, like an empty local cell. Colours the PC has no
+    // number for read as light grey on black; reverse video has no attribute bit (see reverse).
+    platform::ScreenCell cell(int row, int col) const;
+    bool reverse(int row, int col) const;
+
+    int cursorRow() const;
+    int cursorCol() const;
+
+    // One row as text, an undrawn cell as '.', for failure messages.
+    std::string rowText(int row) const;
+
+private:
+    int rows_;
+    VTerm* vt_;
+    VTermScreen* screen_;
+    VTermState* state_;
+};
+
+}  // namespace vandara::test

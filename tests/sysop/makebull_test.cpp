@@ -1,0 +1,178 @@
+// Bulletins byte for byte: the ASCII and ANSI frames, the header, the item blocks, the empty day,
+// the closing line, and which items the new-items bulletin lists and marks.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "runtime/dates.h"
+#include "runtime/times.h"
+#include "sysop/makebull.h"
+#include "sysop_fixture.h"
+
+namespace vandara {
+namespace {
+
+// The expected bytes are spelled out here from the bulletin layout, never taken from the code
+// under test.
+const std::string CRLF = "\r\n";
+std::string blanks(size_t n) { return std::string(n, ' '); }
+std::string stars() { return std::string(79, '*') + CRLF; }
+std::string asciiLine(const std::string& inside) { return "*" + inside + "*" + CRLF; }
+std::string ansiLine(const std::string& inside) { return "\xDE" + inside + "\xDD" + CRLF; }
+const std::string kAnsiTop = "\x1b[1;37;44m\xDE" + std::string(77, '\xDF') + "\xDD" + CRLF;
+const std::string kAnsiBottom = "\xDE" + std::string(77, '\xDC') + "\xDD" + CRLF;
+const std::string kClosing = "\x1b[0m" + CRLF;
+
+std::string asciiHeader(const std::string& centredTitle) {
+    return stars() + asciiLine(centredTitle) + stars() + asciiLine(blanks(77));
+}
+std::string ansiHeader(const std::string& centredTitle) {
+    return kAnsiTop + "\xDE\x1b[5m" + centredTitle + "\x1b[0m\x1b[1;37;44m\xDD" + CRLF + kAnsiBottom +
+           ansiLine(blanks(77));
+}
+
+// Dated 5 March 1993, title 36 characters: 21 blanks before, 20 after.
+const std::string kTodayTitle = blanks(21) + "Calendar of Events for March 5, 1993" + blanks(20);
+const std::string kTomorrowTitle = blanks(21) + "Calendar of Events for March 6, 1993" + blanks(20);
+// 37 characters: 20 blanks on each side.
+const std::string kNewTitle = blanks(20) + "New Item(s) in the Calendar of Events" + blanks(20);
+
+std::string fileBytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Bulletins : public test::SysopTest {
+protected:
+    static bool exists(const char* name) { return std::filesystem::exists(name); }
+    static std::vector<std::string> marks() {
+        std::vector<std::string> out;
+        for (const auto& item : storedItems()) out.push_back(item.announced);
+        return out;
+    }
+};
+
+TEST_F(Bulletins, ADayWithoutItemsWritesTheSixLinesAndTheClosingLine) {
+    addItem(today - 1, 0, today - 1);
+    addItem(today + 2, 0, today + 2);
+    MAKEBULL(2);
+    const std::string noItems = blanks(32) + "No Items Found" + blanks(31);
+    EXPECT_EQ(fileBytes("todaycal.asc"), asciiHeader(kTodayTitle) + asciiLine(noItems) + stars());
+    EXPECT_EQ(fileBytes("todaycal.ans"), ansiHeader(kTodayTitle) + ansiLine(noItems) + kAnsiBottom + kClosing);
+    EXPECT_FALSE(exists("tmrwcal.asc"));
+    EXPECT_FALSE(exists("newcal.asc"));
+}
+
+TEST_F(Bulletins, ItemBlocksInDateAndTimeOrderWithTheTwelveHourTime) {
+    // Added out of order: the bulletin follows the date and time.
+    addItem(today, rt::timeValue(12, 0), today, "Noon meeting");
+    addItem(today, rt::timeValue(9, 5), today, "Breakfast club", "Y");
+    addItem(today, rt::timeValue(0, 30), today, "Midnight owls");
+    addItem(today + 1, rt::timeValue(23, 45), today + 1, "Late show");
+    MAKEBULL(2);
+    const auto block = [](const std::string& when, const std::string& desc, auto line, auto bottom) {
+        return line(blanks(29) + when + blanks(28)) + line(blanks(4) + desc + blanks(70 - desc.size() + 3)) +
+               line(blanks(77)) + bottom;
+    };
+    const std::string asciiItems = block("MAR  5,1993  12:30AM", "Midnight owls", asciiLine, stars()) +
+                                   block("MAR  5,1993   9:05AM", "Breakfast club", asciiLine, stars()) +
+                                   block("MAR  5,1993  12:00PM", "Noon meeting", asciiLine, stars());
+    EXPECT_EQ(fileBytes("todaycal.asc"), asciiHeader(kTodayTitle) + asciiItems);
+    const std::string ansiItems = block("MAR  5,1993  12:30AM", "Midnight owls", ansiLine, kAnsiBottom) +
+                                  block("MAR  5,1993   9:05AM", "Breakfast club", ansiLine, kAnsiBottom) +
+                                  block("MAR  5,1993  12:00PM", "Noon meeting", ansiLine, kAnsiBottom);
+    EXPECT_EQ(fileBytes("todaycal.ans"), ansiHeader(kTodayTitle) + ansiItems + kClosing);
+
+    MAKEBULL(3);
+    EXPECT_EQ(fileBytes("tmrwcal.asc"),
+              asciiHeader(kTomorrowTitle) + block("MAR  6,1993  11:45PM", "Late show", asciiLine, stars()));
+    EXPECT_EQ(marks(), (std::vector<std::string>{"", "Y", "", ""})) << "only the new-items bulletin marks";
+}
+
+TEST_F(Bulletins, TextLinesUpToTheLastFilledOneAndAnItemWithoutATime) {
+    addItem(today, 0, today, "No time given", "", {"First line", "", "Third line"});
+    MAKEBULL(2);
+    const std::string expected = asciiHeader(kTodayTitle) + asciiLine(blanks(29) + "MAR  5,1993" + blanks(37)) +
+                                 asciiLine(blanks(4) + "No time given" + blanks(60)) + asciiLine(blanks(77)) +
+                                 asciiLine(blanks(4) + "First line" + blanks(63)) + asciiLine(blanks(77)) +
+                                 asciiLine(blanks(4) + "Third line" + blanks(63)) + stars();
+    EXPECT_EQ(fileBytes("todaycal.asc"), expected);
+}
+
+TEST_F(Bulletins, NewItemsAreListedOnceFromTodayOnAndMarkedByTheAnsiRun) {
+    addItem(today - 1, 0, today - 1, "Yesterday");  // never listed, whatever its mark
+    addItem(today, rt::timeValue(20, 0), today, "Tonight");
+    addItem(today, rt::timeValue(8, 0), today, "Already announced", "Y");
+    addItem(today + 3, rt::timeValue(14, 30), today + 3, "Next week");
+    MAKEBULL(1);
+    const std::string asciiBlocks =
+        asciiLine(blanks(29) + "MAR  5,1993   8:00PM" + blanks(28)) + asciiLine(blanks(4) + "Tonight" + blanks(66)) +
+        asciiLine(blanks(77)) + stars() + asciiLine(blanks(29) + "MAR  8,1993   2:30PM" + blanks(28)) +
+        asciiLine(blanks(4) + "Next week" + blanks(64)) + asciiLine(blanks(77)) + stars();
+    const std::string ascii = asciiHeader(kNewTitle) + asciiBlocks;
+    EXPECT_EQ(fileBytes("newcal.asc"), ascii);
+    const std::string ansi = fileBytes("newcal.ans");
+    EXPECT_EQ(ansi.substr(0, ansiHeader(kNewTitle).size()), ansiHeader(kNewTitle));
+    EXPECT_EQ(ansi.size(), ansiHeader(kNewTitle).size() + 8 * 81 + kClosing.size()) << "two blocks of 4 lines";
+    EXPECT_EQ(ansi.substr(ansi.size() - kClosing.size()), kClosing);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"", "Y", "Y", "Y"}));
+
+    // Nothing new: nothing is written, the files of the first call stay.
+    MAKEBULL(1);
+    EXPECT_EQ(fileBytes("newcal.asc"), ascii);
+    EXPECT_EQ(fileBytes("newcal.ans"), ansi);
+}
+
+TEST_F(Bulletins, NoNewItemCreatesNoFile) {
+    addItem(today - 1, 0, today - 1, "Yesterday");
+    addItem(today, 0, today, "Scheduled", "Y");
+    MAKEBULL(1);
+    EXPECT_FALSE(exists("newcal.asc"));
+    EXPECT_FALSE(exists("newcal.ans"));
+}
+
+TEST_F(Bulletins, AnyOtherKindWritesNothing) {
+    addItem(today, 0, today);
+    for (const uint8_t kind : {0, 4, 255}) MAKEBULL(kind);
+    for (const char* name : {"newcal.asc", "newcal.ans", "todaycal.asc", "todaycal.ans", "tmrwcal.asc", "tmrwcal.ans"})
+        EXPECT_FALSE(exists(name)) << name;
+    EXPECT_EQ(marks(), (std::vector<std::string>{""}));
+}
+
+// Bulletins go to the current directory; one that has gone away takes no file.
+TEST_F(Bulletins, ABulletinThatCannotBeCreatedStopsAtOnceAndMarksNothing) {
+    addItem(today, 0, today, "New");
+    const auto away = dir.path() / "gone";
+    std::filesystem::create_directory(away);
+    std::filesystem::current_path(away);
+    std::filesystem::remove(away);
+    MAKEBULL(1);
+    MAKEBULL(2);
+    std::filesystem::current_path(dir.path());
+    EXPECT_EQ(marks(), (std::vector<std::string>{""}));
+    EXPECT_NE(test::screenDump().find("MAKEBULL - newcal.asc - FILE NOT FOUND"), std::string::npos)
+        << test::screenDump();
+    EXPECT_NE(test::screenDump().find("MAKEBULL - todaycal.asc - FILE NOT FOUND"), std::string::npos);
+}
+
+// An ANSI file that cannot take the place of the old one has announced nothing: the items stay
+// unmarked for the next bulletin, and the old file stays.
+TEST_F(Bulletins, ItemsAreMarkedOnlyOnceTheAnsiFileIsInPlace) {
+    addItem(today, 0, today, "New");
+    std::filesystem::create_directory("newcal.ans");
+    MAKEBULL(1);
+    EXPECT_FALSE(fileBytes("newcal.asc").empty());
+    EXPECT_TRUE(std::filesystem::is_directory("newcal.ans"));
+    EXPECT_EQ(marks(), (std::vector<std::string>{""}));
+    EXPECT_NE(test::screenDump().find("MAKEBULL - newcal.ans - "), std::string::npos) << test::screenDump();
+
+    std::filesystem::remove("newcal.ans");
+    MAKEBULL(1);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"Y"}));
+    EXPECT_TRUE(std::filesystem::is_regular_file("newcal.ans"));
+}
+
+}  // namespace
+}  // namespace vandara
