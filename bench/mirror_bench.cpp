@@ -7,7 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "calendar/month_screen.h"
+#include "data/files.h"
+#include "data/install.h"
+#include "data/records.h"
 #include "platform/text_screen.h"
+#include "runtime/colors.h"
+#include "runtime/dates.h"
+#include "runtime/direct_output.h"
 #include "remote/bbs_1.h"
 
 namespace {
@@ -18,75 +30,38 @@ void text(int row, int col, std::string_view s, uint8_t attr) {
     for (unsigned char ch : s) screen().setCell(row, col++, {ch, attr});
 }
 
-// A month calendar: framed title, weekday header, a 6 x 7 grid of days with their day and
-// evening counts, the chosen day highlighted, and a coloured help panel.
-void drawMonthView() {
-    screen().clear(0x07);
-    constexpr uint8_t kFrame = 0x1B, kTitle = 0x1F, kGrid = 0x03, kDay = 0x0E, kCount = 0x0B;
-    constexpr uint8_t kChosen = 0x70, kHelp = 0x30, kHelpKey = 0x3E;
-    for (int col = 0; col < 80; ++col) {
-        screen().setCell(0, col, {0xCD, kFrame});
-        screen().setCell(2, col, {0xCD, kFrame});
-    }
-    screen().setCell(0, 0, {0xC9, kFrame});
-    screen().setCell(0, 79, {0xBB, kFrame});
-    screen().setCell(1, 0, {0xBA, kFrame});
-    screen().setCell(1, 79, {0xBA, kFrame});
-    screen().setCell(2, 0, {0xC8, kFrame});
-    screen().setCell(2, 79, {0xBC, kFrame});
-    text(1, 1, std::string(78, ' '), kTitle);
-    text(1, 25, "Community Calendar  -  June 2025", kTitle);
-
-    const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    for (int d = 0; d < 7; ++d) text(3, 5 + d * 10, days[d], 0x0F);
-
-    // Grid rows 4 to 22: a rule line, then two text lines per week.
-    constexpr int kTop = 4, kLeft = 1;
-    for (int week = 0; week <= 6; ++week) {
-        const int row = kTop + week * 3;
-        for (int col = kLeft; col <= kLeft + 70; ++col) {
-            const bool joint = (col - kLeft) % 10 == 0;
-            uint8_t ch = joint ? 0xC5 : 0xC4;
-            if (week == 0) ch = joint ? 0xC2 : 0xC4;
-            if (week == 6) ch = joint ? 0xC1 : 0xC4;
-            if (col == kLeft) ch = week == 0 ? 0xDA : week == 6 ? 0xC0 : 0xC3;
-            if (col == kLeft + 70) ch = week == 0 ? 0xBF : week == 6 ? 0xD9 : 0xB4;
-            screen().setCell(row, col, {ch, kGrid});
+// The month view as the calendar draws it, for December 2026 with counts on most days, in a data
+// directory of its own.
+struct MonthView {
+    MonthView() {
+        const auto dir = std::filesystem::temp_directory_path() / ("vandara-mirror-bench-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir);
+        if (auto failure = vandara::installDataFiles(dir)) {
+            std::fprintf(stderr, "%s\n", failure->c_str());
+            std::exit(1);
         }
-    }
-    int day = 1;
-    for (int week = 0; week < 6; ++week)
-        for (int d = 0; d < 7; ++d) {
-            for (int line = 1; line <= 2; ++line) {
-                const int row = kTop + week * 3 + line;
-                for (int i = 0; i <= 7; ++i) screen().setCell(row, kLeft + i * 10, {0xB3, kGrid});
-            }
-            const int slot = week * 7 + d;
-            if (slot < 1 || day > 30) continue;
-            const uint8_t back = day == 17 ? kChosen : 0x07;
-            char number[8], counts[16];
-            std::snprintf(number, sizeof number, "%2d", day);
-            std::snprintf(counts, sizeof counts, "%d/%d", (day * 7) % 5, (day * 3) % 4);
-            const int col = kLeft + d * 10 + 1;
-            text(kTop + week * 3 + 1, col, "         ", back);
-            text(kTop + week * 3 + 1, col, number, day == 17 ? kChosen : kDay);
-            text(kTop + week * 3 + 2, col, "         ", back);
-            text(kTop + week * 3 + 2, col + 4, counts, day == 17 ? kChosen : kCount);
-            ++day;
+        std::filesystem::current_path(dir);
+        for (const auto& entry : vandara::files::openingOrder()) entry.file.open();
+        for (int day = 1; day <= 31; ++day) {
+            if (day % 4 == 0) continue;
+            vandara::clear(vandara::CAL);
+            vandara::CAL.ilDate = vandara::rt::DATE(12, day, 2026);
+            vandara::CAL.isDayCount = static_cast<int16_t>(day % 7);
+            vandara::CAL.isEveningCount = static_cast<int16_t>(day % 3);
+            vandara::files::CAL.add();
         }
-
-    // Help panel to the right of the grid, keys highlighted.
-    const char* help[][2] = {{"Arrows", "move"}, {"Enter", "open day"}, {"PgUp", "last month"},
-                             {"PgDn", "next month"}, {"F1", "help"}, {"Esc", "leave"}};
-    for (int i = 0; i < 6; ++i) {
-        text(5 + i * 2, 73, "       ", kHelp);
-        text(5 + i * 2, 73, help[i][0], kHelpKey);
-        text(6 + i * 2, 73, "       ", kHelp);
-        text(6 + i * 2, 73, std::string(help[i][1]).substr(0, 7), kHelp);
+        vandara::files::CONTROL.get(1);
+        vandara::rt::installColorTable(vandara::CTL.s32BasicColors);
+        view.open();
+        view.drawMonth(12, 2026);
+        view.highlight(24);
+        vandara::rt::showText(25, 1, "Mem 24654512.128k");
     }
-    text(24, 0, "Mem 412.3k", 0x07);
-    screen().setCursor(10, 32);
-}
+    ~MonthView() { std::filesystem::remove_all(std::filesystem::current_path()); }
+    vandara::calendar::MonthScreen view;
+};
+
+void drawMonthView() { static MonthView view; }
 
 std::string buffer(2000, '\0');
 

@@ -25,6 +25,8 @@ void GETMEMO(int32_t id, std::string_view op) {
             return;
         case 'U':
             if (readMemo(id)) return;
+            // Only a text that is not there is created; a file that cannot be read says so.
+            if (rt::errorCode() != rt::err::kRecordNotFound) FATALERROR("GETMEMO - " + rt::errorText());
             clear(MMO);
             MMO.ilID = id;
             files::MEMO.add();

@@ -7,9 +7,19 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "runtime/errors.h"
+#include "session/exits.h"
 #include "session/trace.h"
 
 namespace vandara {
+
+namespace {
+// A count that cannot be read or written must not go unnoticed: after a failed add the file's
+// current record is still the last one read, and rewriting it would give another date's record
+// this date's counts.
+void stopUnlessDone() {
+    if (rt::errorCode() != 0) FATALERROR("UPDCALFILE - " + rt::errorText());
+}
+}  // namespace
 
 bool isEveningItem(int32_t eventTime) { return eventTime > 6480000; }
 
@@ -21,17 +31,19 @@ void UPDCALFILE(std::string_view op) {
 
     CAL.ilDate = ITM.ilEventDate;
     files::CAL.get(CAL_DateKey);
-    if (rt::errorCode() != 0) {
+    if (rt::errorCode() == rt::err::kRecordNotFound) {
         if (code == 'D') return;
         clear(CAL);
         CAL.ilDate = ITM.ilEventDate;
         files::CAL.add();
     }
+    stopUnlessDone();
     if (isEveningItem(ITM.ilEventTime))
         CAL.isEveningCount += step;
     else
         CAL.isDayCount += step;
     files::CAL.rewrite();
+    stopUnlessDone();
 }
 
 }  // namespace vandara

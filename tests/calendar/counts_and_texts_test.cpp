@@ -11,6 +11,11 @@
 #include "support/calendar_counts.h"
 #include "support/data_files_fixture.h"
 #include "support/scripted_session.h"
+#include "calendar_fixture.h"
+#include "platform/printer.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace vandara {
 namespace {
@@ -133,6 +138,52 @@ TEST_F(Texts, BadOperationsAreFatal) {
         EXPECT_TRUE(ended) << c.message;
         EXPECT_EQ(test::screenText(10, 1, static_cast<int>(std::strlen(c.message))), c.message);
     }
+}
+
+TEST_F(Counts, CountUpdatesAreTracedUnderDebug) {
+    platform::closePrinter();
+    gibDebug = 1;
+    item(date, 0);
+    UPDCALFILE("a");
+    UPDCALFILE("D");
+    UPDCALFILE("x");
+    gibDebug = 0;
+    platform::closePrinter();
+    std::ifstream printed("VANDARA.PRN", std::ios::binary);
+    std::stringstream text;
+    text << printed.rdbuf();
+    EXPECT_EQ(text.str(), "updcalfile receives a\n\rupdcalfile receives D\n\rupdcalfile receives x\n\r");
+}
+
+// A record that cannot be read stops the session with the file's error; nothing is written in
+// its place.
+class DamagedFiles : public test::CalendarTest {};
+
+TEST_F(DamagedFiles, ACountRecordThatCannotBeReadIsNotCountedPast) {
+    const int32_t date = rt::DATE(3, 6, 1993);
+    add({.date = date});
+    sql("CAL.DAT", "UPDATE records SET data = x'0102'");
+    int status = 0;
+    for (const char* op : {"A", "D"}) {
+        SCOPED_TRACE(op);
+        clear(ITM);
+        ITM.ilEventDate = date;
+        status = rt::runProgram([op] { UPDCALFILE(op); });
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(test::screenText(10, 1, 33), "UPDCALFILE - DATA FILE IS DAMAGED");
+    }
+    EXPECT_EQ(recordsIn("CAL.DAT"), 1) << "no second record for the date";
+}
+
+TEST_F(DamagedFiles, ATextRecordThatCannotBeReadIsNotMadeAgain) {
+    add({.date = rt::DATE(3, 6, 1993), .text = {"Some text"}});
+    const int32_t id = ITM.ilID;
+    sql("MEMO.DAT", "UPDATE records SET data = x'0102'");
+    EXPECT_EQ(rt::runProgram([id] { GETMEMO(id, "U"); }), 1);
+    EXPECT_EQ(test::screenText(10, 1, 30), "GETMEMO - DATA FILE IS DAMAGED");
+    EXPECT_EQ(recordsIn("MEMO.DAT"), 1) << "no second text for the item";
+    GETMEMO(id, "V");
+    EXPECT_TRUE(MMO.s70Line[0].blank()) << "viewing a text that cannot be read shows an empty text";
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// The month view's layout and its drawing.
+#include "calendar/month_screen.h"
+
+#include <string>
+
+#include "data/files.h"
+#include "data/records.h"
+#include "runtime/dates.h"
+#include "runtime/direct_output.h"
+#include "runtime/errors.h"
+#include "runtime/strings.h"
+
+namespace vandara::calendar {
+
+namespace {
+constexpr rt::Color kBase{15, 1};
+constexpr rt::Color kBanner{14, 4};
+constexpr rt::Color kBlack{0, 0};
+constexpr rt::Color kPanel{10, 5};
+constexpr rt::Color kBar{10, 5};
+
+constexpr const char* kHelp[] = {
+    "Choose a day with", "cursor keys and", "press Enter to",  "view or add items", "for the day. You",
+    "can also use the",  "following keys:", "",                "<U>p    <D>own",    "<L>eft  <R>ight",
+    "<B>ack 1 month",    "<F>orward 1 month", "<P>revious year", "<N>ext year",     "<C>olors",
+    "<T>oday",           "<A>bout Vandara", "Ctrl-C - Redraw", "Esc    - Exit",
+};
+
+// A date's counts as its field shows them; blank without a record or without items.
+std::string countsOf(int32_t date) {
+    CAL.ilDate = date;
+    files::CAL.get(CAL_DateKey);
+    if (rt::errorCode() != 0 || (CAL.isDayCount <= 0 && CAL.isEveningCount <= 0)) return {};
+    return countsText(CAL.isDayCount, CAL.isEveningCount);
+}
+}  // namespace
+
+MonthScreen::MonthScreen() : form_({.color = kBase}) {
+    form_.paint(1, 1, 1, 80, kBanner).paint(25, 1, 1, 80, kBanner).paint(24, 1, 1, 80, kBlack);
+    form_.paint(3, 60, 19, 20, kPanel);
+    form_.box(2, 1, 23, 80, rt::Frame::mixed());
+    form_.box(3, 3, 21, 59, rt::Frame::singleLine());
+    for (int column = 1; column < kWeekdays; ++column) form_.vline(3 + 8 * column, 3, 21, rt::Line::Single);
+    for (int week = 0; week < 5; ++week) form_.hline(6 + 3 * week, 3, 59, rt::Line::Single);
+
+    form_.text(1, 29, "Welcome To The Vandara!");
+    versionField_ = form_.display(1, 65, 15, rt::Align::Right);
+    form_.text(2, 21, "Calendar of Events for");
+    titleField_ = form_.display(2, 44, 25);
+    form_.text(22, 3, "(Day and evening items are shown separately - (4,2) means 4 day, 2 evening)");
+    form_.display(23, 13, 56);  // stays blank
+    form_.text(25, 28, "Press Alt-S for Sysop Menu");
+    int row = 3;
+    for (const char* line : kHelp) form_.text(row++, 61, line);
+
+    // The day number field is as wide as the bar, so the bar is the field's own colour and
+    // survives every redraw; the number stands right-justified at the cell's sixth and seventh
+    // columns.
+    for (int cell = 1; cell <= kCells; ++cell) {
+        const CellPlace place = cellPlace(cell);
+        dayFields_[cell - 1] = form_.display(place.dayRow, place.barCol, kBarWidth);
+        countsFields_[cell - 1] = form_.display(place.countsRow, place.countsCol, kCountsWidth);
+    }
+}
+
+void MonthScreen::open() {
+    form_.open();
+    rt::hideCursor();
+    showVersion();
+}
+
+void MonthScreen::close() { form_.close(); }
+
+void MonthScreen::redraw() { form_.redraw(); }
+
+void MonthScreen::showVersion() { form_.set(versionField_, "Ver. " + std::string(kVersion)); }
+
+void MonthScreen::drawMonth(int month, int year) {
+    form_.set(titleField_, rt::upper(rt::monthName(month)) + " " + rt::number(year));
+    layout_ = monthLayout(month, year);
+    for (int cell = 1; cell <= kCells; ++cell) {
+        const int day = layout_.dayAt(cell);
+        form_.set(dayFields_[cell - 1], day == 0 ? std::string() : rt::rightJustify(rt::number(day), 3));
+        form_.set(countsFields_[cell - 1], day == 0 ? std::string() : countsOf(layout_.lastOfPrevious + day));
+    }
+}
+
+void MonthScreen::highlight(int cell) {
+    if (highlighted_ != 0) form_.setFieldColor(dayFields_[highlighted_ - 1], kBase);
+    highlighted_ = cell;
+    form_.setFieldColor(dayFields_[cell - 1], kBar);
+}
+
+bool MonthScreen::hasCounts(int cell) const { return !rt::isBlank(form_.value(countsFields_[cell - 1])); }
+
+}  // namespace vandara::calendar

@@ -1,0 +1,224 @@
+// SHOWDAY: the day list's box, its rows and highlight, and its keys.
+#include "calendar/showday.h"
+
+#include <algorithm>
+
+#include "calendar/day_page.h"
+#include "calendar/getmemo.h"
+#include "calendar/pop_up.h"
+#include "calendar/recvitem.h"
+#include "calendar/updcal.h"
+#include "calendar/updcf.h"
+#include "data/files.h"
+#include "remote/putkbd2.h"
+#include "runtime/dates.h"
+#include "runtime/direct_output.h"
+#include "runtime/errors.h"
+#include "runtime/form.h"
+#include "runtime/keyboard.h"
+#include "runtime/strings.h"
+#include "session/exits.h"
+#include "session/globals.h"
+
+namespace vandara {
+
+namespace {
+
+// The item in ITM may be changed and removed by the user who added it (the names compared with
+// letter case, trailing blanks ignored) and by the sysop in a local session.
+bool mayChangeItem() { return gibLocal != 0 || ITM.s40UserName == gs40UserName; }
+
+using calendar::DayEntry;
+using calendar::DayPage;
+
+constexpr rt::Color kListColor{11, 2};
+constexpr rt::Color kBarColor{13, 6};
+constexpr int kTimeCol = 4;
+constexpr int kDescCol = 12;
+constexpr int kDescWidth = 60;
+constexpr int kTimeWidth = 7;
+
+class DayList {
+public:
+    DayList();
+    void run();
+
+private:
+    void drawRow(int row) const;
+    void drawRows() const;
+    void highlightAt(int row);
+    bool rereadHighlighted() const;
+
+    void lineDown();
+    void lineUp();
+    void add();
+    void change();
+    bool remove();  // true when the item was removed
+    void notYours() const;
+    bool addToEmptyDate();
+
+    rt::Form box_;
+    DayPage page_;
+    int row_ = 1;
+};
+
+DayList::DayList()
+    : box_({.row = 4, .col = 4, .rows = 12, .cols = 74, .color = kListColor, .frame = rt::Frame::doubleLine()}),
+      page_(gilSelDate) {
+    box_.text(1, 18, "Calendar Items For");
+    const int dateField = box_.display(1, 37, 21);
+    box_.text(12, 6, "(U)p").text(12, 13, "(D)own").text(12, 22, "(V)iew").text(12, 31, "(C)hange");
+    box_.text(12, 42, "(A)dd").text(12, 50, "(R)emove").text(12, 61, "[Esc]-Exit");
+    box_.open();
+    rt::hideCursor();
+    box_.set(dateField, rt::longDate(page_.date()));
+}
+
+// List rows are the box's rows 2 to 11.
+void DayList::drawRow(int row) const {
+    if (row > page_.count()) {
+        box_.clearArea(row + 1, 2, 1, 72);
+        return;
+    }
+    const DayEntry e = page_.entry(row);
+    box_.showText(row + 1, kTimeCol, rt::pad(e.time, kTimeWidth), row == row_ ? kBarColor : kListColor);
+    box_.showText(row + 1, kDescCol, rt::pad(e.desc.view().substr(0, kDescWidth), kDescWidth));
+}
+
+void DayList::drawRows() const {
+    for (int row = 1; row <= DayPage::kRows; ++row) drawRow(row);
+}
+
+// After a load: the row of the record asked for, or the last row when it is not on the page.
+void DayList::highlightAt(int row) { row_ = row != 0 ? row : page_.count(); }
+
+// At the bottom row the page moves on by a line (the highlight stays on the bottom row) or, when
+// it is not full, grows by one.
+void DayList::lineDown() {
+    if (row_ < page_.count()) {
+        ++row_;
+        return;
+    }
+    const bool full = page_.count() == DayPage::kRows;
+    if (page_.lineForward() && !full) ++row_;
+}
+
+void DayList::lineUp() {
+    if (row_ > 1)
+        --row_;
+    else
+        page_.lineBack();
+}
+
+// The highlighted item read again into ITM; false when it is gone.
+bool DayList::rereadHighlighted() const {
+    if (page_.count() == 0) return false;
+    files::ITEMS.get(page_.entry(row_).pointer);
+    return rt::errorCode() == 0;
+}
+
+void DayList::notYours() const {
+    calendar::PopUp box(11, 23, 4, 36, {"You can only remove/change items", "you have added. Press any key."});
+    box.waitForKey();
+}
+
+void DayList::add() {
+    clear(ITM);
+    gisAction = 1;
+    ITM.ilEventDate = page_.date();
+    UPD_CAL();
+    if (gisAction == 0) highlightAt(page_.loadAt(files::ITEMS.pointer()));
+}
+
+void DayList::change() {
+    if (!rereadHighlighted()) {
+        page_.reload();
+        return;
+    }
+    if (!mayChangeItem()) return notYours();
+    gisAction = 2;
+    UPD_CAL();
+    if (gisAction == 0) highlightAt(page_.loadAt(files::ITEMS.pointer()));
+}
+
+bool DayList::remove() {
+    if (!rereadHighlighted()) return false;
+    if (!mayChangeItem()) {
+        notYours();
+        return false;
+    }
+    calendar::PopUp box(12, 16, 3, 50, {"Are you sure you want to remove this item? y/n"});
+    if (!box.askYesNo()) return false;
+    // Read once more under a hold, so that a change another node is saving lands first and the
+    // counts lose the version that is removed. The item goes before its text and its count, so
+    // a delete that fails takes nothing with it.
+    const rt::RecordPointer pointer = page_.entry(row_).pointer;
+    files::ITEMS.hold();
+    files::ITEMS.get(pointer);
+    if (rt::errorCode() == rt::err::kRecordNotFound) return true;  // another node removed it
+    if (rt::errorCode() == 0) files::ITEMS.remove();
+    if (rt::errorCode() != 0) FATALERROR("SHOWDAY - " + rt::errorText());
+    GETMEMO(ITM.ilID, "D");
+    UPDCALFILE("D");
+    return true;
+}
+
+// An empty date goes straight to a new item for it; false when it is still empty afterwards.
+bool DayList::addToEmptyDate() {
+    add();
+    if (page_.count() == 0) page_.loadFirst();
+    return page_.count() > 0;
+}
+
+void DayList::run() {
+    const int16_t action = gisAction;
+    page_.loadFirst();
+    row_ = 1;
+    for (;;) {
+        if (page_.count() == 0 && !addToEmptyDate()) return;
+        row_ = std::clamp(row_, 1, page_.count());
+        drawRows();
+        gisAction = action;
+        const int key = rt::waitKey();
+        switch (key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key) {
+            case rt::key::Up: lineUp(); break;
+            case rt::key::Down: lineDown(); break;
+            case 'u': PUTKBD2(keygroup::Up); break;
+            case 'd': PUTKBD2(keygroup::Down); break;
+            case rt::key::PgUp: page_.pageBack(); break;
+            case rt::key::PgDn: page_.pageForward(); break;
+            case rt::key::CtrlPgUp:
+                page_.loadFirst();
+                row_ = 1;
+                break;
+            case rt::key::CtrlPgDn:
+                page_.loadLast();
+                row_ = page_.count();
+                break;
+            case rt::key::Enter:
+            case 'v':
+                if (rereadHighlighted())
+                    RECVITEM();
+                else
+                    page_.reload();
+                break;
+            case 'a': add(); break;
+            case 'c': change(); break;
+            case 'r':
+                if (remove()) return;
+                break;
+            case rt::key::Esc:
+            case rt::key::FormLeave: return;
+            default: break;
+        }
+    }
+}
+
+}  // namespace
+
+void SHOWDAY() {
+    DayList list;
+    list.run();
+}
+
+}  // namespace vandara

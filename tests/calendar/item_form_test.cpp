@@ -1,0 +1,326 @@
+// The item form: adding and changing items through the keyboard with the counts kept in step,
+// leaving without a save, the Remove After date, and two stations changing one item.
+#include "calendar/showcal.h"
+#include "calendar/showday.h"
+#include "calendar/updcal.h"
+#include "calendar_fixture.h"
+#include "support/child_process.h"
+
+#include <cstring>
+#include <optional>
+
+namespace vandara::test {
+namespace {
+
+namespace key = rt::key;
+
+// The fixture's today, cell 16 of its month. (A function: the date arithmetic is not ready while
+// constants of this file are made.)
+int32_t jan10() { return rt::DATE(1, 10, 2022); }
+
+// The form's fields and message on the screen (the form stands at row 1, column 2).
+std::string dateShown() { return screenText(2, 16, 8); }
+std::string timeShown() { return screenText(2, 51, 5); }
+std::string descShown() { return rt::clip(screenText(3, 16, 60)); }
+std::string textLineShown(int row) { return rt::clip(screenText(4 + row, 6, 70)); }
+std::string message() { return screenText(21, 26, 30); }
+
+// The counts of today's cell in the month view.
+std::string todaysCounts() { return screenText(11, 12, 7); }
+
+class ItemForm : public CalendarTest {
+protected:
+    // From the month view: Enter on today opens its day list, c the form on its first item.
+    static void changeFirstItemOfToday(ScriptedSession& script) { script.press(key::Enter).type("c"); }
+    static void leaveMonthView(ScriptedSession& script) { script.press(key::Esc).type("y"); }
+};
+
+TEST_F(ItemForm, ChangingTheTimeFrom17To19MovesACountFromDayToEvening) {
+    const rt::RecordPointer item = add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "Club night"});
+    ScriptedSession script;
+    script.then([] { EXPECT_EQ(todaysCounts(), " (1/0) "); });
+    changeFirstItemOfToday(script);
+    script.then([] {
+        EXPECT_EQ(screenText(1, 31, 20), "Update Calendar Item");
+        EXPECT_EQ(dateShown(), "01/10/22");
+        EXPECT_EQ(timeShown(), "17:00");
+        EXPECT_EQ(descShown(), "Club night");
+        EXPECT_EQ(message(), rt::center("Record will be Changed", 30));
+        EXPECT_TRUE(storedCounts().empty()) << "an item open for editing is not counted";
+    });
+    script.press(key::Tab).type("1900").press(key::F(9)).then([] {
+        EXPECT_EQ(screenText(5, 7, 7), " 7:00PM") << "back on the day list";
+    });
+    script.press(key::Esc).then([] { EXPECT_EQ(todaysCounts(), " (0/1) "); });
+    leaveMonthView(script);
+    run(script, SHOWCAL);
+    EXPECT_EQ(storedItem(item).ilEventTime, rt::timeValue(19, 0));
+    EXPECT_EQ(storedCounts(), (DateCounts{{jan10(), {0, 1}}}));
+    expectCountsMatchItems();
+}
+
+TEST_F(ItemForm, ChangingTheDateMovesTheCountToTheOtherDate) {
+    const rt::RecordPointer item = add({.date = jan10(), .time = rt::timeValue(10, 0)});
+    ScriptedSession script;
+    changeFirstItemOfToday(script);
+    script.type("011222").press(key::F(9));
+    // The day list of the 10th is empty now: it offers a new item for the 10th at once.
+    script.then([] {
+        EXPECT_EQ(dateShown(), "01/10/22");
+        EXPECT_EQ(message(), rt::center("Record will be Added", 30));
+    });
+    script.press(key::F(10)).then([] {
+        EXPECT_EQ(todaysCounts(), "       ");
+        EXPECT_EQ(screenText(11, 28, 7), " (1/0) ") << "the 12th";
+    });
+    leaveMonthView(script);
+    run(script, SHOWCAL);
+    EXPECT_EQ(storedItem(item).ilEventDate, rt::DATE(1, 12, 2022));
+    EXPECT_EQ(storedItem(item).ilRemoveAfter, jan10()) << "the Remove After date does not follow";
+    EXPECT_EQ(storedItems().size(), 1u) << "the abandoned addition wrote no item";
+    expectCountsMatchItems();
+}
+
+TEST_F(ItemForm, LeavingAChangeWithoutSavingLeavesItemAndCountsAsTheyWere) {
+    struct Case {
+        const char* what;
+        std::vector<int> leave;
+    };
+    const Case cases[] = {
+        {"F10", {key::F(10)}},
+        {"Esc, then (L)ose changes and exit", {key::Esc, 'l'}},
+        {"Esc, (D)on't exit, then F10", {key::Esc, 'd', key::F(10)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files::ITEMS.empty();
+        files::CAL.empty();
+        const rt::RecordPointer item = add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "As it was"});
+        add({.date = jan10(), .time = rt::timeValue(19, 0)});
+        const ItemRecord before = storedItem(item);
+        const DateCounts counts = storedCounts();
+        ScriptedSession script;
+        changeFirstItemOfToday(script);
+        script.type("011222").press(key::Tab).type("2000").press(key::Tab).type("Edited");
+        for (int k : c.leave) script.press(k);
+        script.then([] { EXPECT_EQ(screenText(5, 7, 7), " 5:00PM") << "back on the day list, unchanged"; });
+        script.press(key::Esc);
+        leaveMonthView(script);
+        run(script, SHOWCAL);
+        const ItemRecord after = storedItem(item);
+        EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+        EXPECT_EQ(storedCounts(), counts);
+        expectCountsMatchItems();
+    }
+}
+
+TEST_F(ItemForm, TheExitMenuSavesOrGoesBackToTheForm) {
+    ScriptedSession script;
+    script.press(key::Up).press(key::Up).type("Picnic").press(key::Esc).then([] {
+        EXPECT_EQ(screenText(11, 25, 33), "Choose an option and press Enter:");
+        EXPECT_EQ(screenText(13, 30, 23), "(S)ave changes and exit");
+        EXPECT_EQ(screenText(14, 30, 23), "(L)ose changes and exit");
+        EXPECT_EQ(screenText(15, 30, 12), "(D)on't exit");
+        EXPECT_EQ(screenAttr(11, 25), 0x1F);
+    });
+    script.type("d").then([] { EXPECT_EQ(screenText(11, 25, 6), "      ") << "the menu is closed"; });
+    script.press(key::Esc).type("s");
+    gisAction = 1;
+    gilSelDate = jan10();
+    run(script, UPD_CAL);
+    EXPECT_EQ(gisAction, 0);
+    ASSERT_EQ(storedItems().size(), 1u);
+    EXPECT_EQ(storedItems()[0].s70Desc, "Picnic");
+    expectCountsMatchItems();
+}
+
+TEST_F(ItemForm, RemoveAfterIsTheFirstCompletedDateOrTheEventDateOnSaving) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        int32_t eventDate, removeAfter;
+    };
+    const int32_t other = rt::DATE(2, 3, 2022);
+    const Case cases[] = {
+        {"saved at once", {key::F(9)}, jan10(), jan10()},
+        {"saved before the date was ever completed", {key::Up, key::Up, 'T', 'e', 'a', key::F(9)}, jan10(), jan10()},
+        {"date completed", {key::Enter, key::F(9)}, jan10(), jan10()},
+        {"a date changed after the first was completed",
+         {key::Enter, key::Up, '0', '2', '0', '3', '2', '2', key::Enter, key::F(9)}, other, jan10()},
+        {"a new date typed before completing it", {'0', '2', '0', '3', '2', '2', key::Tab, key::F(9)}, other, other},
+        {"the text field completed", {key::Tab, key::Tab, key::Tab, key::Tab}, jan10(), jan10()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files::ITEMS.empty();
+        files::CAL.empty();
+        ScriptedSession script;
+        for (int k : c.keys) script.press(k);
+        gisAction = 1;
+        gilSelDate = jan10();
+        run(script, UPD_CAL);
+        EXPECT_EQ(gisAction, 0);
+        const std::vector<ItemRecord> items = storedItems();
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].ilEventDate, c.eventDate);
+        EXPECT_EQ(items[0].ilRemoveAfter, c.removeAfter);
+        EXPECT_EQ(items[0].s1Announced, "");
+        expectCountsMatchItems();
+    }
+}
+
+TEST_F(ItemForm, AnEighteenHundredItemIsAnEveningItem) {
+    ScriptedSession script;
+    script.press(key::Tab).type("1800").press(key::F(9));
+    gisAction = 1;
+    gilSelDate = jan10();
+    run(script, UPD_CAL);
+    EXPECT_EQ(storedCounts(), (DateCounts{{jan10(), {0, 1}}}));
+}
+
+TEST_F(ItemForm, AnItemWithoutADateIsNotSaved) {
+    ScriptedSession script;
+    script.type("      ").press(key::F(9)).then([this] {
+        EXPECT_GE(beeps, 1);
+        EXPECT_EQ(dateShown(), "  /  /  ");
+        EXPECT_TRUE(storedItems().empty());
+    });
+    script.press(key::F(10));
+    gisAction = 1;
+    gilSelDate = jan10();
+    run(script, UPD_CAL);
+    EXPECT_EQ(gisAction, 1) << "not saved";
+    EXPECT_TRUE(storedItems().empty());
+    EXPECT_TRUE(storedCounts().empty());
+}
+
+TEST_F(ItemForm, TheTextIsSavedWithTheItem) {
+    const rt::RecordPointer item = add({.date = jan10(), .text = {"First line", "Second line"}});
+    ScriptedSession script;
+    script.press(key::Tab).press(key::Tab).press(key::Tab).then([] {
+        EXPECT_EQ(textLineShown(1), "First line");
+        EXPECT_EQ(textLineShown(2), "Second line");
+    });
+    script.press(key::Down).press(key::Down).type("Third line").press(key::F(9));
+    files::ITEMS.get(item);
+    gisAction = 2;
+    run(script, UPD_CAL);
+    GETMEMO(storedItem(item).ilID, "V");
+    EXPECT_EQ(MMO.s70Line[0], "First line");
+    EXPECT_EQ(MMO.s70Line[2], "Third line");
+    expectCountsMatchItems();
+}
+
+// Another node on the same data files: a process of its own that opens them, prepares a screen
+// and runs it. At the screen's first wait it tells this station it is there and waits for the
+// go-ahead before its keys are typed; when the screen returns it reports its gisAction.
+enum Signal : int64_t { kReady = 1, kGoOn = 2 };
+
+class OtherStation {
+public:
+    OtherStation(std::function<void()> prepare, std::function<void()> screen, std::vector<int> keys)
+        : child_([=](ChildProcess& self) {
+              for (const auto& entry : files::openingOrder()) {
+                  entry.file.open();
+                  if (rt::errorCode() != 0) return 10;
+              }
+              prepare();
+              ScriptedSession script;
+              script.then([&self] {
+                  self.sendToParent(kReady);
+                  self.receiveFromParent();
+              });
+              for (int k : keys) script.press(k);
+              rt::runProgram(screen);
+              self.sendToParent(gisAction);
+              return script.finished() ? 0 : 11;
+          }) {}
+
+    bool ready() { return child_.receiveFromChild() == kReady; }
+    // Lets it type its keys; its gisAction once its screen has returned.
+    std::optional<int64_t> goAndWait() {
+        child_.sendToChild(kGoOn);
+        return child_.receiveFromChild();
+    }
+    int wait() { return child_.wait(); }
+
+private:
+    ChildProcess child_;
+};
+
+class TwoStations : public ItemForm {
+protected:
+    // This station opens the form on the item once the other station is there, and lets the
+    // other one go on at the form's first wait.
+    void changeAfterOther(rt::RecordPointer item, OtherStation& other, int64_t otherAction, ScriptedSession& script) {
+        ASSERT_TRUE(other.ready());
+        openAll();
+        files::ITEMS.get(item);
+        gisAction = 2;
+        script.then([&other, otherAction] {
+            EXPECT_EQ(other.goAndWait(), otherAction);
+            EXPECT_EQ(other.wait(), 0);
+        });
+    }
+};
+
+TEST_F(TwoStations, BothOpenOneItemAndTheSecondSaveIsRefused) {
+    const rt::RecordPointer item =
+        add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "Club night", .text = {"Bring snacks"}});
+    closeAll();
+    // The other station has the item open too; it moves it to 19:00 and saves first.
+    const auto openItem = [item] {
+        files::ITEMS.get(item);
+        gisAction = 2;
+    };
+    OtherStation other(openItem, UPD_CAL, {key::Tab, '1', '9', '0', '0', key::F(9)});
+    ScriptedSession script;
+    changeAfterOther(item, other, 0, script);
+    script.press(key::Tab).press(key::Tab).type("Games night").press(key::Tab).type("Bring drinks");
+    script.press(key::F(9)).then([this] {
+        EXPECT_EQ(message(), rt::center("CHANGED BY ANOTHER STATION", 30));
+        EXPECT_GE(beeps, 1);
+        // The form shows the other station's version; the text keeps this station's edits.
+        EXPECT_EQ(timeShown(), "19:00");
+        EXPECT_EQ(descShown(), "Club night");
+        EXPECT_EQ(textLineShown(1), "Bring drinks");
+    });
+    script.press(key::F(9));  // saved on the other station's version
+    run(script, UPD_CAL);
+    EXPECT_EQ(gisAction, 0);
+
+    const ItemRecord stored = storedItem(item);
+    EXPECT_EQ(stored.ilEventTime, rt::timeValue(19, 0));
+    EXPECT_EQ(stored.s70Desc, "Club night");
+    GETMEMO(stored.ilID, "V");
+    EXPECT_EQ(MMO.s70Line[0], "Bring drinks");
+    EXPECT_EQ(storedCounts(), (DateCounts{{jan10(), {0, 1}}}));
+    expectCountsMatchItems();
+}
+
+TEST_F(TwoStations, AnItemRemovedByTheOtherWhileOpenIsAddedBackBySaving) {
+    const rt::RecordPointer item =
+        add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "Club night", .text = {"Bring snacks"}});
+    const int32_t id = storedItem(item).ilID;
+    closeAll();
+    // The other station removes the item from its day list.
+    gisAction = 0;
+    OtherStation other([] { gilSelDate = jan10(); }, SHOWDAY, {'r', 'y'});
+    ScriptedSession script;
+    changeAfterOther(item, other, 0, script);
+    script.press(key::Tab).type("2000").press(key::F(9));
+    run(script, UPD_CAL);
+    EXPECT_EQ(gisAction, 0);
+
+    const std::vector<ItemRecord> items = storedItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].ilID, id);
+    EXPECT_EQ(items[0].ilEventTime, rt::timeValue(20, 0));
+    GETMEMO(id, "V");
+    EXPECT_EQ(MMO.s70Line[0], "Bring snacks") << "the text comes back with the item";
+    EXPECT_EQ(storedCounts(), (DateCounts{{jan10(), {0, 1}}}));
+    expectCountsMatchItems();
+}
+
+}  // namespace
+}  // namespace vandara::test
