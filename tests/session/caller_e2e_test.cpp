@@ -196,6 +196,20 @@ protected:
                                              << "\ncaller: " << door->caller().screen().rowText(row);
     }
 
+    // Esc in the month view, and yes to the question whether to leave.
+    void leaveTheCalendar() {
+        type("\x1b");
+        EXPECT_TRUE(callerSees(4, 22, "Are you sure you want to exit?  y/n"));
+        type("y");
+    }
+
+    // The text on the caller's screen (rows and columns from 1), within a few seconds.
+    ::testing::AssertionResult callerSees(int row, int col, std::string_view text) {
+        if (door->waitFor([&] { return callerText(row - 1, col - 1, text.size()) == text; }, 5s))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "row " << row << " reads \"" << cp437ToUtf8(rowOf(door->caller().screen(), row - 1)) << "\"";
+    }
+
     // The door has ended through DONE after a caller session: closing lines, the new-items
     // bulletin, status 0.
     void expectEndedThroughDone() {
@@ -290,7 +304,7 @@ TEST_F(CallerSession, ANewCallerTakesEveryTestAndTheResultsAreStored) {
     EXPECT_TRUE(receives("y\x1b[2J\x1b[0m\x1b[H", true)) << "the tests end, the screen is drawn afresh";
 
     EXPECT_TRUE(callerSeesTheLocalScreen(true));
-    type("\x1b");
+    leaveTheCalendar();
     expectEndedThroughDone();
     EXPECT_TRUE(door->caller().received().ends_with(kLastTexts)) << visible(door->caller().received().substr(
         door->caller().received().size() - std::min<size_t>(200, door->caller().received().size())));
@@ -313,7 +327,7 @@ TEST_F(CallerSession, AnExistingCallerAnsweringNoGoesStraightToTheCalendar) {
     type("n\r");
     EXPECT_TRUE(receives("n\x1b[2J\x1b[0m\x1b[H", true)) << "no test lines";
     EXPECT_TRUE(callerSeesTheLocalScreen());
-    type("\x1b");
+    leaveTheCalendar();
     expectEndedThroughDone();
 }
 
@@ -332,7 +346,7 @@ TEST_P(StoredLineWrap, TheCallersRowsLineUp) {
     EXPECT_TRUE(receives(line() + dialogue::reconfigure));
     type("n\r");
     EXPECT_TRUE(callerSeesTheLocalScreen());
-    type("\x1b");
+    leaveTheCalendar();
     expectEndedThroughDone();
 }
 
@@ -349,7 +363,7 @@ TEST_F(CallerSession, TheTimeNoticeReachesTheCaller) {
         << callerText(0, 0, 40);
     EXPECT_EQ(door->caller().screen().cell(0, 1).attr, 0x4E) << "yellow on red";
     EXPECT_TRUE(callerSeesTheLocalScreen());
-    type("\x1b");
+    leaveTheCalendar();
     expectEndedThroughDone();
 }
 
@@ -368,7 +382,7 @@ TEST_F(CallerSession, TheSecondsOfTheLastMinute) {
     type("\r");
     EXPECT_TRUE(door->waitFor([&] { return callerText(0, 1, 19) == "59 seconds left!   "; }, 3s)) << callerText(0, 0, 40);
     EXPECT_TRUE(callerSeesTheLocalScreen());
-    type("\x1b");
+    leaveTheCalendar();
     expectEndedThroughDone();
 }
 
