@@ -1,20 +1,28 @@
 // The caller session end to end: the real door started as a BBS starts it, its COM port a pty whose
 // other side is the caller's terminal (libvterm), its controlling terminal a second pty on which
-// the local console draws (libvterm too). The sign-on dialogue byte for byte, the stored terminal
-// settings, the caller's screen against the local one, the time limit and the ways out.
+// the local console draws (libvterm too). The fixture starts it in a fresh data directory, plays
+// the caller and compares the caller's screen with the local one.
+#pragma once
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
+#include <vector>
 
+#include "calendar/updcf.h"
 #include "data/files.h"
 #include "data/install.h"
+#include "data/nextid.h"
 #include "data/records.h"
 #include "platform/clock.h"
 #include "platform/text_screen.h"
@@ -26,28 +34,27 @@
 #include "support/vterm_cp437.h"
 
 namespace vandara::test {
-namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::TextScreen;
 
-constexpr int kMirroredRows = 23;  // rows 24 and 25 stay local
-const std::string kName = "JOHN SMITH:SPRINGFIELD";  // lines 10 and 11 of the typical drop file
-const std::string kAnnouncedItem = "New Year's concert on the green";
-const std::string kClosingLines = "Session Over\n\n\rGenerating Bulletin\n\n\rProgram Completed Normally\n\r";
-const std::string kLastTexts = "\x1b[2J Generating Bulletin, please wait\n\r\x1b[2J Leaving Vandara, please wait\n\r";
+inline constexpr int kMirroredRows = 23;  // rows 24 and 25 stay local
+inline const std::string kName = "JOHN SMITH:SPRINGFIELD";  // lines 10 and 11 of the typical drop file
+inline const std::string kAnnouncedItem = "New Year's concert on the green";
+inline const char* const kNow = "2026-12-22 10:00:00";  // a Tuesday; the 1st of the month was one too
+inline const std::string kClosingLines = "Session Over\n\n\rGenerating Bulletin\n\n\rProgram Completed Normally\n\r";
+inline const std::string kLastTexts = "\x1b[2J Generating Bulletin, please wait\n\r\x1b[2J Leaving Vandara, please wait\n\r";
 
-std::string line(std::string_view text = {}) { return std::string(text) + "\n\r"; }
+inline std::string line(std::string_view text = {}) { return std::string(text) + "\n\r"; }
 
-std::string emptyLines(int n) {
+inline std::string emptyLines(int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += "\n\r";
     return out;
 }
 
 // Control bytes as \xNN, for failure messages.
-std::string visible(std::string_view bytes) {
+inline std::string visible(std::string_view bytes) {
     std::string out;
     for (unsigned char ch : bytes) {
         if (ch >= 0x20 && ch < 0x7F) {
@@ -63,36 +70,36 @@ std::string visible(std::string_view bytes) {
 
 // What the sign-on sends for each of its steps, up to the question that ends the step.
 namespace dialogue {
-const std::string reconfigure = line("If you have changed terminal emulations or gone from monochrome to") +
+inline const std::string reconfigure = line("If you have changed terminal emulations or gone from monochrome to") +
                                 "color you may need to re-configure. Do you want to do this now? y/n: ";
-const std::string ready = emptyLines(2) + line("To make sure that your terminal displays the calendar correctly,") +
+inline const std::string ready = emptyLines(2) + line("To make sure that your terminal displays the calendar correctly,") +
                           line("I need to ask you a few questions about your terminal emulation.") +
                           line("To proceed, you should be using ANSI or VT100/102 emulation.") + line() +
                           "Do you want to continue? y/n ";
-const std::string cursorTest = "\x1b[2J" + line("1") + line("2") + line("3") + line("4") + line("5") + line("6") +
+inline const std::string cursorTest = "\x1b[2J" + line("1") + line("2") + line("3") + line("4") + line("5") + line("6") +
                                line("7") + line("8") + line("9") + line("10") + emptyLines(2) + "\x1b[5;3H" +
                                "     Is this text on line 5? y/n: ";
-const std::string cursorFailed = emptyLines(12) +
+inline const std::string cursorFailed = emptyLines(12) +
                                  line("Your emulation does not conform to the ANSI or VT100/102 standard,") +
                                  line("so you will not be able to access this system.") + line() +
                                  "You can rerun this test. Answer Y to try again, N to log off: ";
-const std::string colours = line() + line("\x1b[0m") +
+inline const std::string colours = line() + line("\x1b[0m") +
                             line("\x1b[30;42m This line should be black type on a green background\x1b[0m") +
                             line("\x1b[1;37;41m This line should be white type on a red background \x1b[0m") +
                             line("\x1b[1;33;44m This line should be yellow type on a blue background\x1b[0m") +
                             line() + line("\x1b[0m") + "Are the above lines in the colors they say they are? y/n ";
-const std::string square = line("\x1b[1m") + line() + line("   \xDC\xDC\xDC\xDC\xDC\xDC\xDC") +
+inline const std::string square = line("\x1b[1m") + line() + line("   \xDC\xDC\xDC\xDC\xDC\xDC\xDC") +
                            line("   \xDB     \xDB") + line("   \xDB     \xDB") + line("   \xDF\xDF\xDF\xDF\xDF\xDF\xDF") +
                            line() + line("Do you see a square drawn with a thick line? y/n") +
                            "Answer \"n\" if you see foreign characters.) ";
-std::string screenLines() {
+inline std::string screenLines() {
     std::string out = emptyLines(2) + line("24") + line("15") + line("8");
     for (int n = 24; n >= 2; --n) out += line(std::to_string(n));
     return out + "What is the number at the top of the screen ?: ";
 }
-const std::string tooFewLines = line() + line("You must be able to display at least 23 lines on your screen.") +
+inline const std::string tooFewLines = line() + line("You must be able to display at least 23 lines on your screen.") +
                                 "Answer Y to run this test again, N to log off: ";
-const std::string lineWrap = line() + line(std::string(78, '.') + "8081") + emptyLines(2) +
+inline const std::string lineWrap = line() + line(std::string(78, '.') + "8081") + emptyLines(2) +
                              line("Does the number 80 appear at the far right edge of your screen,") +
                              "and the number 81 on the line below at the far left edge? y/n :";
 }  // namespace dialogue
@@ -107,26 +114,35 @@ protected:
         const auto failure = installDataFiles(dir.path());
         ASSERT_FALSE(failure) << *failure;
         // Added by another node and not yet announced: the bulletin at the session's end lists it.
-        withOpen(files::ITEMS, [] {
+        storeItem(platform::civilToDayNumber(2099, 1, 1), kAnnouncedItem);
+    }
+
+    // An item added by another caller, counted into its date.
+    void storeItem(int32_t date, std::string_view desc) {
+        withOpen({&files::CONTROL, &files::ITEMS, &files::CAL}, [&] {
             clear(ITM);
-            ITM.ilID = 1;
+            ITM.ilID = NEXTID("I");
             ITM.s40UserName = "ANOTHER CALLER:ELSEWHERE";
-            ITM.ilEventDate = platform::civilToDayNumber(2099, 1, 1);
-            ITM.ilRemoveAfter = ITM.ilEventDate;
-            ITM.s70Desc = kAnnouncedItem;
+            ITM.ilEventDate = date;
+            ITM.ilRemoveAfter = date;
+            ITM.s70Desc = desc;
             files::ITEMS.add();
             ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+            UPDCALFILE("A");
         });
     }
 
     void start(DoorOptions options = {}) {
         writeDoorSys(dir.path(), doorSys);
+        const bool clockGiven = std::any_of(options.environment.begin(), options.environment.end(),
+                                            [](const auto& setting) { return setting.first == "VANDARA_CLOCK"; });
+        if (!clockGiven) options.environment.emplace_back("VANDARA_CLOCK", kNow);
         door = std::make_unique<DoorProcess>(dir.path(), options);
     }
 
     // A caller who signed on before, with these terminal settings.
     void storeUser(const StoredTerminal& t) {
-        withOpen(files::USERS, [&] {
+        withOpen({&files::USERS}, [&] {
             clear(USR);
             USR.s40UserName = kName;
             USR.isLineDraw = t.lineDraw;
@@ -143,7 +159,7 @@ protected:
     // The caller's user record as the door left it.
     std::optional<UserRecord> storedUser() {
         std::optional<UserRecord> found;
-        withOpen(files::USERS, [&] {
+        withOpen({&files::USERS}, [&] {
             clear(USR);
             USR.s40UserName = kName;
             files::USERS.get(USR_UserNameKey);
@@ -232,203 +248,26 @@ protected:
     }
     static std::string rowOf(const VtermTerminal& screen, int row) { return rowOf(shownCells(screen), row); }
 
+    // The data files as another node has them open, while the body runs.
+    void withOpen(std::initializer_list<rt::RecordFile*> files, const std::function<void()>& body) {
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        bool opened = true;
+        for (rt::RecordFile* file : files) {
+            file->open();
+            if (rt::errorCode() != 0) {
+                ADD_FAILURE() << file->fileName() << ": " << rt::errorText();
+                opened = false;
+            }
+        }
+        if (opened) body();
+        for (rt::RecordFile* file : files) file->close();
+        std::filesystem::current_path(previous);
+    }
+
     TempDirectory dir;
     std::vector<std::string> doorSys = typicalDoorSys();
     std::unique_ptr<DoorProcess> door;
-
-private:
-    void withOpen(rt::RecordFile& file, const std::function<void()>& body) {
-        const fs::path previous = fs::current_path();
-        fs::current_path(dir.path());
-        file.open();
-        if (rt::errorCode() == 0)
-            body();
-        else
-            ADD_FAILURE() << file.fileName() << ": " << rt::errorText();
-        file.close();
-        fs::current_path(previous);
-    }
 };
 
-TEST_F(CallerSession, ANewCallerTakesEveryTestAndTheResultsAreStored) {
-    start();
-    EXPECT_TRUE(receives(line() + dialogue::ready));
-    EXPECT_TRUE(localStepReads("Ready to continue with emulation test? Y/N"));
-    EXPECT_EQ(consoleText(10, 5, 37), "Name        :" + kName + "  ");
-
-    // Only y and n count: nothing else is echoed, Esc does not end the question, Enter needs an answer.
-    type("x\x1b\r");
-    EXPECT_TRUE(receivesNothing());
-    type("y\r");
-    EXPECT_TRUE(receives("y" + dialogue::cursorTest));
-    EXPECT_TRUE(localStepReads("Testing cursor positioning on line 10"));
-    EXPECT_EQ(callerText(4, 2, 33), "     Is this text on line 5? y/n:");
-
-    type("n\r");
-    EXPECT_TRUE(receives("n" + dialogue::cursorFailed));
-    type("Y\r");
-    EXPECT_TRUE(receives("Y\x1b[2J" + dialogue::cursorTest));
-    type("y\r");
-    EXPECT_TRUE(receives("y\x1b[2J" + dialogue::colours));
-    EXPECT_TRUE(localStepReads("Testing colors"));
-    door->settle();
-    struct ColourLine {
-        std::string text;
-        uint8_t attr;
-    };
-    for (const ColourLine& c : {ColourLine{"black type on a green", 0x20}, ColourLine{"white type on a red", 0x4F},
-                                ColourLine{"yellow type on a blue", 0x1E}}) {
-        int found = -1;
-        for (int row = 0; row < 24; ++row)
-            if (rowOf(door->caller().screen(), row).find(c.text) != std::string::npos) found = row;
-        ASSERT_GE(found, 0) << c.text;
-        EXPECT_EQ(door->caller().screen().cell(found, 20).attr, c.attr) << c.text;
-    }
-
-    type("y\r");
-    EXPECT_TRUE(receives("y" + dialogue::square));
-    EXPECT_TRUE(localStepReads("Testing ability to display line draw characters"));
-    type("n\r");
-    EXPECT_TRUE(receives("n" + dialogue::screenLines()));
-    EXPECT_TRUE(localStepReads("Testing ability to display 23 lines"));
-
-    // A backspace takes the 3 back: the answer is 23, one line short.
-    type("3\b23\r");
-    EXPECT_TRUE(receives("3\b23" + dialogue::tooFewLines));
-    type("y\r");
-    EXPECT_TRUE(receives("y" + dialogue::screenLines()));
-    type("30\r");
-    EXPECT_TRUE(receives("30" + dialogue::lineWrap));
-    EXPECT_TRUE(localStepReads("Testing line wrap"));
-    type("y\r");
-    EXPECT_TRUE(receives("y\x1b[2J\x1b[0m\x1b[H", true)) << "the tests end, the screen is drawn afresh";
-
-    EXPECT_TRUE(callerSeesTheLocalScreen(true));
-    leaveTheCalendar();
-    expectEndedThroughDone();
-    EXPECT_TRUE(door->caller().received().ends_with(kLastTexts)) << visible(door->caller().received().substr(
-        door->caller().received().size() - std::min<size_t>(200, door->caller().received().size())));
-
-    const std::optional<UserRecord> user = storedUser();
-    ASSERT_TRUE(user);
-    EXPECT_EQ(user->isLineDraw, 1) << "the square was not seen: line drawing goes out as ASCII";
-    EXPECT_EQ(user->isColor, 1);
-    EXPECT_EQ(user->isLineWrap, 1);
-    EXPECT_EQ(user->isScreenLines, 24) << "30 lines are stored as 24";
-    EXPECT_EQ(user->ibConfigured, 1);
-    EXPECT_EQ(user->s32Colors, deliveredControlRecord().s32AnsiColors);
-}
-
-TEST_F(CallerSession, AnExistingCallerAnsweringNoGoesStraightToTheCalendar) {
-    storeUser({});
-    start();
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure));
-    EXPECT_TRUE(localStepReads("Reconfigure? Y/N"));
-    type("n\r");
-    EXPECT_TRUE(receives("n\x1b[2J\x1b[0m\x1b[H", true)) << "no test lines";
-    EXPECT_TRUE(callerSeesTheLocalScreen());
-    leaveTheCalendar();
-    expectEndedThroughDone();
-}
-
-// A terminal that does not wrap gets a position at the start of every row; one that wraps does
-// not need them. Either way the caller's rows line up with the local ones.
-class StoredLineWrap : public CallerSession, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(StoredLineWrap, TheCallersRowsLineUp) {
-    const bool wraps = GetParam();
-    StoredTerminal terminal;
-    terminal.lineWrap = wraps;
-    storeUser(terminal);
-    DoorOptions options;
-    options.callerAutowrap = wraps;
-    start(options);
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure));
-    type("n\r");
-    EXPECT_TRUE(callerSeesTheLocalScreen());
-    leaveTheCalendar();
-    expectEndedThroughDone();
-}
-
-INSTANTIATE_TEST_SUITE_P(Terminals, StoredLineWrap, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Wrapping" : "NotWrapping"; });
-
-TEST_F(CallerSession, TheTimeNoticeReachesTheCaller) {
-    storeUser({});
-    doorSys[18] = "2";
-    start();
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure));
-    type("n\r");
-    EXPECT_TRUE(door->waitFor([&] { return callerText(0, 1, 17) == "2 minutes left   "; }, 8s))
-        << callerText(0, 0, 40);
-    EXPECT_EQ(door->caller().screen().cell(0, 1).attr, 0x4E) << "yellow on red";
-    EXPECT_TRUE(callerSeesTheLocalScreen());
-    leaveTheCalendar();
-    expectEndedThroughDone();
-}
-
-// The notice is worked out again at midnight, so a session that starts a second before it gets
-// the notice one second into its last minute.
-TEST_F(CallerSession, TheSecondsOfTheLastMinute) {
-    storeUser({});
-    doorSys[18] = "1";
-    const auto started = std::chrono::steady_clock::now();
-    DoorOptions options;
-    options.environment = {{"VANDARA_CLOCK", "2026-12-22 23:59:56"}};
-    start(options);
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure));
-    type("n");
-    std::this_thread::sleep_until(started + 3s);  // the door's clock reads 23:59:59
-    type("\r");
-    EXPECT_TRUE(door->waitFor([&] { return callerText(0, 1, 19) == "59 seconds left!   "; }, 3s)) << callerText(0, 0, 40);
-    EXPECT_TRUE(callerSeesTheLocalScreen());
-    leaveTheCalendar();
-    expectEndedThroughDone();
-}
-
-TEST_F(CallerSession, TimeRunningOutEndsTheSessionThroughDone) {
-    storeUser({});
-    doorSys[18] = "0";
-    start();
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure));
-    type("n\r");
-    expectEndedThroughDone();
-    EXPECT_TRUE(door->caller().received().ends_with(kLastTexts)) << visible(door->caller().sinceMark());
-}
-
-TEST_F(CallerSession, ADroppedCarrierEndsTheSessionThroughDone) {
-    storeUser({});
-    start();
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure));
-    type("n\r");
-    EXPECT_TRUE(callerSeesTheLocalScreen());
-    door->caller().hangUp();
-    expectEndedThroughDone();
-}
-
-// A caller who hangs up while the sign-on waits for an answer does not hold the node, and meets
-// the tests again next time.
-TEST_F(CallerSession, HangingUpDuringTheSignOnEndsTheSession) {
-    start();
-    EXPECT_TRUE(receives(line() + dialogue::ready));
-    door->caller().hangUp();
-    expectEndedThroughDone();
-    EXPECT_FALSE(storedUser());
-}
-
-TEST_F(CallerSession, DirectIgnoresADroppedCarrier) {
-    storeUser({});
-    DoorOptions options;
-    options.arguments = {"/DIRECT"};
-    start(options);
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure));
-    type("n\r");
-    EXPECT_TRUE(callerSeesTheLocalScreen());
-    door->caller().hangUp();
-    EXPECT_FALSE(door->waitFor([&] { return !door->running(); }, 2s)) << "the door ended without its caller";
-    door->terminate();
-    expectEndedThroughDone();
-}
-
-}  // namespace
 }  // namespace vandara::test
