@@ -36,12 +36,14 @@ bool waitForByte(PortEntry& p) {
     return !(p.receiveFlags.load() & kTimedOut);
 }
 
+// The read position moves in the same interrupts-off window that clears the state: between the
+// two, the interrupt routine would see read = write with data flagged, a full ring, and drop its byte.
 char takeByte(PortEntry& p) {
     Ring& ring = p.receive;
+    platform::InterruptsOff off;
     char* const read = ring.read.load();
     const char byte = *read;
     ring.read.store(advance(ring, read));
-    platform::InterruptsOff off;
     if (ring.read.load() == ring.write.load()) p.receiveState.store(0);
     return byte;
 }

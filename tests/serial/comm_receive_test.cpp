@@ -55,6 +55,34 @@ TEST_F(ReceiveTest, ABurstComesAtTheLineSpeedSoARingDrainedInTimeLosesNothing) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "not faster than the wire";
 }
 
+// The reader takes each byte as soon as one waits while the next ones come in: a byte that comes
+// just as the reader takes the last one must not find the ring looking full.
+TEST_F(ReceiveTest, AByteArrivingAsTheLastIsTakenIsKept) {
+    armCom1();
+    std::string sent;
+    for (int i = 0; i < 3000; ++i) sent += static_cast<char>('a' + i % 26);
+    std::thread caller([&] {
+        for (size_t at = 0; at < sent.size(); at += 10) {
+            far.send(std::string_view(sent).substr(at, 10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the wire catches up after a pause
+        }
+    });
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.size() < sent.size() && std::chrono::steady_clock::now() < until) {
+        const int32_t status = BUFFERSTATUS(0);
+        if (status & 0x04) break;
+        if (!(status & 0x02)) continue;
+        char byte;
+        RECVBLOCK(std::span<char>(&byte, 1), 1);
+        got += byte;
+    }
+    caller.join();
+    EXPECT_EQ(BUFFERSTATUS(0) & 0x04, 0) << "overflow after " << got.size() << " bytes";
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+}
+
 TEST_F(ReceiveTest, TimeoutIsReportedOnceByBufferstatus) {
     armCom1(2);
     char byte = '-';
