@@ -63,9 +63,9 @@ TEST_F(CallerInTheCalendar, AddsAnItemWithTextViewsItAndLeaves) {
     EXPECT_TRUE(callerSeesTheLocalScreen());
 
     type("\x1b[A\x1b[A");  // round to the description
-    type("Board meeting at the library");
+    typeText("Board meeting at the library");
     type("\x1b[B");  // into the text
-    type("Bring your own chair.\rAnd a cake.");
+    typeText("Bring your own chair.\rAnd a cake.");
     EXPECT_TRUE(callerSees(3, 16, "Board meeting at the library"));
     EXPECT_TRUE(callerSees(6, 6, "And a cake."));
     EXPECT_TRUE(callerSeesTheLocalScreen());

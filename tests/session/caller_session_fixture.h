@@ -190,6 +190,15 @@ protected:
 
     void type(std::string_view keys) { door->caller().send(keys); }
 
+    // Typed as a person types, a few characters at a time: more than 20 waiting at once are cut
+    // back by the door's limit on type-ahead.
+    void typeText(std::string_view text) {
+        for (size_t at = 0; at < text.size(); at += 8) {
+            type(text.substr(at, 8));
+            door->settle(100ms);
+        }
+    }
+
     // The step field of the local sign-on window.
     ::testing::AssertionResult localStepReads(std::string_view text) {
         const auto shown = [&] { return consoleText(11, 18, text.size()) == text; };
