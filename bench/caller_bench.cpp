@@ -1,6 +1,7 @@
 // The real door on a pty, as a caller meets it: how long a newly signed-on caller waits until their
 // screen is in step with the local one (the line passes bytes as fast as the pty takes them), what
 // a session that waits for the caller costs the machine, and how soon a key's echo leaves the port.
+// The local console draws on a second pty, as it would on the sysop's terminal.
 // Run by hand: build-bench/bench/caller_bench [seconds of waiting, default 10].
 #include <unistd.h>
 
@@ -75,9 +76,49 @@ double timeToStep(DoorProcess& door, std::string_view echo) {
     return milliseconds(Clock::now() - sent);
 }
 
+bool callerShows(DoorProcess& door, std::string_view text) {
+    for (int row = 0; row < door.caller().screen().rows(); ++row)
+        if (door.caller().screen().rowText(row).find(text) != std::string::npos) return true;
+    return false;
+}
+
+void waitForText(DoorProcess& door, std::string_view text) {
+    if (!door.waitFor([&] { return callerShows(door, text); })) fail("an expected screen did not come");
+}
+
+// Esc in the month view and yes to leaving.
 void leave(DoorProcess& door) {
     door.caller().send("\x1b");
+    waitForText(door, "Are you sure you want to exit?");
+    door.caller().send("y");
     if (!door.waitForExit(15s)) fail("the door did not end");
+}
+
+// From a key the caller sends to the first byte of its echo leaving the port, each key typed once
+// the line is quiet: letters into the description of a new item, then backspaces over them.
+std::vector<double> keyToEcho(DoorProcess& door) {
+    door.caller().send("\r");  // today, an empty day, offers a new item
+    waitForText(door, "wish to add a new item? y/n");
+    door.caller().send("y");
+    waitForText(door, "Update Calendar Item");
+    door.caller().send("\x1b[A\x1b[A");  // round to the description
+    std::vector<double> times;
+    for (int round = 0; round < 2; ++round) {
+        std::string keys;
+        for (int i = 0; i < 50; ++i) keys += static_cast<char>('a' + i % 26);
+        keys += std::string(50, '\b');
+        for (const char key : keys) {
+            door.settle(30ms);
+            door.caller().setMark();
+            const auto sent = Clock::now();
+            door.caller().send(std::string_view(&key, 1));
+            if (!door.waitFor([&] { return !door.caller().sinceMark().empty(); }, 5s)) fail("a key was not echoed");
+            times.push_back(milliseconds(Clock::now() - sent));
+        }
+    }
+    door.caller().send("\x1bOp");  // F10: the form is left without a save
+    waitForText(door, "Calendar of Events for");
+    return times;
 }
 
 }  // namespace
@@ -108,6 +149,11 @@ int main(int argc, char** argv) {
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         std::printf("waiting caller session: %.1f ms CPU in %.1f s = %.2f%% of one core\n", cpu * 1000, wall,
                     100 * cpu / wall);
+
+        std::vector<double> echo = keyToEcho(door);
+        std::sort(echo.begin(), echo.end());
+        std::printf("key to echo: median %.2f ms, 90%% within %.2f ms, slowest %.2f ms (%zu keys)\n", median(echo),
+                    echo[echo.size() * 9 / 10], echo.back(), echo.size());
         leave(door);
     }
 

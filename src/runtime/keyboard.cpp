@@ -15,7 +15,9 @@
 namespace vandara::rt {
 
 namespace {
-constexpr int kIdleSleepMs = 10;  // how long a quiet wait sleeps between polls
+// How long a quiet wait sleeps between polls. Keys, caller bytes and signals wake it at once, so
+// this only paces the idle procedure's periodic work (the caller's time, every 5 seconds).
+constexpr int kIdleSleepMs = 20;
 constexpr int kMaxAlertRanges = 16;
 
 struct IdleState {
