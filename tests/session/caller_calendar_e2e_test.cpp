@@ -55,40 +55,30 @@ TEST_F(CallerInTheCalendar, AddsAnItemWithTextViewsItAndLeaves) {
     EXPECT_TRUE(highlightOn(29));
 
     type("\r");
-    EXPECT_TRUE(callerSees(11, 23, "No items for this day - do you"));
-    EXPECT_TRUE(callerSeesTheLocalScreen());
+    EXPECT_TRUE(callerSeesScreen({{11, 23, "No items for this day - do you"}}));
     type("y");
-    EXPECT_TRUE(callerSees(1, 31, "Update Calendar Item"));
-    EXPECT_TRUE(callerSees(2, 16, "12/29/26"));
-    EXPECT_TRUE(callerSeesTheLocalScreen());
+    EXPECT_TRUE(callerSeesScreen({{1, 31, "Update Calendar Item"}, {2, 16, "12/29/26"}}));
 
     type("\x1b[A\x1b[A");  // round to the description
     typeText("Board meeting at the library");
     type("\x1b[B");  // into the text
     typeText("Bring your own chair.\rAnd a cake.");
-    EXPECT_TRUE(callerSees(3, 16, "Board meeting at the library"));
-    EXPECT_TRUE(callerSees(6, 6, "And a cake."));
-    EXPECT_TRUE(callerSeesTheLocalScreen());
+    EXPECT_TRUE(callerSeesScreen({{3, 16, "Board meeting at the library"}, {6, 6, "And a cake."}}));
     type("\x1b");
-    EXPECT_TRUE(callerSees(11, 25, "Choose an option and press Enter:"));
-    EXPECT_TRUE(callerSeesTheLocalScreen());
+    EXPECT_TRUE(callerSeesScreen({{11, 25, "Choose an option and press Enter:"}}));
     type("s");
     EXPECT_TRUE(callerSees(17, 20, " (1/0) ")) << "the 29th counts its day item";
     EXPECT_TRUE(highlightOn(29));
 
     type("\r");
-    EXPECT_TRUE(callerSees(4, 40, "December 29, 2026"));
-    EXPECT_TRUE(callerSees(5, 15, "Board meeting at the library"));
-    EXPECT_TRUE(callerSeesTheLocalScreen());
+    EXPECT_TRUE(callerSeesScreen({{4, 40, "December 29, 2026"}, {5, 15, "Board meeting at the library"}}));
     type("v");
-    EXPECT_TRUE(callerSees(3, 6, kName));
-    EXPECT_TRUE(callerSees(4, 6, "BOARD MEETING AT THE LIBRARY"));
-    EXPECT_TRUE(callerSees(6, 6, "Bring your own chair."));
-    EXPECT_TRUE(callerSees(7, 6, "And a cake."));
-    EXPECT_TRUE(callerSeesTheLocalScreen());
+    EXPECT_TRUE(callerSeesScreen({{3, 6, kName},
+                                  {4, 6, "BOARD MEETING AT THE LIBRARY"},
+                                  {6, 6, "Bring your own chair."},
+                                  {7, 6, "And a cake."}}));
     type("\x1b");
-    EXPECT_TRUE(callerSees(5, 15, "Board meeting at the library"));
-    EXPECT_TRUE(callerSeesTheLocalScreen());
+    EXPECT_TRUE(callerSeesScreen({{5, 15, "Board meeting at the library"}}));
     type("\x1b");
     EXPECT_TRUE(highlightOn(29));
     leaveTheCalendar();
@@ -171,8 +161,7 @@ TEST_F(CallerInTheCalendar, AFloodOfInputIsThrownAway) {
         door->waitFor([] { return false; }, 300ms);  // every byte has reached the door's ring
         files::CONTROL.release();
     });
-    EXPECT_TRUE(callerSees(1, 31, "Update Calendar Item"));
-    EXPECT_TRUE(callerSeesTheLocalScreen());
+    EXPECT_TRUE(callerSeesScreen({{1, 31, "Update Calendar Item"}}));
     for (int row = 0; row < kMirroredRows; ++row)
         EXPECT_EQ(rowOf(door->caller().screen(), row).find('Z'), std::string::npos) << "row " << row + 1;
     type("\x1bOp");  // F10: leave without saving

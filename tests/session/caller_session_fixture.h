@@ -228,7 +228,19 @@ protected:
         type("y");
     }
 
-    // The text on the caller's screen (rows and columns from 1), within a few seconds.
+    // Texts on the caller's screen (rows and columns from 1), each within a few seconds, and then
+    // the caller's rows 1 to 23 the local console's.
+    struct Shown {
+        int row, col;
+        std::string text;
+    };
+    ::testing::AssertionResult callerSeesScreen(std::initializer_list<Shown> texts) {
+        for (const Shown& t : texts)
+            if (auto seen = callerSees(t.row, t.col, t.text); !seen) return seen;
+        return callerSeesTheLocalScreen();
+    }
+
+    // A text on the caller's screen (rows and columns from 1), within a few seconds.
     ::testing::AssertionResult callerSees(int row, int col, std::string_view text) {
         if (door->waitFor([&] { return callerText(row - 1, col - 1, text.size()) == text; }, 5s))
             return ::testing::AssertionSuccess();

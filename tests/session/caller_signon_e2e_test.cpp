@@ -110,38 +110,47 @@ TEST_P(StoredLineWrap, TheCallersRowsLineUp) {
 INSTANTIATE_TEST_SUITE_P(Terminals, StoredLineWrap, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Wrapping" : "NotWrapping"; });
 
-TEST_F(CallerSession, TheTimeNoticeReachesTheCaller) {
+struct NoticeCase {
+    const char* name;
+    const char* minutes;     // line 19 of the drop file
+    const char* clock;       // where the door's clock starts
+    std::chrono::milliseconds enterAfter;  // from the door's start to the Enter that ends the sign-on
+    const char* notice;
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
+
+class TimeNotice : public CallerSession, public ::testing::WithParamInterface<NoticeCase> {};
+
+// The notice on row 1 reaches the caller, in yellow on red. It is worked out every 5 seconds and
+// again at midnight, so a session of one minute that starts a second before midnight gets it one
+// second into its last minute.
+TEST_P(TimeNotice, ReachesTheCaller) {
+    const NoticeCase& c = GetParam();
     storeUser({});
-    doorSys[18] = "2";
-    start();
+    doorSys[18] = c.minutes;
+    const auto started = std::chrono::steady_clock::now();
+    DoorOptions options;
+    options.environment = {{"VANDARA_CLOCK", c.clock}};
+    start(options);
     EXPECT_TRUE(receives(line() + dialogue::reconfigure));
-    type("n\r");
-    EXPECT_TRUE(door->waitFor([&] { return callerText(0, 1, 17) == "2 minutes left   "; }, 8s))
-        << callerText(0, 0, 40);
+    type("n");
+    std::this_thread::sleep_until(started + c.enterAfter);
+    type("\r");
+    const std::string notice = c.notice;
+    EXPECT_TRUE(door->waitFor([&] { return callerText(0, 1, notice.size()) == notice; }, 8s)) << callerText(0, 0, 40);
     EXPECT_EQ(door->caller().screen().cell(0, 1).attr, 0x4E) << "yellow on red";
     EXPECT_TRUE(callerSeesTheLocalScreen());
     leaveTheCalendar();
     expectEndedThroughDone();
 }
 
-// The notice is worked out again at midnight, so a session that starts a second before it gets
-// the notice one second into its last minute.
-TEST_F(CallerSession, TheSecondsOfTheLastMinute) {
-    storeUser({});
-    doorSys[18] = "1";
-    const auto started = std::chrono::steady_clock::now();
-    DoorOptions options;
-    options.environment = {{"VANDARA_CLOCK", "2026-12-22 23:59:56"}};
-    start(options);
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure));
-    type("n");
-    std::this_thread::sleep_until(started + 3s);  // the door's clock reads 23:59:59
-    type("\r");
-    EXPECT_TRUE(door->waitFor([&] { return callerText(0, 1, 19) == "59 seconds left!   "; }, 3s)) << callerText(0, 0, 40);
-    EXPECT_TRUE(callerSeesTheLocalScreen());
-    leaveTheCalendar();
-    expectEndedThroughDone();
-}
+const NoticeCase kNotices[] = {
+    {"TwoMinutes", "2", kNow, 0ms, "2 minutes left   "},
+    {"FiftyNineSeconds", "1", "2026-12-22 23:59:56", 3s, "59 seconds left!   "},  // Enter at 23:59:59
+};
+INSTANTIATE_TEST_SUITE_P(Allowances, TimeNotice, ::testing::ValuesIn(kNotices),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CallerSession, TimeRunningOutEndsTheSessionThroughDone) {
     storeUser({});
