@@ -165,5 +165,6 @@ int main(int argc, char** argv) {
         leave(door);
     }
     std::printf("screen in step after sign-on: median %.1f ms of %d sessions (%.1f to %.1f ms)\n", median(toStep),
-                kSessions, *std::min_element(toStep.begin(), toStep.end()), *std::max_element(toStep.begin(), toStep.end()));
+                kSessions, *std::min_element(toStep.begin(), toStep.end()),
+                *std::max_element(toStep.begin(), toStep.end()));
 }

@@ -93,7 +93,8 @@ TEST_F(CallerInTheCalendar, AddsAnItemWithTextViewsItAndLeaves) {
         if (!added) return;
         MMO.ilID = added->ilID;
         files::MEMO.get(MMO_IDKey);
-        if (rt::errorCode() == 0) text = rt::clip(std::string(MMO.s70Line[0].view())) + "|" + rt::clip(std::string(MMO.s70Line[1].view()));
+        if (rt::errorCode() == 0)
+            text = rt::clip(std::string(MMO.s70Line[0].view())) + "|" + rt::clip(std::string(MMO.s70Line[1].view()));
     });
     ASSERT_TRUE(added);
     EXPECT_EQ(added->s40UserName, kName);

@@ -38,12 +38,13 @@ namespace vandara::test {
 using namespace std::chrono_literals;
 using platform::TextScreen;
 
-inline constexpr int kMirroredRows = 23;  // rows 24 and 25 stay local
+inline constexpr int kMirroredRows = 23;                    // rows 24 and 25 stay local
 inline const std::string kName = "JOHN SMITH:SPRINGFIELD";  // lines 10 and 11 of the typical drop file
 inline const std::string kAnnouncedItem = "New Year's concert on the green";
 inline const char* const kNow = "2026-12-22 10:00:00";  // a Tuesday; the 1st of the month was one too
 inline const std::string kClosingLines = "Session Over\n\n\rGenerating Bulletin\n\n\rProgram Completed Normally\n\r";
-inline const std::string kLastTexts = "\x1b[2J Generating Bulletin, please wait\n\r\x1b[2J Leaving Vandara, please wait\n\r";
+inline const std::string kLastTexts =
+    "\x1b[2J Generating Bulletin, please wait\n\r\x1b[2J Leaving Vandara, please wait\n\r";
 
 inline std::string line(std::string_view text = {}) { return std::string(text) + "\n\r"; }
 
@@ -71,37 +72,41 @@ inline std::string visible(std::string_view bytes) {
 // What the sign-on sends for each of its steps, up to the question that ends the step.
 namespace dialogue {
 inline const std::string reconfigure = line("If you have changed terminal emulations or gone from monochrome to") +
-                                "color you may need to re-configure. Do you want to do this now? y/n: ";
-inline const std::string ready = emptyLines(2) + line("To make sure that your terminal displays the calendar correctly,") +
-                          line("I need to ask you a few questions about your terminal emulation.") +
-                          line("To proceed, you should be using ANSI or VT100/102 emulation.") + line() +
-                          "Do you want to continue? y/n ";
-inline const std::string cursorTest = "\x1b[2J" + line("1") + line("2") + line("3") + line("4") + line("5") + line("6") +
-                               line("7") + line("8") + line("9") + line("10") + emptyLines(2) + "\x1b[5;3H" +
-                               "     Is this text on line 5? y/n: ";
+                                       "color you may need to re-configure. Do you want to do this now? y/n: ";
+inline const std::string ready =
+    emptyLines(2) + line("To make sure that your terminal displays the calendar correctly,") +
+    line("I need to ask you a few questions about your terminal emulation.") +
+    line("To proceed, you should be using ANSI or VT100/102 emulation.") + line() + "Do you want to continue? y/n ";
+inline const std::string cursorTest = "\x1b[2J" + line("1") + line("2") + line("3") + line("4") + line("5") +
+                                      line("6") + line("7") + line("8") + line("9") + line("10") + emptyLines(2) +
+                                      "\x1b[5;3H" + "     Is this text on line 5? y/n: ";
 inline const std::string cursorFailed = emptyLines(12) +
-                                 line("Your emulation does not conform to the ANSI or VT100/102 standard,") +
-                                 line("so you will not be able to access this system.") + line() +
-                                 "You can rerun this test. Answer Y to try again, N to log off: ";
-inline const std::string colours = line() + line("\x1b[0m") +
-                            line("\x1b[30;42m This line should be black type on a green background\x1b[0m") +
-                            line("\x1b[1;37;41m This line should be white type on a red background \x1b[0m") +
-                            line("\x1b[1;33;44m This line should be yellow type on a blue background\x1b[0m") +
-                            line() + line("\x1b[0m") + "Are the above lines in the colors they say they are? y/n ";
-inline const std::string square = line("\x1b[1m") + line() + line("   \xDC\xDC\xDC\xDC\xDC\xDC\xDC") +
-                           line("   \xDB     \xDB") + line("   \xDB     \xDB") + line("   \xDF\xDF\xDF\xDF\xDF\xDF\xDF") +
-                           line() + line("Do you see a square drawn with a thick line? y/n") +
-                           "Answer \"n\" if you see foreign characters.) ";
+                                        line("Your emulation does not conform to the ANSI or VT100/102 standard,") +
+                                        line("so you will not be able to access this system.") + line() +
+                                        "You can rerun this test. Answer Y to try again, N to log off: ";
+inline const std::string colours =
+    line() + line("\x1b[0m") + line("\x1b[30;42m This line should be black type on a green background\x1b[0m") +
+    line("\x1b[1;37;41m This line should be white type on a red background \x1b[0m") +
+    line("\x1b[1;33;44m This line should be yellow type on a blue background\x1b[0m") + line() + line("\x1b[0m") +
+    "Are the above lines in the colors they say they are? y/n ";
+// The square of line-drawing characters, a row a line (the blanks after it are not sent).
+inline const std::string square = line("\x1b[1m") + line() +
+                                  line("   \xDC\xDC\xDC\xDC\xDC\xDC\xDC") +
+                                  line("   \xDB     \xDB") +
+                                  line("   \xDB     \xDB") +
+                                  line("   \xDF\xDF\xDF\xDF\xDF\xDF\xDF") + line() +
+                                  line("Do you see a square drawn with a thick line? y/n") +
+                                  "Answer \"n\" if you see foreign characters.) ";
 inline std::string screenLines() {
     std::string out = emptyLines(2) + line("24") + line("15") + line("8");
     for (int n = 24; n >= 2; --n) out += line(std::to_string(n));
     return out + "What is the number at the top of the screen ?: ";
 }
 inline const std::string tooFewLines = line() + line("You must be able to display at least 23 lines on your screen.") +
-                                "Answer Y to run this test again, N to log off: ";
+                                       "Answer Y to run this test again, N to log off: ";
 inline const std::string lineWrap = line() + line(std::string(78, '.') + "8081") + emptyLines(2) +
-                             line("Does the number 80 appear at the far right edge of your screen,") +
-                             "and the number 81 on the line below at the far left edge? y/n :";
+                                    line("Does the number 80 appear at the far right edge of your screen,") +
+                                    "and the number 81 on the line below at the far left edge? y/n :";
 }  // namespace dialogue
 
 struct StoredTerminal {
@@ -176,8 +181,8 @@ protected:
         const std::string got(more ? caller.sinceMark().substr(0, bytes.size()) : caller.sinceMark());
         caller.setMark();
         if (got == bytes) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "expected \"" << visible(bytes) << "\"\n     got \"" << visible(got)
-                                             << "\"";
+        return ::testing::AssertionFailure()
+               << "expected \"" << visible(bytes) << "\"\n     got \"" << visible(got) << "\"";
     }
 
     // Nothing reaches the caller for a while.
@@ -206,8 +211,12 @@ protected:
         return ::testing::AssertionFailure() << "the local step field reads \"" << consoleText(11, 18, 58) << "\"";
     }
 
-    std::string consoleText(int row, int col, size_t length) const { return rowOf(door->console().screen(), row).substr(col, length); }
-    std::string callerText(int row, int col, size_t length) const { return rowOf(door->caller().screen(), row).substr(col, length); }
+    std::string consoleText(int row, int col, size_t length) const {
+        return rowOf(door->console().screen(), row).substr(col, length);
+    }
+    std::string callerText(int row, int col, size_t length) const {
+        return rowOf(door->caller().screen(), row).substr(col, length);
+    }
 
     // Once both screens hold still, the caller's rows 1 to 23 are the local console's, with the
     // line-drawing characters as the caller gets them when they are translated.
@@ -217,8 +226,9 @@ protected:
         if (translated) bbs1::translateLineDrawing(local);
         const int row = firstDifferentRow(local, shownCells(door->caller().screen()), kMirroredRows);
         if (row < 0) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "row " << row + 1 << " differs\n local: " << cp437ToUtf8(rowOf(local, row))
-                                             << "\ncaller: " << door->caller().screen().rowText(row);
+        return ::testing::AssertionFailure()
+               << "row " << row + 1 << " differs\n local: " << cp437ToUtf8(rowOf(local, row))
+               << "\ncaller: " << door->caller().screen().rowText(row);
     }
 
     // Esc in the month view, and yes to the question whether to leave.
@@ -244,7 +254,8 @@ protected:
     ::testing::AssertionResult callerSees(int row, int col, std::string_view text) {
         if (door->waitFor([&] { return callerText(row - 1, col - 1, text.size()) == text; }, 5s))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "row " << row << " reads \"" << cp437ToUtf8(rowOf(door->caller().screen(), row - 1)) << "\"";
+        return ::testing::AssertionFailure()
+               << "row " << row << " reads \"" << cp437ToUtf8(rowOf(door->caller().screen(), row - 1)) << "\"";
     }
 
     // The door has ended through DONE after a caller session: closing lines, the new-items

@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, StoredLineWrap, ::testing::Bool(),
 
 struct NoticeCase {
     const char* name;
-    const char* minutes;     // line 19 of the drop file
-    const char* clock;       // where the door's clock starts
+    const char* minutes;                   // line 19 of the drop file
+    const char* clock;                     // where the door's clock starts
     std::chrono::milliseconds enterAfter;  // from the door's start to the Enter that ends the sign-on
     const char* notice;
 };

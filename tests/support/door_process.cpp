@@ -24,8 +24,8 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kConsoleTerminalType = "screen-256color";
 
 std::vector<std::string> childEnvironment(const DoorOptions& options, const std::string& callerLine) {
-    std::vector<std::pair<std::string, std::string>> settings = {
-        {"TERM", kConsoleTerminalType}, {options.comPort, callerLine}};
+    std::vector<std::pair<std::string, std::string>> settings = {{"TERM", kConsoleTerminalType},
+                                                                 {options.comPort, callerLine}};
     settings.insert(settings.end(), options.environment.begin(), options.environment.end());
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -63,7 +63,8 @@ void readAll(int& fd, std::string& sink) {
 }  // namespace
 
 DoorProcess::DoorProcess(const std::filesystem::path& dir, const DoorOptions& options)
-    : caller_(24, PtyTerminal::Glyphs::Cp437, true, options.callerAutowrap), console_(25, PtyTerminal::Glyphs::Utf8, false) {
+    : caller_(24, PtyTerminal::Glyphs::Cp437, true, options.callerAutowrap),
+      console_(25, PtyTerminal::Glyphs::Utf8, false) {
     std::vector<std::string> env = childEnvironment(options, caller_.slavePath());
     std::vector<std::string> args{VANDARA_BINARY};
     args.insert(args.end(), options.arguments.begin(), options.arguments.end());
@@ -106,10 +107,8 @@ DoorProcess::~DoorProcess() {
 }
 
 bool DoorProcess::pump(int maxMs) {
-    pollfd fds[4] = {{caller_.masterFd(), POLLIN, 0},
-                     {console_.masterFd(), POLLIN, 0},
-                     {outFd_, POLLIN, 0},
-                     {errFd_, POLLIN, 0}};
+    pollfd fds[4] = {
+        {caller_.masterFd(), POLLIN, 0}, {console_.masterFd(), POLLIN, 0}, {outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
     poll(fds, 4, maxMs);
     const bool callerGot = caller_.readAvailable();
     const bool consoleGot = console_.readAvailable();

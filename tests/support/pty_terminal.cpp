@@ -12,8 +12,7 @@
 
 namespace vandara::test {
 
-PtyTerminal::PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap)
-    : glyphs_(glyphs), screen_(rows, autowrap) {
+PtyTerminal::PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap) : glyphs_(glyphs), screen_(rows, autowrap) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = VtermTerminal::kCols;
