@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 
 namespace vandara::test {
@@ -33,7 +34,9 @@ PtyTerminal::PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap) : gly
 PtyTerminal::~PtyTerminal() { hangUp(); }
 
 void PtyTerminal::send(std::string_view bytes) const {
-    while (!bytes.empty() && master_ >= 0) {
+    // A door that takes nothing for this long is stuck; the test finds out from what it sees.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!bytes.empty() && master_ >= 0 && std::chrono::steady_clock::now() < until) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
             usleep(1000);  // the door has not taken the last bytes yet
