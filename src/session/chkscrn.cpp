@@ -138,7 +138,7 @@ bool callerInput() {
         return true;
     }
     if (gisInCount == 0) {
-        waitForTheRest({kEsc, c2});  // an unfinished sequence is dropped
+        waitForTheRest({kEsc, c2});  // once it has waited, an unfinished sequence is dropped
         return true;
     }
     cutShortSince = 0;
