@@ -18,10 +18,10 @@ bool insertMode = false;  // Ins switches it for every field of every form, as o
 
 Form* currentForm() { return openForms.empty() ? nullptr : openForms.back(); }
 
-Form::Form(FormSpec spec) : spec_(std::move(spec)) {
-    spec_.rows = std::max(spec_.rows, 0);
-    spec_.cols = std::max(spec_.cols, 0);
-    if (!spec_.frame.empty()) strokes_.push_back({1, 1, spec_.rows, spec_.cols, spec_.frame, std::nullopt});
+Form::Form(FormSpec shape) : shape_(std::move(shape)) {
+    shape_.rows = std::max(shape_.rows, 0);
+    shape_.cols = std::max(shape_.cols, 0);
+    if (!shape_.frame.empty()) strokes_.push_back({1, 1, shape_.rows, shape_.cols, shape_.frame, std::nullopt});
 }
 
 Form::~Form() { close(); }
@@ -107,8 +107,8 @@ Field& Form::field(int number) const {
 // --- Drawing -----------------------------------------------------------------------------------
 
 void Form::compose() {
-    const int rows = spec_.rows, cols = spec_.cols;
-    cells_.assign(static_cast<size_t>(rows * cols), Cell{' ', spec_.color, spec_.opaque});
+    const int rows = shape_.rows, cols = shape_.cols;
+    cells_.assign(static_cast<size_t>(rows * cols), Cell{' ', shape_.color, shape_.opaque});
     const auto cell = [&](int r, int c) -> Cell* {
         return r >= 1 && r <= rows && c >= 1 && c <= cols ? &cells_[static_cast<size_t>((r - 1) * cols + c - 1)]
                                                           : nullptr;
@@ -149,10 +149,10 @@ void Form::compose() {
 
 void Form::drawLayout() {
     compose();
-    for (int r = 1; r <= spec_.rows; ++r)
-        for (int c = 1; c <= spec_.cols; ++c) {
-            const Cell& x = cells_[static_cast<size_t>((r - 1) * spec_.cols + c - 1)];
-            if (x.drawn) platform::screen().setCell(spec_.row + r - 2, spec_.col + c - 2, {x.ch, x.color.attribute()});
+    for (int r = 1; r <= shape_.rows; ++r)
+        for (int c = 1; c <= shape_.cols; ++c) {
+            const Cell& x = cells_[static_cast<size_t>((r - 1) * shape_.cols + c - 1)];
+            if (x.drawn) platform::screen().setCell(shape_.row + r - 2, shape_.col + c - 2, {x.ch, x.color.attribute()});
         }
 }
 
@@ -161,15 +161,15 @@ void Form::drawFields() {
 }
 
 void Form::put(int row, int col, std::string_view text, Color color) const {
-    rt::showText(spec_.row + row - 1, spec_.col + col - 1, text, color);
+    rt::showText(shape_.row + row - 1, shape_.col + col - 1, text, color);
 }
 
 Color Form::plain(int row, int col) const {
-    if (row < 1 || row > spec_.rows || col < 1 || col > spec_.cols || cells_.empty()) return spec_.color;
-    return cells_[static_cast<size_t>((row - 1) * spec_.cols + col - 1)].color;
+    if (row < 1 || row > shape_.rows || col < 1 || col > shape_.cols || cells_.empty()) return shape_.color;
+    return cells_[static_cast<size_t>((row - 1) * shape_.cols + col - 1)].color;
 }
 
-Color Form::entry(int row, int col) const { return spec_.fieldColor.value_or(plain(row, col)); }
+Color Form::entry(int row, int col) const { return shape_.fieldColor.value_or(plain(row, col)); }
 
 // --- Open and closed ---------------------------------------------------------------------------
 
@@ -177,8 +177,8 @@ void Form::open() {
     if (open_) return;
     const platform::TextScreen& screen = platform::screen();
     beneath_.clear();
-    for (int r = 0; r < spec_.rows; ++r)
-        for (int c = 0; c < spec_.cols; ++c) beneath_.push_back(screen.cell(spec_.row - 1 + r, spec_.col - 1 + c));
+    for (int r = 0; r < shape_.rows; ++r)
+        for (int c = 0; c < shape_.cols; ++c) beneath_.push_back(screen.cell(shape_.row - 1 + r, shape_.col - 1 + c));
     cursorRow_ = screen.cursorRow();
     cursorCol_ = screen.cursorCol();
     cursorVisible_ = screen.cursorVisible();
@@ -192,8 +192,8 @@ void Form::close() {
     if (!open_) return;
     platform::TextScreen& screen = platform::screen();
     size_t i = 0;
-    for (int r = 0; r < spec_.rows; ++r)
-        for (int c = 0; c < spec_.cols; ++c) screen.setCell(spec_.row - 1 + r, spec_.col - 1 + c, beneath_[i++]);
+    for (int r = 0; r < shape_.rows; ++r)
+        for (int c = 0; c < shape_.cols; ++c) screen.setCell(shape_.row - 1 + r, shape_.col - 1 + c, beneath_[i++]);
     screen.setCursor(cursorRow_, cursorCol_);
     screen.setCursorVisible(cursorVisible_);
     open_ = false;
@@ -272,7 +272,7 @@ int Form::step(int from, int direction) const {
 
 void Form::installAlertKeys() const {
     clearAlertKeys();
-    for (const KeyRange& range : spec_.alertKeys)
+    for (const KeyRange& range : shape_.alertKeys)
         if (!addAlertKeys(range.first, range.last)) throw std::length_error("a form has at most 16 alert key ranges");
 }
 
@@ -342,14 +342,14 @@ void Form::clearArea(int row, int col, int rows, int cols) const {
 void Form::scrollArea(int row, int col, int rows, int cols, int lines) const {
     const Color was = currentColor();
     setColor(plain(row, col));
-    rt::scrollArea(spec_.row + row - 1, spec_.col + col - 1, rows, cols, lines);
+    rt::scrollArea(shape_.row + row - 1, shape_.col + col - 1, rows, cols, lines);
     setColor(was);
 }
 
 void Form::recolorArea(int row, int col, int rows, int cols, Color color) const {
-    rt::recolorArea(spec_.row + row - 1, spec_.col + col - 1, rows, cols, color);
+    rt::recolorArea(shape_.row + row - 1, shape_.col + col - 1, rows, cols, color);
 }
 
-void Form::setCursor(int row, int col) const { rt::setCursor(spec_.row + row - 1, spec_.col + col - 1); }
+void Form::setCursor(int row, int col) const { rt::setCursor(shape_.row + row - 1, shape_.col + col - 1); }
 
 }  // namespace vandara::rt

@@ -78,7 +78,7 @@ concept TextVariable = requires(T& v) { textAccess(v, size_t{0}); };
 
 class Form : private FieldCanvas {
 public:
-    explicit Form(FormSpec spec);
+    explicit Form(FormSpec shape);
     ~Form() override;
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -167,7 +167,7 @@ public:
     void close();
     bool isOpen() const { return open_; }
     void redraw();
-    const FormSpec& spec() const { return spec_; }
+    const FormSpec& shape() const { return shape_; }
 
     // --- Fields -------------------------------------------------------------------------------
 
@@ -234,9 +234,9 @@ private:
     void put(int row, int col, std::string_view text, Color color) const override;
     Color plain(int row, int col) const override;
     Color entry(int row, int col) const override;
-    Color selected() const override { return spec_.selectedColor; }
+    Color selected() const override { return shape_.selectedColor; }
 
-    FormSpec spec_;
+    FormSpec shape_;
     std::vector<Paint> paints_;
     std::vector<Stroke> strokes_;
     std::vector<Text> texts_;

@@ -10,7 +10,7 @@
 namespace vandara::sysop {
 
 int waitForConfirmation(rt::Form& form, int field, rt::Color normal, std::initializer_list<int> leaving) {
-    form.setFieldColor(field, form.spec().selectedColor);
+    form.setFieldColor(field, form.shape().selectedColor);
     rt::hideCursor();
     for (;;) {
         const int key = rt::waitKey();
