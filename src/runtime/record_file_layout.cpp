@@ -5,13 +5,15 @@ namespace vandara::rt {
 
 std::string layoutSignature(const RecordLayout& layout) {
     static constexpr const char* typeNames[] = {"S", "B", "W", "L"};
-    std::string text = std::string(layout.kind) + ";" + std::to_string(layout.size);
+    std::string text(layout.kind);
+    text.append(";").append(std::to_string(layout.size));
     for (const KeyDefinition* key : layout.keys) {
-        text += ";" + std::string(key->name) + (key->unique ? ",unique" : ",dup") +
-                (key->caseInsensitive ? ",nocase" : "") + (key->skipBlank ? ",skipblank" : "");
-        for (const KeyPart& part : key->parts)
-            text += ":" + std::string(typeNames[static_cast<int>(part.type)]) + std::to_string(part.offset) + "." +
-                    std::to_string(part.width);
+        text.append(";").append(key->name).append(key->unique ? ",unique" : ",dup");
+        text.append(key->caseInsensitive ? ",nocase" : "").append(key->skipBlank ? ",skipblank" : "");
+        for (const KeyPart& part : key->parts) {
+            text.append(":").append(typeNames[static_cast<int>(part.type)]).append(std::to_string(part.offset));
+            text.append(".").append(std::to_string(part.width));
+        }
     }
     return text;
 }
