@@ -10,7 +10,9 @@ namespace {
 
 std::atomic<int64_t> readAheadMs{50};
 
-constexpr size_t kFirstRun = 10;  // a day list page
+// A day list page. Not more: records of one key value lie apart in the file, so each one
+// read and not needed costs a page read of its own.
+constexpr size_t kFirstRun = 10;
 constexpr size_t kLongestRun = 64;
 constexpr size_t kLongestRunBytes = 64 * 1024;  // so that runs of big records stay small
 
@@ -69,7 +71,7 @@ ReadAhead::Answer ReadAhead::lookup(const KeyDefinition* key, Direction directio
     return Answer::Record;
 }
 
-size_t ReadAhead::lengthFor(const KeyDefinition* key, Direction direction, const Bound&bound) const {
+size_t ReadAhead::lengthFor(const KeyDefinition* key, Direction direction, const Bound& bound) const {
     const bool goingOn = live_ && key == key_ && direction == direction_ && isLast(bound);
     return goingOn ? std::min(length_ * 2, longest_) : length_;
 }
@@ -81,6 +83,8 @@ void ReadAhead::begin(const KeyDefinition* key, Direction direction, const Bound
     direction_ = direction;
     from_ = bound;
     length_ = length;
+    entries_.reserve(length);
+    records_.reserve(length * recordSize_);
     readAt_ = std::chrono::steady_clock::now();
 }
 
@@ -113,6 +117,10 @@ void ReadAhead::drop() {
 void ReadAhead::restart() {
     clear();
     length_ = first_;
+}
+
+void ReadAhead::close() {
+    restart();
     entries_ = {};
     records_ = {};
 }

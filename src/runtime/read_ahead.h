@@ -41,6 +41,8 @@ public:
     void drop();
     // The sequence was placed anew: the run goes and the next one starts at the first length.
     void restart();
+    // The file was closed: nothing of the run stays, not even its memory.
+    void close();
 
 private:
     struct Entry {

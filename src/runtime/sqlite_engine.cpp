@@ -321,7 +321,7 @@ void SqliteEngine::disconnect() {
     for (SqliteStatement* statement : {&read_, &insert_, &update_, &erase_, &holdOf_, &holdTake_, &holdDropOthers_,
                                        &holdDropRecord_, &holdDropMine_, &liveHoldOfOthers_})
         *statement = {};
-    readAhead_.restart();
+    readAhead_.close();
     sqlite3_close(db_);
     db_ = nullptr;
     needsRebuild_ = false;
