@@ -151,6 +151,7 @@ void RecordFile::get(RecordPointer pointer) {
 
 void RecordFile::place(const KeyDefinition* key, Bound forward, Bound backward) {
     if (key ? !checkKey(*key) : !checkOpen()) return;
+    engine_->forgetReadAhead();
     position_ = {key, std::move(forward), std::move(backward)};
     clearError();
 }
@@ -167,6 +168,7 @@ void RecordFile::set(const KeyDefinition& key) {
 
 void RecordFile::setAt(const KeyDefinition& key, RecordPointer pointer) {
     if (!checkKey(key)) return;
+    engine_->forgetReadAhead();
     std::vector<unsigned char> record(layout_.size);
     Status status = engine_->read(pointer, record, nullptr);
     std::optional<KeyValue> value;
@@ -192,10 +194,12 @@ void RecordFile::step(Direction direction, bool intoBuffer) {
     const std::span<unsigned char> out = intoBuffer ? buffer() : std::span<unsigned char>(passed);
     int64_t pointer = 0;
     // Records passed over by skip are not read, so an armed hold waits for the next real read.
-    const auto seek = [&](const Asker* holder) {
-        return engine_->seek(position_.key, direction, from, out, pointer, holder);
-    };
-    const Status status = intoBuffer ? readHeldOrNot(seek) : seek(nullptr);
+    const Status status =
+        intoBuffer && holdArmed_
+            ? readHeldOrNot([&](const Asker* holder) {
+                  return engine_->seek(position_.key, direction, from, out, pointer, holder);
+              })
+            : engine_->walk(position_.key, direction, from, out, pointer);
     if (!report(status)) return;
     placeAfterRead(position_.key, pointer, out);
     if (intoBuffer) current_ = pointer;
@@ -210,18 +214,15 @@ void RecordFile::skip(int count) {
     for (int i = std::abs(count); i > 0 && errorCode() == err::kNone; --i) step(direction, false);
 }
 
-bool RecordFile::eof() {
-    if (!isOpen()) return true;
-    std::vector<unsigned char> record(layout_.size);
-    int64_t pointer = 0;
-    return !engine_->seek(position_.key, Direction::Forward, position_.forward, record, pointer, nullptr).ok();
-}
+bool RecordFile::eof() { return !hasNeighbour(Direction::Forward); }
+bool RecordFile::bof() { return !hasNeighbour(Direction::Backward); }
 
-bool RecordFile::bof() {
-    if (!isOpen()) return true;
+bool RecordFile::hasNeighbour(Direction direction) {
+    if (!isOpen()) return false;
     std::vector<unsigned char> record(layout_.size);
     int64_t pointer = 0;
-    return !engine_->seek(position_.key, Direction::Backward, position_.backward, record, pointer, nullptr).ok();
+    const Bound& from = direction == Direction::Forward ? position_.forward : position_.backward;
+    return engine_->walk(position_.key, direction, from, record, pointer).ok();
 }
 
 void RecordFile::add() {
@@ -258,6 +259,7 @@ void RecordFile::empty() {
 
 void RecordFile::hold(int waitSeconds) {
     if (!checkOpen()) return;
+    engine_->forgetReadAhead();
     holdArmed_ = true;
     holdWaitSeconds_ = waitSeconds;
     clearError();

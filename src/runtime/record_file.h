@@ -11,6 +11,10 @@
 // the hold time is broken by the station that asks. A station has at most one hold per file;
 // rewrite, remove, release and close give it up. Plain reads ignore holds; rewrite, remove and
 // empty of a record another station holds are refused with 43 "RECORD IS ALREADY HELD".
+//
+// Walks read ahead (read_ahead.h): next, previous, skip, eof and bof may be answered from records
+// read a moment before (readAheadTime) by the same walk. Anything this station writes, holds or
+// releases, and placing the sequence anew, makes them read the file again.
 #pragma once
 
 #include <chrono>
@@ -101,6 +105,7 @@ private:
     Asker asker();
     Status readHeldOrNot(const std::function<Status(const Asker*)>& read);
     void step(Direction direction, bool intoBuffer);
+    bool hasNeighbour(Direction direction);
     KeyValue keyOf(const KeyDefinition* key, std::span<const unsigned char> record) const;
     void placeAfterRead(const KeyDefinition* key, RecordPointer pointer, std::span<const unsigned char> record);
 

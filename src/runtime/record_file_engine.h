@@ -69,6 +69,15 @@ public:
     // order) and tells its number; 33 when there is none. Holds it as `read` does.
     virtual Status seek(const KeyDefinition* key, Direction direction, const Bound& bound,
                         std::span<unsigned char> out, int64_t& pointer, const Asker* holder) = 0;
+    // A step of a walk: seek without a hold. An engine may read ahead of the walk and serve its
+    // next steps from what it read, while that is young and until a write, a hold, a release, a
+    // batch or forgetReadAhead.
+    virtual Status walk(const KeyDefinition* key, Direction direction, const Bound& bound,
+                        std::span<unsigned char> out, int64_t& pointer) {
+        return seek(key, direction, bound, out, pointer, nullptr);
+    }
+    // The sequence was placed anew: nothing read before is served again.
+    virtual void forgetReadAhead() {}
 
     virtual Status insert(std::span<const unsigned char> record, int64_t& pointer) = 0;
     // Rewrite and delete give up the asker's hold on the record; 43 when another station holds it.

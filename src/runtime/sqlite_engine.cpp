@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "runtime/errors.h"
+#include "runtime/read_ahead.h"
 #include "runtime/record_file_engine.h"
 #include "runtime/sqlite_statement.h"
 
@@ -67,6 +68,12 @@ std::string indexSql(const KeyDefinition& key) {
     return sql;
 }
 
+// The parameters of a seek: the bound's key value and record number, then how many records to read.
+int limitParameter(const KeyDefinition* key, const Bound& bound) {
+    if (bound.kind != Bound::Kind::At) return 1;
+    return (key ? static_cast<int>(key->parts.size()) : 0) + 2;
+}
+
 std::vector<std::string> expectedColumns(const RecordLayout& layout) {
     std::vector<std::string> columns{"id", "data"};
     for (const KeyDefinition* key : layout.keys)
@@ -90,7 +97,7 @@ int busyHandler(void*, int attempt) {
 class SqliteEngine final : public RecordFileEngine {
 public:
     explicit SqliteEngine(const RecordLayout& layout)
-        : layout_(layout), scratch_(layout.size), seeks_((layout.keys.size() + 1) * 6) {
+        : layout_(layout), scratch_(layout.size), seeks_((layout.keys.size() + 1) * 6), readAhead_(layout.size) {
         requirePlainIdentifiers(layout);
     }
     ~SqliteEngine() override { disconnect(); }
@@ -103,6 +110,9 @@ public:
     Status read(int64_t pointer, std::span<unsigned char> out, const Asker* holder) override;
     Status seek(const KeyDefinition* key, Direction direction, const Bound& bound, std::span<unsigned char> out,
                 int64_t& pointer, const Asker* holder) override;
+    Status walk(const KeyDefinition* key, Direction direction, const Bound& bound, std::span<unsigned char> out,
+                int64_t& pointer) override;
+    void forgetReadAhead() override { readAhead_.restart(); }
     Status insert(std::span<const unsigned char> record, int64_t& pointer) override;
     Status update(int64_t pointer, std::span<const unsigned char> record, const Asker& asker) override;
     Status erase(int64_t pointer, const Asker& asker) override;
@@ -119,6 +129,9 @@ private:
     Status fail(int result) const { return sqliteStatus(result, db_); }
     SqliteStatement& statement(SqliteStatement& slot, const std::string& sql);
     SqliteStatement& seekStatement(const KeyDefinition* key, Direction direction, const Bound& bound);
+    SqliteStatement& boundSeek(const KeyDefinition* key, Direction direction, const Bound& bound, size_t limit);
+    Status readRun(const KeyDefinition* key, Direction direction, const Bound& bound, std::span<unsigned char> out,
+                   int64_t& pointer);
     int bindKeyColumns(SqliteStatement& statement, int first, std::span<const unsigned char> record) const;
     Status copyRecord(std::span<const unsigned char> stored, std::span<unsigned char> out) const;
     Status heldByOther(int64_t pointer, const Asker& asker, bool& held);
@@ -133,6 +146,7 @@ private:
     int64_t heldPointer_ = 0;  // our hold in this file, as far as we know
     std::vector<unsigned char> scratch_;
     std::vector<SqliteStatement> seeks_;
+    ReadAhead readAhead_;
     SqliteStatement read_, insert_, update_, erase_, holdOf_, holdTake_, holdDropOthers_, holdDropRecord_,
         holdDropMine_, liveHoldOfOthers_;
 };
@@ -307,6 +321,7 @@ void SqliteEngine::disconnect() {
     for (SqliteStatement* statement : {&read_, &insert_, &update_, &erase_, &holdOf_, &holdTake_, &holdDropOthers_,
                                        &holdDropRecord_, &holdDropMine_, &liveHoldOfOthers_})
         *statement = {};
+    readAhead_.close();
     sqlite3_close(db_);
     db_ = nullptr;
     needsRebuild_ = false;
@@ -417,15 +432,17 @@ SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction
         return text;
     };
     const std::string idOp = std::string(forward ? ">" : "<") + (boundIndex == 1 ? "=" : "");
+    const std::string limit = " LIMIT ?" + std::to_string(limitParameter(key, bound));
     if (!key) {
         const std::string range = boundIndex ? "id " + idOp + " ?1" : "";
-        return statement(slot, select + where({range}) + " ORDER BY id" + descending + " LIMIT 1");
+        return statement(slot, select + where({range}) + " ORDER BY id" + descending + limit);
     }
-    const std::string orderBy = " ORDER BY " + keyColumns(*key, descending) + ", id" + descending + " LIMIT 1";
+    const std::string orderBy = " ORDER BY " + keyColumns(*key, descending) + ", id" + descending + limit;
     if (!boundIndex) return statement(slot, select + where({notBlank}) + orderBy);
 
     // Records with the bound's key value come first, by record number; then those beyond it.
-    // Two seeks in one statement, so duplicates of a value never make a scan.
+    // Two seeks in one statement, so duplicates of a value never make a scan; the second one is
+    // read only when the first gives fewer records than asked for.
     std::string equal, keyParameters;
     for (size_t i = 0; i < key->parts.size(); ++i) {
         equal += columnName(*key, i) + " = ?" + std::to_string(i + 1) + " AND ";
@@ -434,9 +451,23 @@ SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction
     equal += "id " + idOp + " ?" + std::to_string(key->parts.size() + 1);
     const std::string beyond = "(" + keyColumns(*key) + ") " + (forward ? ">" : "<") + " (" + keyParameters + ")";
     const std::string sql = "SELECT id, data FROM (" + select + where({equal, notBlank}) + " ORDER BY id" + descending +
-                            " LIMIT 1) UNION ALL SELECT id, data FROM (" + select + where({beyond, notBlank}) +
-                            orderBy + ") LIMIT 1";
+                            limit + ") UNION ALL SELECT id, data FROM (" + select + where({beyond, notBlank}) +
+                            orderBy + ")" + limit;
     return statement(slot, sql);
+}
+
+// The seek for the bound, ready to read up to `limit` records.
+SqliteStatement& SqliteEngine::boundSeek(const KeyDefinition* key, Direction direction, const Bound& bound,
+                                         size_t limit) {
+    SqliteStatement& query = seekStatement(key, direction, bound);
+    if (!query) return query;
+    if (bound.kind == Bound::Kind::At) {
+        int index = 1;
+        for (const KeyComponent& component : bound.value) query.bind(index++, component);
+        query.bind(index, bound.pointer);
+    }
+    query.bind(limitParameter(key, bound), static_cast<int64_t>(limit));
+    return query;
 }
 
 int SqliteEngine::bindKeyColumns(SqliteStatement& statement, int first, std::span<const unsigned char> record) const {
@@ -472,6 +503,7 @@ Status SqliteEngine::heldByOther(int64_t pointer, const Asker& asker, bool& held
 
 // Inside an open transaction. A hold past the hold time is taken over like a free record.
 Status SqliteEngine::takeHold(int64_t pointer, const Asker& asker) {
+    readAhead_.drop();
     bool held = false;
     if (Status status = heldByOther(pointer, asker, held); !status.ok()) return status;
     if (held) return Status::of(err::kRecordHeld);
@@ -521,13 +553,8 @@ Status SqliteEngine::seek(const KeyDefinition* key, Direction direction, const B
         transaction.emplace(db_);
         if (transaction->beginResult() != SQLITE_OK) return fail(transaction->beginResult());
     }
-    SqliteStatement& query = seekStatement(key, direction, bound);
+    SqliteStatement& query = boundSeek(key, direction, bound, 1);
     if (!query) return fail(query.prepareResult());
-    if (bound.kind == Bound::Kind::At) {
-        int index = 1;
-        for (const KeyComponent& component : bound.value) query.bind(index++, component);
-        query.bind(index, bound.pointer);
-    }
     const int result = query.step();
     Status status;
     int64_t found = 0;
@@ -549,8 +576,48 @@ Status SqliteEngine::seek(const KeyDefinition* key, Direction direction, const B
     return {};
 }
 
+Status SqliteEngine::walk(const KeyDefinition* key, Direction direction, const Bound& bound,
+                          std::span<unsigned char> out, int64_t& pointer) {
+    if (Status status = usable(); !status.ok()) return status;
+    if (bound.kind == Bound::Kind::Nothing) return Status::of(err::kRecordNotAvailable);
+    switch (readAhead_.lookup(key, direction, bound, out, pointer)) {
+        case ReadAhead::Answer::Record: return {};
+        case ReadAhead::Answer::End: return Status::of(err::kRecordNotAvailable);
+        case ReadAhead::Answer::Unknown: break;
+    }
+    return readRun(key, direction, bound, out, pointer);
+}
+
+// One statement reads the step's record and a run of those that follow it. A damaged record
+// or a failed read after the first ends the run early: the walk meets it when it gets there.
+Status SqliteEngine::readRun(const KeyDefinition* key, Direction direction, const Bound& bound,
+                             std::span<unsigned char> out, int64_t& pointer) {
+    const size_t length = readAhead_.lengthFor(key, direction, bound);
+    SqliteStatement& query = boundSeek(key, direction, bound, length);
+    if (!query) return fail(query.prepareResult());
+    readAhead_.begin(key, direction, bound, length);
+    size_t count = 0;
+    int result;
+    Status status;
+    while ((result = query.step()) == SQLITE_ROW) {
+        const auto record = query.columnBlob(1);
+        if (record.size() != layout_.size) {
+            status = Status::of(err::kFileDamaged);
+            break;
+        }
+        readAhead_.add(query.columnInt(0), record);
+        ++count;
+    }
+    if (result != SQLITE_ROW && result != SQLITE_DONE) status = fail(result);
+    query.reset();
+    readAhead_.finish(status.ok() && count < length);
+    if (readAhead_.serveFirst(out, pointer)) return {};
+    return status.ok() ? Status::of(err::kRecordNotAvailable) : status;
+}
+
 Status SqliteEngine::insert(std::span<const unsigned char> record, int64_t& pointer) {
     if (Status status = usable(); !status.ok()) return status;
+    readAhead_.drop();
     if (!insert_) {
         std::string sql = "INSERT INTO records(data", values = "?1";
         int parameter = 1;
@@ -572,6 +639,7 @@ Status SqliteEngine::insert(std::span<const unsigned char> record, int64_t& poin
 
 Status SqliteEngine::update(int64_t pointer, std::span<const unsigned char> record, const Asker& asker) {
     if (Status status = usable(); !status.ok()) return status;
+    readAhead_.drop();
     if (!update_) {
         std::string sql = "UPDATE records SET data = ?1";
         int parameter = 1;
@@ -592,6 +660,7 @@ Status SqliteEngine::update(int64_t pointer, std::span<const unsigned char> reco
 
 Status SqliteEngine::erase(int64_t pointer, const Asker& asker) {
     if (Status status = usable(); !status.ok()) return status;
+    readAhead_.drop();
     SqliteStatement& erase = statement(erase_, "DELETE FROM records WHERE id = ?1");
     if (!erase) return fail(erase.prepareResult());
     return changeRecord(pointer, asker, [&] { return erase.run(pointer); });
@@ -618,6 +687,7 @@ Status SqliteEngine::changeRecord(int64_t pointer, const Asker& asker, const std
 
 Status SqliteEngine::eraseAll(const Asker& asker) {
     if (Status status = usable(); !status.ok()) return status;
+    readAhead_.drop();
     SqliteTransaction transaction(db_);
     if (transaction.beginResult() != SQLITE_OK) return fail(transaction.beginResult());
     SqliteStatement& live =
@@ -634,6 +704,7 @@ Status SqliteEngine::eraseAll(const Asker& asker) {
 
 Status SqliteEngine::release(std::string_view station) {
     if (Status status = usable(); !status.ok()) return status;
+    readAhead_.drop();
     if (!heldPointer_) return {};
     SqliteStatement& drop = statement(holdDropMine_, "DELETE FROM holds WHERE station = ?1");
     if (!drop) return fail(drop.prepareResult());
@@ -644,11 +715,13 @@ Status SqliteEngine::release(std::string_view station) {
 
 Status SqliteEngine::beginBatch() {
     if (Status status = usable(); !status.ok()) return status;
+    readAhead_.drop();
     if (!sqlite3_get_autocommit(db_)) return {};
     return fail(sqliteExecute(db_, "BEGIN IMMEDIATE"));
 }
 
 Status SqliteEngine::endBatch() {
+    readAhead_.drop();
     if (!db_ || sqlite3_get_autocommit(db_)) return {};
     const int result = sqliteExecute(db_, "COMMIT");
     if (result == SQLITE_OK) return {};
