@@ -24,27 +24,17 @@
 #include "runtime/times.h"
 #include "session/globals.h"
 #include "support/calendar_counts.h"
-#include "support/data_files_fixture.h"
+#include "support/screen_session_fixture.h"
 #include "support/fixed_clock.h"
 #include "support/scripted_session.h"
 
 namespace vandara::test {
 
-class CalendarTest : public DataFilesTest {
+class CalendarTest : public ScreenSessionTest {
 protected:
     void SetUp() override {
-        DataFilesTest::SetUp();
-        rt::installColorTable(rt::identityColorTable());
-        rt::setDefaultColor();
-        platform::screen().clear(0x07);
-        rt::clearAlertKeys();
-        rt::clearKeyTranslations();
-        rt::setKeyTranslation(rt::key::F(9), rt::key::CtrlEnter);
-        rt::setKeyTranslation(rt::key::F(10), rt::key::FormLeave);
-        platform::setBell([this] { ++beeps; });
+        ScreenSessionTest::SetUp();
         gibLocal = 1;
-        gibDebug = 0;
-        gs40UserName = "Vandara_Sysop";
         // The sysop's user record, as a local logon makes it, its colours installed.
         clear(USR);
         USR.s40UserName = gs40UserName;
@@ -56,11 +46,8 @@ protected:
         today("2022-01-10 12:00");
     }
     void TearDown() override {
-        platform::setBell(nullptr);
-        rt::clearKeyTranslations();
-        gibDebug = 0;
         clock.reset();
-        DataFilesTest::TearDown();
+        ScreenSessionTest::TearDown();
     }
 
     void today(const char* instant) {
@@ -142,7 +129,6 @@ protected:
         return n;
     }
 
-    int beeps = 0;
     std::optional<FixedClock> clock;
 };
 

@@ -19,7 +19,7 @@
 #include "runtime/keyboard.h"
 #include "session/globals.h"
 #include "runtime/dates.h"
-#include "support/data_files_fixture.h"
+#include "support/screen_session_fixture.h"
 #include "support/fixed_clock.h"
 #include "support/scripted_session.h"
 #include "sysop/sched_events.h"
@@ -46,30 +46,14 @@ struct StoredItem {
     std::string announced;
 };
 
-class SysopTest : public DataFilesTest {
+class SysopTest : public ScreenSessionTest {
 protected:
     void SetUp() override {
-        DataFilesTest::SetUp();
-        rt::installColorTable(rt::identityColorTable());
-        rt::setDefaultColor();
-        platform::screen().clear(0x07);
-        platform::screen().setCursorVisible(true);
-        rt::clearAlertKeys();
-        rt::clearKeyTranslations();
-        rt::setKeyTranslation(rt::key::F(9), rt::key::CtrlEnter);
-        rt::setKeyTranslation(rt::key::F(10), rt::key::FormLeave);
-        platform::setBell([this] { ++beeps; });
-        gibDebug = 0;
-        gs40UserName = "Vandara_Sysop";
+        ScreenSessionTest::SetUp();
         gs6Frequency = "";
         gilEventTime = gilStartDate = gilEndDate = 0;
         gs70Desc = "";
         clear(XX);
-    }
-    void TearDown() override {
-        platform::setBell(nullptr);
-        rt::clearKeyTranslations();
-        DataFilesTest::TearDown();
     }
 
     // Adds an item, with its text when lines are given; gives its identifier.
@@ -129,7 +113,6 @@ protected:
 
     FixedClock clock{"1993-03-05 10:00"};
     const int32_t today = rt::DATE(3, 5, 1993);
-    int beeps = 0;
     int32_t lastId = 100;
 };
 

@@ -1,0 +1,43 @@
+// Screens of a local session over a freshly installed data directory: the identity colour table,
+// a cleared screen and keyboard, the program frame's key translations, the sysop's name, and a
+// count of the beeps.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/text_screen.h"
+#include "platform/tone.h"
+#include "runtime/colors.h"
+#include "runtime/keyboard.h"
+#include "session/globals.h"
+#include "support/data_files_fixture.h"
+
+namespace vandara::test {
+
+class ScreenSessionTest : public DataFilesTest {
+protected:
+    void SetUp() override {
+        DataFilesTest::SetUp();
+        rt::installColorTable(rt::identityColorTable());
+        rt::setDefaultColor();
+        platform::screen().clear(0x07);
+        platform::screen().setCursorVisible(true);
+        rt::clearAlertKeys();
+        rt::clearKeyTranslations();
+        rt::setKeyTranslation(rt::key::F(9), rt::key::CtrlEnter);
+        rt::setKeyTranslation(rt::key::F(10), rt::key::FormLeave);
+        platform::setBell([this] { ++beeps; });
+        gibDebug = 0;
+        gs40UserName = "Vandara_Sysop";
+    }
+    void TearDown() override {
+        platform::setBell(nullptr);
+        rt::clearKeyTranslations();
+        gibDebug = 0;
+        DataFilesTest::TearDown();
+    }
+
+    int beeps = 0;
+};
+
+}  // namespace vandara::test
