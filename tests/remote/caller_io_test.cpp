@@ -10,23 +10,12 @@
 #include "remote/caller_globals.h"
 #include "remote/monopal.h"
 #include "runtime/colors.h"
-#include "support/comm_fixture.h"
+#include "support/caller_line_fixture.h"
 
 namespace vandara::test {
 namespace {
 
-class CallerIo : public CommTest {
-protected:
-    CallerIo() {
-        gisComPort = 0;
-        gs100InBuffer = "";
-        gisInCount = 0;
-        gibHeld = 0;
-        gibHeldCount = 0;
-        armCom1();
-    }
-    std::string pending() const { return std::string(gs100InBuffer.data, static_cast<size_t>(gisInCount)); }
-};
+using CallerIo = CallerLineTest;
 
 TEST_F(CallerIo, SendTextSendsTheClippedTextOrItsGivenLengthThenLfCr) {
     struct Case {

@@ -11,24 +11,19 @@
 #include "session/checkscreen.h"
 #include "session/globals.h"
 #include "session/newtime.h"
-#include "support/comm_fixture.h"
+#include "support/caller_line_fixture.h"
 #include "support/fixed_clock.h"
 #include "support/scripted_session.h"
 
 namespace vandara::test {
 namespace {
 
-class CheckScreen : public CommTest {
+class CheckScreen : public CallerLineTest {
 protected:
     CheckScreen() {
         gibLocal = 0;
         gibDirect = 0;
-        gisComPort = 0;
-        gs100InBuffer = "";
-        gisInCount = 0;
-        gibHeld = 0;
         gisRestartScan = 1;
-        armCom1();
         bbs1::restoreStartUpState();
         platform::screen() = platform::TextScreen{};
         platform::keyboardQueue().clear();
