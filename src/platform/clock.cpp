@@ -42,6 +42,12 @@ uint32_t Clock::ticks() const {
     return static_cast<uint32_t>(sinceMidnight * kTicksPerDay / kPerDay);
 }
 
+int64_t Clock::epochMilliseconds() const {
+    using namespace std::chrono;
+    const int64_t system = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return system + offset_.load(std::memory_order_relaxed) * 10;
+}
+
 void Clock::startAt(int32_t dayNumber, int32_t timeOfDay) {
     offset_.store(0);
     const int64_t wanted = int64_t{dayNumber} * kPerDay + (timeOfDay > 0 ? timeOfDay - 1 : 0);

@@ -20,6 +20,9 @@ public:
     int32_t today() const;
     // Count of 18.2 Hz ticks since midnight.
     uint32_t ticks() const;
+    // This machine's clock as the program reads it, in milliseconds since 1970 (UTC): the system
+    // clock, shifted as the clock was started elsewhere.
+    int64_t epochMilliseconds() const;
 
     // From now on the clock reads this instant and runs on from there.
     void startAt(int32_t dayNumber, int32_t timeOfDay);

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <exception>
 #include <optional>
 #include <random>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/settings.h"
 #include "platform/signals.h"
 #include "runtime/control.h"
 #include "runtime/errors.h"
@@ -21,11 +24,17 @@ namespace vandara::rt {
 namespace {
 std::atomic<int64_t> holdTimeMs{60'000};
 
-int64_t wallClockMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+std::function<void(const RecordFile&)>& unreachableHandler() {
+    static std::function<void(const RecordFile&)> handler;
+    return handler;
 }
+bool unreachableHandled = false;
 }  // namespace
+
+void setUnreachableHandler(std::function<void(const RecordFile& file)> handler) {
+    unreachableHandler() = std::move(handler);
+    unreachableHandled = false;
+}
 
 Status Status::of(int code) { return {code, standardErrorText(code)}; }
 
@@ -38,11 +47,14 @@ std::string stationName() {
         char name[256] = {};
         return new std::string(gethostname(name, sizeof name - 1) == 0 ? name : "localhost");
     }();
-    return *host + ":" + std::to_string(getpid());  // asked each time: a forked child is another station
+    // A machine may stand in for another (containers sharing a host name, tests of several
+    // machines on one): the setting names the host part then.
+    const std::string given = platform::setting("VANDARA_STATION_HOST");
+    return (given.empty() ? *host : given) + ":" + std::to_string(getpid());  // a forked child is another station
 }
 
-void createRecordFile(const RecordLayout& layout, const std::string& path) {
-    const Status status = makeSqliteEngine(layout)->create(path);
+void createRecordFile(const RecordLayout& layout, const std::string& path, const std::string& database) {
+    const Status status = makeEngine(layout, database)->create(path);
     setError(status.code, status.text);
 }
 
@@ -51,14 +63,37 @@ RecordFile::RecordFile(const RecordLayout& layout, std::string fileName, void* b
     : layout_(layout),
       fileName_(std::move(fileName)),
       buffer_(static_cast<unsigned char*>(buffer)),
-      engine_(engine ? std::move(engine) : makeSqliteEngine(layout)) {}
+      engineGiven_(engine != nullptr),
+      engineDatabase_(engine ? std::string() : databaseSetting()) {
+    engine_ = engine ? std::move(engine) : makeEngine(layout, engineDatabase_);
+}
+
+// The files of the program are made before it starts; where they live is decided when they open.
+void RecordFile::followSetting() {
+    if (engineGiven_) return;
+    std::string database = databaseSetting();
+    if (database == engineDatabase_) return;
+    engine_->close(stationName());
+    engine_ = makeEngine(layout_, database);
+    engineDatabase_ = std::move(database);
+}
 
 RecordFile::~RecordFile() { engine_->close(stationName()); }
 
 bool RecordFile::isOpen() const { return engine_->isOpen(); }
 
+bool RecordFile::reportOnly(const Status& status) {
+    setError(status.code, status.text);
+    return status.ok();
+}
+
 bool RecordFile::report(const Status& status) {
     setError(status.code, status.text);
+    if (status.code == err::kDatabaseUnreachable && unreachableHandler() && !unreachableHandled &&
+        std::uncaught_exceptions() == 0) {
+        unreachableHandled = true;
+        unreachableHandler()(*this);
+    }
     return status.ok();
 }
 
@@ -72,7 +107,7 @@ bool RecordFile::checkKey(const KeyDefinition& key) {
 
 Asker RecordFile::asker() {
     station_ = stationName();
-    return {station_, wallClockMs(), holdTimeMs.load()};
+    return {station_, platform::clock().epochMilliseconds(), holdTimeMs.load()};
 }
 
 KeyValue RecordFile::keyOf(const KeyDefinition* key, std::span<const unsigned char> record) const {
@@ -84,7 +119,8 @@ void RecordFile::open() {
     position_ = {};
     current_ = 0;
     holdArmed_ = false;
-    report(engine_->open(fileName_));
+    followSetting();
+    reportOnly(engine_->open(fileName_));
 }
 
 void RecordFile::close() {
@@ -96,7 +132,8 @@ void RecordFile::close() {
 
 void RecordFile::build() {
     close();
-    report(engine_->rebuildKeys(fileName_));
+    followSetting();
+    reportOnly(engine_->rebuildKeys(fileName_));
 }
 
 // A read with a hold armed keeps trying while another station's hold is in force; that hold
@@ -276,7 +313,7 @@ void RecordFile::beginBatch() {
 }
 
 void RecordFile::endBatch() {
-    if (checkOpen()) report(engine_->endBatch());
+    if (checkOpen()) reportOnly(engine_->endBatch());
 }
 
 }  // namespace vandara::rt

@@ -12,6 +12,9 @@
 // rewrite, remove, release and close give it up. Plain reads ignore holds; rewrite, remove and
 // empty of a record another station holds are refused with 43 "RECORD IS ALREADY HELD".
 //
+// Where the file lives follows the setting VANDARA_DATABASE (record_store.h) each time it is
+// opened: an SQLite file at its path, or the table its name gives in that database.
+//
 // Walks read ahead (read_ahead.h): next, previous, skip, eof and bof may be answered from records
 // read a moment before (readAheadTime) by the same walk. Anything this station writes, holds or
 // releases, and placing the sequence anew, makes them read the file again.
@@ -27,6 +30,7 @@
 
 #include "runtime/record_file_engine.h"
 #include "runtime/record_file_layout.h"
+#include "runtime/record_store.h"
 
 namespace vandara::rt {
 
@@ -36,7 +40,8 @@ class RecordFile {
 public:
     static constexpr int kKeepTrying = -1;
 
-    // `buffer` is the record buffer of layout.size bytes; `fileName` is resolved when opened.
+    // `buffer` is the record buffer of layout.size bytes; `fileName` is resolved when opened. An
+    // engine given here is kept whatever the setting says.
     RecordFile(const RecordLayout& layout, std::string fileName, void* buffer,
                std::unique_ptr<RecordFileEngine> engine = nullptr);
     ~RecordFile();
@@ -101,7 +106,9 @@ private:
     bool checkKey(const KeyDefinition& key);
     bool checkOpen();
     void place(const KeyDefinition* key, Bound forward, Bound backward);
-    bool report(const Status& status);  // sets the error; true on success
+    bool report(const Status& status);      // sets the error; true on success
+    bool reportOnly(const Status& status);  // the same, leaving an unreachable store to the caller
+    void followSetting();
     Asker asker();
     Status readHeldOrNot(const std::function<Status(const Asker*)>& read);
     void step(Direction direction, bool intoBuffer);
@@ -113,6 +120,8 @@ private:
     std::string fileName_;
     unsigned char* buffer_;
     std::unique_ptr<RecordFileEngine> engine_;
+    bool engineGiven_;
+    std::string engineDatabase_;  // the setting the engine was made for
     Position position_;
     RecordPointer current_ = 0;
     bool holdArmed_ = false;
@@ -127,8 +136,15 @@ std::chrono::milliseconds holdTime();
 // This station's name: host name and process id.
 std::string stationName();
 
-// Makes a new, empty record file; refused (and nothing changed) when the path exists. Only the
-// installer makes files: the program never creates one.
-void createRecordFile(const RecordLayout& layout, const std::string& path);
+// Makes a new, empty record file (in `database`, or an SQLite file when it is empty); refused (and
+// nothing changed) when it exists. Only the installer makes files: the program never creates one.
+void createRecordFile(const RecordLayout& layout, const std::string& path,
+                      const std::string& database = databaseSetting());
+
+// A store that can no longer be reached (the database connection is lost) fails every later
+// operation too, so the program ends there: the handler runs at the first operation that meets
+// it, once after each setting, never while an exception unwinds. Open, close, build and endBatch
+// leave it to their callers, which report their errors anyway.
+void setUnreachableHandler(std::function<void(const RecordFile& file)> handler);
 
 }  // namespace vandara::rt

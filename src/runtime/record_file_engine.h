@@ -40,7 +40,8 @@ struct Bound {
 enum class Direction : uint8_t { Forward, Backward };
 
 // Who asks and when, for the holds: a hold taken by another station at least `holdTimeMs` before
-// `nowMs` is broken by whoever asks next.
+// `nowMs` (the station's clock) is broken by whoever asks next. An engine shared by several
+// machines measures the age by one clock of its own instead.
 struct Asker {
     std::string_view station;
     int64_t nowMs;
@@ -91,8 +92,20 @@ public:
     // endBatch commits it; when the commit fails nothing of the batch is kept.
     virtual Status beginBatch() = 0;
     virtual Status endBatch() = 0;
+
+    // Moving a file to another engine. The highest record number the file has handed out
+    // (removed records count too); then, on a new and empty file, its records under the numbers
+    // they had, ending with the highest number the file must never hand out again. Nothing else
+    // runs on the file between beginRestore and endRestore.
+    virtual Status lastRecordNumber(int64_t& number) = 0;
+    virtual Status beginRestore() = 0;
+    virtual Status restore(int64_t pointer, std::span<const unsigned char> record) = 0;
+    virtual Status endRestore(int64_t lastRecordNumber) = 0;
 };
 
 std::unique_ptr<RecordFileEngine> makeSqliteEngine(const RecordLayout& layout);
+// On a PostgreSQL database; `database` is a libpq connection string or URI. A file's path names
+// its table by its base name ("ITEMS.DAT" is the table items).
+std::unique_ptr<RecordFileEngine> makePostgresEngine(const RecordLayout& layout, std::string database);
 
 }  // namespace vandara::rt

@@ -21,6 +21,7 @@
 
 #include "runtime/errors.h"
 #include "runtime/read_ahead.h"
+#include "runtime/record_file_columns.h"
 #include "runtime/record_file_engine.h"
 #include "runtime/sqlite_statement.h"
 
@@ -31,40 +32,20 @@ namespace {
 constexpr int32_t kApplicationId = 0x56444131;  // marks our files among SQLite databases
 constexpr auto kBusyTimeout = std::chrono::seconds(10);
 
-std::string columnName(const KeyDefinition& key, size_t part) {
-    return std::string(key.name) + "_" + std::to_string(part + 1);
-}
-
 std::string indexName(const KeyDefinition& key) { return "key_" + std::string(key.name); }
-
-std::string keyColumns(const KeyDefinition& key, std::string_view suffix = {}) {
-    std::string text;
-    for (size_t i = 0; i < key.parts.size(); ++i) text += (i ? ", " : "") + columnName(key, i) + std::string(suffix);
-    return text;
-}
-
-// Key names become column names; they are constants of the program, never data.
-void requirePlainIdentifiers(const RecordLayout& layout) {
-    for (const KeyDefinition* key : layout.keys) {
-        const bool plain = !key->name.empty() && std::all_of(key->name.begin(), key->name.end(), [](char c) {
-            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-        });
-        if (!plain || key->parts.empty()) throw std::logic_error("record key needs a plain name and parts");
-    }
-}
 
 std::string recordsTableSql(const RecordLayout& layout, std::string_view table) {
     std::string sql = "CREATE TABLE " + std::string(table) + "(id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL";
     for (const KeyDefinition* key : layout.keys)
         for (size_t i = 0; i < key->parts.size(); ++i)
-            sql += ", " + columnName(*key, i) + (key->parts[i].type == FieldType::String ? " BLOB" : " INTEGER");
+            sql += ", " + keyColumnName(*key, i) + (key->parts[i].type == FieldType::String ? " BLOB" : " INTEGER");
     return sql + ")";
 }
 
 std::string indexSql(const KeyDefinition& key) {
     std::string sql = std::string("CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX " + indexName(key) +
-                      " ON records(" + keyColumns(key) + ")";
-    if (key.skipBlank) sql += " WHERE " + columnName(key, 0) + " IS NOT NULL";
+                      " ON records(" + keyColumnList(key) + ")";
+    if (keyLeavesRecordsOut(key)) sql += " WHERE " + keyColumnName(key, 0) + " IS NOT NULL";
     return sql;
 }
 
@@ -72,13 +53,6 @@ std::string indexSql(const KeyDefinition& key) {
 int limitParameter(const KeyDefinition* key, const Bound& bound) {
     if (bound.kind != Bound::Kind::At) return 1;
     return (key ? static_cast<int>(key->parts.size()) : 0) + 2;
-}
-
-std::vector<std::string> expectedColumns(const RecordLayout& layout) {
-    std::vector<std::string> columns{"id", "data"};
-    for (const KeyDefinition* key : layout.keys)
-        for (size_t i = 0; i < key->parts.size(); ++i) columns.push_back(columnName(*key, i));
-    return columns;
 }
 
 // Short, jittered sleeps: writers here hold the lock for well under a millisecond, so the
@@ -120,6 +94,10 @@ public:
     Status release(std::string_view station) override;
     Status beginBatch() override;
     Status endBatch() override;
+    Status lastRecordNumber(int64_t& number) override;
+    Status beginRestore() override;
+    Status restore(int64_t pointer, std::span<const unsigned char> record) override;
+    Status endRestore(int64_t lastRecordNumber) override;
 
 private:
     Status connect(const std::string& path, sqlite3*& db) const;
@@ -147,6 +125,7 @@ private:
     std::vector<unsigned char> scratch_;
     std::vector<SqliteStatement> seeks_;
     ReadAhead readAhead_;
+    SqliteStatement restore_;
     SqliteStatement read_, insert_, update_, erase_, holdOf_, holdTake_, holdDropOthers_, holdDropRecord_,
         holdDropMine_, liveHoldOfOthers_;
 };
@@ -294,7 +273,7 @@ Status SqliteEngine::checkKeys(sqlite3* db) const {
 
     std::set<std::pair<std::string, std::string>> expected;
     for (const KeyDefinition* key : layout_.keys) expected.emplace(indexName(*key), indexSql(*key));
-    if (columns != expectedColumns(layout_) || indexes != expected || signature != layoutSignature(layout_))
+    if (columns != tableColumns(layout_) || indexes != expected || signature != layoutSignature(layout_))
         return Status::of(err::kKeyFileMustBeRebuilt);
     return {};
 }
@@ -318,7 +297,7 @@ Status SqliteEngine::open(const std::string& path) {
 
 void SqliteEngine::disconnect() {
     for (SqliteStatement& statement : seeks_) statement = {};
-    for (SqliteStatement* statement : {&read_, &insert_, &update_, &erase_, &holdOf_, &holdTake_, &holdDropOthers_,
+    for (SqliteStatement* statement : {&restore_, &read_, &insert_, &update_, &erase_, &holdOf_, &holdTake_, &holdDropOthers_,
                                        &holdDropRecord_, &holdDropMine_, &liveHoldOfOthers_})
         *statement = {};
     readAhead_.close();
@@ -365,7 +344,7 @@ Status SqliteEngine::rebuild(sqlite3* db) const {
     std::string values = "?1, ?2";
     int parameter = 2;
     for (const KeyDefinition* key : layout_.keys) {
-        insertSql += ", " + keyColumns(*key);
+        insertSql += ", " + keyColumnList(*key);
         for (size_t i = 0; i < key->parts.size(); ++i) values += ", ?" + std::to_string(++parameter);
     }
     insertSql += ") VALUES (" + values + ")";
@@ -423,7 +402,7 @@ SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction
 
     const bool forward = direction == Direction::Forward;
     const std::string descending = forward ? "" : " DESC";
-    const std::string notBlank = key && key->skipBlank ? columnName(*key, 0) + " IS NOT NULL" : "";
+    const std::string notBlank = key && keyLeavesRecordsOut(*key) ? keyColumnName(*key, 0) + " IS NOT NULL" : "";
     const std::string select = "SELECT id, data FROM records";
     auto where = [](std::vector<std::string> terms) {
         std::string text;
@@ -437,7 +416,7 @@ SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction
         const std::string range = boundIndex ? "id " + idOp + " ?1" : "";
         return statement(slot, select + where({range}) + " ORDER BY id" + descending + limit);
     }
-    const std::string orderBy = " ORDER BY " + keyColumns(*key, descending) + ", id" + descending + limit;
+    const std::string orderBy = " ORDER BY " + keyColumnList(*key, descending) + ", id" + descending + limit;
     if (!boundIndex) return statement(slot, select + where({notBlank}) + orderBy);
 
     // Records with the bound's key value come first, by record number; then those beyond it.
@@ -445,11 +424,11 @@ SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction
     // read only when the first gives fewer records than asked for.
     std::string equal, keyParameters;
     for (size_t i = 0; i < key->parts.size(); ++i) {
-        equal += columnName(*key, i) + " = ?" + std::to_string(i + 1) + " AND ";
+        equal += keyColumnName(*key, i) + " = ?" + std::to_string(i + 1) + " AND ";
         keyParameters += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
     equal += "id " + idOp + " ?" + std::to_string(key->parts.size() + 1);
-    const std::string beyond = "(" + keyColumns(*key) + ") " + (forward ? ">" : "<") + " (" + keyParameters + ")";
+    const std::string beyond = "(" + keyColumnList(*key) + ") " + (forward ? ">" : "<") + " (" + keyParameters + ")";
     const std::string sql = "SELECT id, data FROM (" + select + where({equal, notBlank}) + " ORDER BY id" + descending +
                             limit + ") UNION ALL SELECT id, data FROM (" + select + where({beyond, notBlank}) +
                             orderBy + ")" + limit;
@@ -472,15 +451,12 @@ SqliteStatement& SqliteEngine::boundSeek(const KeyDefinition* key, Direction dir
 
 int SqliteEngine::bindKeyColumns(SqliteStatement& statement, int first, std::span<const unsigned char> record) const {
     int index = first;
-    for (const KeyDefinition* key : layout_.keys) {
-        const auto value = listedKeyValue(*key, record);
-        for (size_t i = 0; i < key->parts.size(); ++i, ++index) {
-            if (value)
-                statement.bind(index, (*value)[i]);
-            else
-                statement.bindNull(index);
-        }
-    }
+    forEachKeyColumn(layout_, record, [&](const KeyComponent* value) {
+        if (value)
+            statement.bind(index++, *value);
+        else
+            statement.bindNull(index++);
+    });
     return index;
 }
 
@@ -622,7 +598,7 @@ Status SqliteEngine::insert(std::span<const unsigned char> record, int64_t& poin
         std::string sql = "INSERT INTO records(data", values = "?1";
         int parameter = 1;
         for (const KeyDefinition* key : layout_.keys) {
-            sql += ", " + keyColumns(*key);
+            sql += ", " + keyColumnList(*key);
             for (size_t i = 0; i < key->parts.size(); ++i) values += ", ?" + std::to_string(++parameter);
         }
         statement(insert_, sql + ") VALUES (" + values + ")");
@@ -645,7 +621,7 @@ Status SqliteEngine::update(int64_t pointer, std::span<const unsigned char> reco
         int parameter = 1;
         for (const KeyDefinition* key : layout_.keys)
             for (size_t i = 0; i < key->parts.size(); ++i)
-                sql += ", " + columnName(*key, i) + " = ?" + std::to_string(++parameter);
+                sql += ", " + keyColumnName(*key, i) + " = ?" + std::to_string(++parameter);
         statement(update_, sql + " WHERE id = ?" + std::to_string(parameter + 1));
         if (!update_) return fail(update_.prepareResult());
     }
@@ -728,6 +704,60 @@ Status SqliteEngine::endBatch() {
     const Status status = fail(result);
     if (!sqlite3_get_autocommit(db_)) sqliteExecute(db_, "ROLLBACK");
     heldPointer_ = 0;  // a hold taken in the batch went with it
+    return status;
+}
+
+Status SqliteEngine::lastRecordNumber(int64_t& number) {
+    if (Status status = usable(); !status.ok()) return status;
+    SqliteStatement query(db_,
+                          "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'records'), 0), "
+                          "coalesce((SELECT max(id) FROM records), 0))");
+    if (!query) return fail(query.prepareResult());
+    const int result = query.step();
+    if (result != SQLITE_ROW) return fail(result);
+    number = query.columnInt(0);
+    return {};
+}
+
+// The records come in one transaction of their own: a copy cut short leaves nothing.
+Status SqliteEngine::beginRestore() {
+    if (Status status = usable(); !status.ok()) return status;
+    readAhead_.drop();
+    if (!sqlite3_get_autocommit(db_)) return Status::of(err::kFileLocked);
+    return fail(sqliteExecute(db_, "BEGIN IMMEDIATE"));
+}
+
+Status SqliteEngine::restore(int64_t pointer, std::span<const unsigned char> record) {
+    if (record.size() != layout_.size) return Status::of(err::kFileDamaged);
+    if (!restore_) {
+        std::string sql = "INSERT INTO records(id, data", values = "?1, ?2";
+        int parameter = 2;
+        for (const KeyDefinition* key : layout_.keys) {
+            sql += ", " + keyColumnList(*key);
+            for (size_t i = 0; i < key->parts.size(); ++i) values += ", ?" + std::to_string(++parameter);
+        }
+        statement(restore_, sql + ") VALUES (" + values + ")");
+        if (!restore_) return fail(restore_.prepareResult());
+    }
+    restore_.bind(1, pointer);
+    restore_.bindBlob(2, record);
+    bindKeyColumns(restore_, 3, record);
+    const int result = restore_.step();
+    restore_.reset();
+    return result == SQLITE_DONE ? Status{} : fail(result);
+}
+
+Status SqliteEngine::endRestore(int64_t lastRecordNumber) {
+    if (sqlite3_get_autocommit(db_)) return Status::of(err::kFileNotOpen);
+    SqliteStatement keep(db_,
+                         "INSERT OR REPLACE INTO sqlite_sequence(rowid, name, seq) VALUES ((SELECT rowid FROM "
+                         "sqlite_sequence WHERE name = 'records'), 'records', max(?1, (SELECT coalesce(max(id), 0) "
+                         "FROM records)))");
+    int result = keep ? keep.run(lastRecordNumber) : keep.prepareResult();
+    if (result == SQLITE_DONE) result = sqliteExecute(db_, "COMMIT");
+    if (result == SQLITE_OK) return {};
+    const Status status = fail(result);
+    if (!sqlite3_get_autocommit(db_)) sqliteExecute(db_, "ROLLBACK");
     return status;
 }
 

@@ -28,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(RecordBatchTest, OtherStationsSeeTheWritesOfABatchWhenItEnds) {
+TEST_P(RecordBatchTest, OtherStationsSeeTheWritesOfABatchWhenItEnds) {
     addAll({makeRecord("a", 1)});
     file.beginBatch();
     ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
@@ -43,7 +43,7 @@ TEST_F(RecordBatchTest, OtherStationsSeeTheWritesOfABatchWhenItEnds) {
     EXPECT_EQ(namesSeenByAnotherStation(), (std::vector<std::string>{"b", "c"}));
 }
 
-TEST_F(RecordBatchTest, AWriteRefusedInABatchLeavesTheOthers) {
+TEST_P(RecordBatchTest, AWriteRefusedInABatchLeavesTheOthers) {
     file.beginBatch();
     addAll({makeRecord("a", 1)});
     buffer = makeRecord("A", 2);
@@ -55,14 +55,14 @@ TEST_F(RecordBatchTest, AWriteRefusedInABatchLeavesTheOthers) {
     EXPECT_EQ(namesSeenByAnotherStation(), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(RecordBatchTest, ClosingTheFileEndsTheBatchWithItsWrites) {
+TEST_P(RecordBatchTest, ClosingTheFileEndsTheBatchWithItsWrites) {
     file.beginBatch();
     addAll({makeRecord("a", 1)});
     file.close();
     EXPECT_EQ(namesSeenByAnotherStation(), (std::vector<std::string>{"a"}));
 }
 
-TEST_F(RecordBatchTest, AnotherStationsHoldStillRefusesWritesInABatch) {
+TEST_P(RecordBatchTest, AnotherStationsHoldStillRefusesWritesInABatch) {
     addAll({makeRecord("a", 1), makeRecord("b", 2)});
     file.close();
     ChildProcess holder([this](ChildProcess& self) {
@@ -89,6 +89,8 @@ TEST_F(RecordBatchTest, AnotherStationsHoldStillRefusesWritesInABatch) {
     EXPECT_EQ(holder.wait(), 0);
     EXPECT_EQ(namesSeenByAnotherStation(), (std::vector<std::string>{"a"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordBatchTest, everyEngine(), engineName);
 
 }  // namespace
 }  // namespace vandara::test

@@ -1,5 +1,5 @@
-// What a record file reports for files that are missing, foreign, read-only, damaged or full, and
-// for key indexes that are missing or built for other keys.
+// What a record file reports on each engine for files that are missing, foreign, read-only,
+// damaged or full, and for key indexes that are missing or built for other keys.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -26,6 +26,27 @@ int sqliteShell(const std::string& path, const std::string& sql) {
     return std::system(command.c_str());
 }
 
+// The tests that need no open file: a directory, and on PostgreSQL a schema, of their own.
+class RecordFileOpen : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        if (GetParam() != Engine::Postgres) return;
+        schema.emplace();
+        ASSERT_EQ(schema->failure(), "");
+    }
+    void TearDown() override { schema.reset(); }
+
+    std::optional<TestSchema> schema;
+    TempDirectory dir;
+    const std::string path = dir.file("TEST.DAT");
+};
+
+// A file of SQLite's own kind of trouble.
+class SqliteFileTest : public RecordFileTest {
+protected:
+    Engine engine() const override { return Engine::Sqlite; }
+};
+
 std::string integrityCheck(const std::string& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -40,9 +61,7 @@ std::string integrityCheck(const std::string& path) {
 
 void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-TEST(RecordFileOpen, RefusesFilesThatAreMissingOrNotOurs) {
-    TempDirectory dir;
-    const std::string path = dir.file("TEST.DAT");
+TEST_P(RecordFileOpen, RefusesFilesThatAreMissingOrNotOurs) {
     constexpr rt::RecordLayout otherKind{"OTHER", sizeof(TestRecord), testKeys};
     struct Case {
         const char* what;
@@ -50,18 +69,27 @@ TEST(RecordFileOpen, RefusesFilesThatAreMissingOrNotOurs) {
         int code;
         std::string text;
     };
-    const Case cases[] = {
+    const auto ourFileOfAnotherKind = [&] { rt::createRecordFile(otherKind, path); };
+    const std::vector<Case> sqliteCases = {
         {"missing", [] {}, kFileNotFound, "FILE NOT FOUND"},
         {"empty", [&] { writeFile(path, ""); }, kNotOurFile, "NOT A VANDARA DATA FILE"},
         {"garbage", [&] { writeFile(path, std::string(5000, '\x9c')); }, kNotOurFile, "NOT A VANDARA DATA FILE"},
         {"a directory", [&] { fs::create_directory(path); }, kNotOurFile, "NOT A VANDARA DATA FILE"},
         {"another SQLite database", [&] { sqliteShell(path, "CREATE TABLE t(x)"); }, kNotOurFile,
          "NOT A VANDARA DATA FILE"},
-        {"our file of another kind", [&] { rt::createRecordFile(otherKind, path); }, kNotOurFile,
-         "NOT A VANDARA TEST FILE"},
+        {"our file of another kind", ourFileOfAnotherKind, kNotOurFile, "NOT A VANDARA TEST FILE"},
     };
-    for (const Case& c : cases) {
+    const std::vector<Case> postgresCases = {
+        {"missing", [] {}, kFileNotFound, "FILE NOT FOUND"},
+        {"no such schema", [&] { schema->sql("DROP SCHEMA " + schema->name() + " CASCADE"); }, kFileNotFound,
+         "FILE NOT FOUND"},
+        {"a table of someone else's", [&] { schema->sql("CREATE TABLE test (x int)"); }, kNotOurFile,
+         "NOT A VANDARA DATA FILE"},
+        {"our file of another kind", ourFileOfAnotherKind, kNotOurFile, "NOT A VANDARA TEST FILE"},
+    };
+    for (const Case& c : GetParam() == Engine::Sqlite ? sqliteCases : postgresCases) {
         SCOPED_TRACE(c.what);
+        if (schema) schema->sql("DROP SCHEMA IF EXISTS " + schema->name() + " CASCADE; CREATE SCHEMA " + schema->name());
         fs::remove_all(path);
         c.make();
         TestRecord buffer{};
@@ -74,31 +102,47 @@ TEST(RecordFileOpen, RefusesFilesThatAreMissingOrNotOurs) {
         EXPECT_EQ(rt::errorCode(), kFileNotOpen);
         EXPECT_EQ(rt::errorText(), "FILE NOT OPEN");
     }
+    if (schema) schema->sql("DROP SCHEMA IF EXISTS " + schema->name() + " CASCADE; CREATE SCHEMA " + schema->name());
     fs::remove_all(path);
     TestRecord buffer{};
     rt::RecordFile(testLayout, path, &buffer).open();
     EXPECT_FALSE(fs::exists(path)) << "opening never creates a file";
+    if (schema) {
+        EXPECT_EQ(schema->sql("SELECT count(*) FROM pg_tables WHERE schemaname = '" + schema->name() + "'"), "0");
+    }
 }
 
-TEST(RecordFileOpen, CreatingRefusesAnExistingFile) {
-    TempDirectory dir;
-    const std::string path = dir.file("TEST.DAT");
-    writeFile(path, "keep me");
+TEST_P(RecordFileOpen, CreatingRefusesAnExistingFile) {
+    if (GetParam() == Engine::Sqlite) {
+        writeFile(path, "keep me");
+    } else {
+        schema->sql("CREATE TABLE test (x text); INSERT INTO test VALUES ('keep me')");
+    }
     rt::createRecordFile(testLayout, path);
     EXPECT_EQ(rt::errorCode(), kFileExists);
-    std::ifstream in(path);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    if (GetParam() == Engine::Sqlite) {
+        std::ifstream in(path);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    } else {
+        EXPECT_EQ(schema->sql("SELECT x FROM test"), "keep me");
+        EXPECT_EQ(schema->sql("SELECT to_regclass('vandara_meta') IS NULL"), "t") << "nothing was made";
+    }
+
+    rt::createRecordFile(testLayout, dir.file("OTHER.DAT"));
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    rt::createRecordFile(testLayout, dir.file("OTHER.DAT"));
+    EXPECT_EQ(rt::errorCode(), kFileExists) << "a file made before";
 }
 
-// Read-only needs a user the file's permissions apply to: root ignores them, so a child drops to
-// an unprivileged user first.
-TEST_F(RecordFileTest, AReadOnlyFileIsReportedAndStaysUnchanged) {
+INSTANTIATE_TEST_SUITE_P(Engines, RecordFileOpen, everyEngine(), engineName);
+
+// A read-only SQLite file needs a user its permissions apply to: root ignores them, so a child
+// drops to an unprivileged user first. On PostgreSQL the station logs in as a role that may only
+// read.
+TEST_P(RecordFileTest, AReadOnlyFileIsReportedAndStaysUnchanged) {
     addAll({makeRecord("kept", 1)});
     file.close();
-    ASSERT_EQ(chmod(path().c_str(), 0444), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    ChildProcess child([&](ChildProcess&) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+    const auto readOnlyStation = [&] {
         TestRecord record{};
         rt::RecordFile readOnly(testLayout, path(), &record);
         readOnly.open();
@@ -111,18 +155,35 @@ TEST_F(RecordFileTest, AReadOnlyFileIsReportedAndStaysUnchanged) {
         readOnly.get(rt::RecordPointer{1});
         readOnly.rewrite();
         return rt::errorCode() == kFileReadOnly ? 0 : 14;
-    });
-    EXPECT_EQ(child.wait(), 0);
-    chmod(path().c_str(), 0644);
+    };
+    if (engine() == Engine::Sqlite) {
+        ASSERT_EQ(chmod(path().c_str(), 0444), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+        ChildProcess child([&](ChildProcess&) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+            return readOnlyStation();
+        });
+        EXPECT_EQ(child.wait(), 0);
+        chmod(path().c_str(), 0644);
+    } else {
+        const std::string reader = schema->name() + "_reader";
+        schema->sql("DROP ROLE IF EXISTS " + reader + "; CREATE ROLE " + reader + " LOGIN; GRANT USAGE ON SCHEMA " +
+                    schema->name() + " TO " + reader + "; GRANT SELECT ON ALL TABLES IN SCHEMA " + schema->name() +
+                    " TO " + reader);
+        setenv("VANDARA_DATABASE", schema->setting(reader).c_str(), 1);
+        EXPECT_EQ(readOnlyStation(), 0);
+        setenv("VANDARA_DATABASE", schema->setting().c_str(), 1);
+        schema->sql("DROP OWNED BY " + reader + "; DROP ROLE " + reader);
+    }
     file.open();
     file.setToStart();
     EXPECT_EQ(walk(true).size(), 1u);
 }
 
-TEST_F(RecordFileTest, ADroppedKeyIndexAsksForARebuildThatRestoresIt) {
+TEST_P(RecordFileTest, ADroppedKeyIndexAsksForARebuildThatRestoresIt) {
     const auto pointers = addAll({makeRecord("b", 2), makeRecord("a", 1), makeRecord("c", 3)});
     file.close();
-    ASSERT_EQ(sqliteShell(path(), "DROP INDEX key_NumberKey"), 0);
+    ASSERT_NO_FATAL_FAILURE(storeSql("DROP INDEX key_NumberKey", "DROP INDEX test_numberkey"));
 
     file.open();
     EXPECT_EQ(rt::errorCode(), kKeyFileMustBeRebuilt);
@@ -142,10 +203,12 @@ TEST_F(RecordFileTest, ADroppedKeyIndexAsksForARebuildThatRestoresIt) {
     buffer = makeRecord("A", 9);
     file.add();
     EXPECT_EQ(rt::errorCode(), kDuplicateKey) << "the unique key works again";
-    EXPECT_EQ(integrityCheck(path()), "ok");
+    if (engine() == Engine::Sqlite) {
+        EXPECT_EQ(integrityCheck(path()), "ok");
+    }
 }
 
-TEST_F(RecordFileTest, KeysDefinedDifferentlyAskForARebuild) {
+TEST_P(RecordFileTest, KeysDefinedDifferentlyAskForARebuild) {
     const auto pointers = addAll({makeRecord("b", 2, "y"), makeRecord("a", 1, "x")});
     file.close();
     // The same records, read by a program whose name key is no longer case-insensitive and which
@@ -175,24 +238,27 @@ TEST_F(RecordFileTest, KeysDefinedDifferentlyAskForARebuild) {
     EXPECT_EQ(rt::errorCode(), kKeyFileMustBeRebuilt) << "and the first program asks again";
 }
 
-TEST_F(RecordFileTest, ARebuildThatMeetsDuplicatesChangesNothing) {
+TEST_P(RecordFileTest, ARebuildThatMeetsDuplicatesChangesNothing) {
     addAll({makeRecord("a", 1), makeRecord("b", 2)});
     file.close();
     // Someone edits the stored bytes by hand so that two names clash, with the index gone.
-    ASSERT_EQ(sqliteShell(path(), "DROP INDEX key_NameKey; UPDATE records SET data = (SELECT data FROM records "
-                                  "WHERE id = 1) WHERE id = 2"),
-              0);
+    ASSERT_NO_FATAL_FAILURE(storeSql(
+        "DROP INDEX key_NameKey; UPDATE records SET data = (SELECT data FROM records WHERE id = 1) WHERE id = 2",
+        "DROP INDEX test_namekey; UPDATE test SET data = (SELECT data FROM test WHERE id = 1) WHERE id = 2"));
     file.build();
     EXPECT_EQ(rt::errorCode(), kDuplicateKey);
     file.open();
     EXPECT_EQ(rt::errorCode(), kKeyFileMustBeRebuilt) << "the file is as it was before the rebuild";
-    EXPECT_EQ(integrityCheck(path()), "ok");
+    if (engine() == Engine::Sqlite) {
+        EXPECT_EQ(integrityCheck(path()), "ok");
+    }
 }
 
-TEST_F(RecordFileTest, DamagedRecordsAreReportedNotPassedOn) {
+TEST_P(RecordFileTest, DamagedRecordsAreReportedNotPassedOn) {
     addAll({makeRecord("a", 1), makeRecord("b", 2)});
     file.close();
-    ASSERT_EQ(sqliteShell(path(), "UPDATE records SET data = x'0102' WHERE id = 2"), 0);
+    ASSERT_NO_FATAL_FAILURE(storeSql("UPDATE records SET data = x'0102' WHERE id = 2",
+                                     "UPDATE test SET data = '\\x0102'::bytea WHERE id = 2"));
     file.open();
     ASSERT_EQ(rt::errorCode(), 0);
     const TestRecord before = buffer;
@@ -204,7 +270,7 @@ TEST_F(RecordFileTest, DamagedRecordsAreReportedNotPassedOn) {
     EXPECT_EQ(rt::errorCode(), 0) << "the other records still read";
 }
 
-TEST_F(RecordFileTest, AFullDiskStopsWritesWithAClearErrorAndLosesNothingWritten) {
+TEST_F(SqliteFileTest, AFullDiskStopsWritesWithAClearErrorAndLosesNothingWritten) {
     file.close();
     ChildProcess writer([&](ChildProcess& self) {
         // A file size limit stands in for a full disk: writes past it fail as on a full one.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "runtime/errors.h"
 #include "runtime/record_file.h"
 #include "support/temp_directory.h"
+#include "support/test_database.h"
 
 namespace vandara::test {
 
@@ -53,16 +56,43 @@ inline std::string nameOf(const TestRecord& record) {
 
 inline bool sameBytes(const TestRecord& a, const TestRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-class RecordFileTest : public ::testing::Test {
+// A fresh file on each engine (the test's parameter): an SQLite file in a directory of its own, or
+// a table in a schema of its own on the test server.
+class RecordFileTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(useEngine());
         rt::createRecordFile(testLayout, path());
         ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
         file.open();
         ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
     }
+    void TearDown() override {
+        file.close();
+        schema.reset();
+    }
+
+    virtual Engine engine() const { return GetParam(); }
+    void useEngine() {
+        if (engine() != Engine::Postgres) return;
+        schema.emplace();
+        ASSERT_EQ(schema->failure(), "");
+    }
 
     std::string path() const { return dir.file("TEST.DAT"); }
+
+    // SQL on the file's store, as a sysop runs it with the store's own tools: the first statement
+    // on the SQLite file, the second in the PostgreSQL schema (where the file is the table test).
+    void storeSql(const std::string& sqlite, const std::string& postgres) const {
+        if (engine() == Engine::Sqlite) {
+            const std::string command = "sqlite3 '" + path() + "' \"" + sqlite + "\" >/dev/null 2>&1";
+            ASSERT_EQ(std::system(command.c_str()), 0) << sqlite;
+        } else {
+            schema->sql(postgres);
+        }
+    }
+
+    std::optional<TestSchema> schema;
 
     // Adds the records in order and returns their record numbers.
     std::vector<rt::RecordPointer> addAll(const std::vector<TestRecord>& records) {

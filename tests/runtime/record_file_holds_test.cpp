@@ -61,7 +61,7 @@ protected:
     std::vector<rt::RecordPointer> pointers;
 };
 
-TEST_F(RecordHoldTest, AnotherStationsHoldRefusesHoldsAndWritesButNotReads) {
+TEST_P(RecordHoldTest, AnotherStationsHoldRefusesHoldsAndWritesButNotReads) {
     auto station = otherStation(holdFirst, [](rt::RecordFile& other) { other.release(); });
     ASSERT_EQ(station->receiveFromChild(), kHeld);
     file.open();
@@ -95,7 +95,7 @@ TEST_F(RecordHoldTest, AnotherStationsHoldRefusesHoldsAndWritesButNotReads) {
     EXPECT_EQ(station->wait(), 0);
 }
 
-TEST_F(RecordHoldTest, RewriteCloseAndAnotherHoldGiveTheHoldUp) {
+TEST_P(RecordHoldTest, RewriteCloseAndAnotherHoldGiveTheHoldUp) {
     struct Case {
         const char* what;
         std::function<void(rt::RecordFile&)> end;
@@ -125,7 +125,7 @@ TEST_F(RecordHoldTest, RewriteCloseAndAnotherHoldGiveTheHoldUp) {
     }
 }
 
-TEST_F(RecordHoldTest, AWaitingHoldGetsTheRecordWhenItIsReleased) {
+TEST_P(RecordHoldTest, AWaitingHoldGetsTheRecordWhenItIsReleased) {
     auto station = otherStation(holdFirst, [](rt::RecordFile& other) {
         std::this_thread::sleep_for(200ms);
         other.release();
@@ -141,7 +141,7 @@ TEST_F(RecordHoldTest, AWaitingHoldGetsTheRecordWhenItIsReleased) {
     EXPECT_EQ(station->wait(), 0);
 }
 
-TEST_F(RecordHoldTest, ARequestToEndTheProgramEndsAWaitForAHold) {
+TEST_P(RecordHoldTest, ARequestToEndTheProgramEndsAWaitForAHold) {
     auto holder = otherStation(holdFirst);
     ASSERT_EQ(holder->receiveFromChild(), kHeld);
     ChildProcess waiter([&](ChildProcess& self) {
@@ -166,7 +166,7 @@ TEST_F(RecordHoldTest, ARequestToEndTheProgramEndsAWaitForAHold) {
 
 // A node that dies holding a record (power cut, kill -9) leaves its hold in the file; the next
 // station to ask breaks it once the hold time has passed, and not before.
-TEST_F(RecordHoldTest, AKilledHoldersHoldLastsNoLongerThanTheHoldTime) {
+TEST_P(RecordHoldTest, AKilledHoldersHoldLastsNoLongerThanTheHoldTime) {
     rt::setHoldTime(1500ms);
     auto station = otherStation(holdFirst);
     ASSERT_EQ(station->receiveFromChild(), kHeld);
@@ -186,6 +186,8 @@ TEST_F(RecordHoldTest, AKilledHoldersHoldLastsNoLongerThanTheHoldTime) {
     file.rewrite();
     EXPECT_EQ(rt::errorCode(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordHoldTest, everyEngine(), engineName);
 
 }  // namespace
 }  // namespace vandara::test

@@ -80,7 +80,7 @@ std::vector<T> reversed(std::vector<T> values) {
     return values;
 }
 
-TEST_F(ReadAheadTest, LongWalksThroughDuplicatesKeepRecordNumberOrder) {
+TEST_P(ReadAheadTest, LongWalksThroughDuplicatesKeepRecordNumberOrder) {
     // Groups of equal values longer than any run, so that runs start and end inside them.
     std::vector<TestRecord> records;
     for (int i = 0; i < 300; ++i)
@@ -103,7 +103,7 @@ TEST_F(ReadAheadTest, LongWalksThroughDuplicatesKeepRecordNumberOrder) {
     }
 }
 
-TEST_F(ReadAheadTest, TurningRoundAnywhereReadsTheNeighbours) {
+TEST_P(ReadAheadTest, TurningRoundAnywhereReadsTheNeighbours) {
     std::vector<TestRecord> records;
     for (int i = 0; i < 100; ++i) records.push_back(makeRecord("n" + std::to_string(i), i % 7));
     const auto expected = listed(NumberKey, records, addAll(records));
@@ -319,7 +319,7 @@ protected:
     }
 };
 
-TEST_F(RandomWalkTest, StepsAndWritesOfThisStationMatchTheSortedRecords) {
+TEST_P(RandomWalkTest, StepsAndWritesOfThisStationMatchTheSortedRecords) {
     for (const rt::KeyDefinition* key : {static_cast<const rt::KeyDefinition*>(nullptr), &NumberKey, &TagKey, &NameKey}) {
         for (const unsigned seed : {1u, 2u}) {
             SCOPED_TRACE((key ? std::string(key->name) : "record order") + ", seed " + std::to_string(seed));
@@ -328,7 +328,7 @@ TEST_F(RandomWalkTest, StepsAndWritesOfThisStationMatchTheSortedRecords) {
     }
 }
 
-TEST_F(ReadAheadTest, WritesOfThisStationAreReadAtTheNextStep) {
+TEST_P(ReadAheadTest, WritesOfThisStationAreReadAtTheNextStep) {
     struct Case {
         const char* what;
         const rt::KeyDefinition* key;
@@ -424,7 +424,7 @@ private:
     ChildProcess child_;
 };
 
-TEST_F(ReadAheadTest, AnotherStationsChangesAreReadOnceTheRunIsOld) {
+TEST_P(ReadAheadTest, AnotherStationsChangesAreReadOnceTheRunIsOld) {
     const auto p = addTens();
     file.close();
     OtherStation other(path(), [p](rt::RecordFile& file, TestRecord& record) {
@@ -454,7 +454,7 @@ TEST_F(ReadAheadTest, AnotherStationsChangesAreReadOnceTheRunIsOld) {
     EXPECT_EQ(walk(true), (std::vector{change.pointer, p[3], p[4], p[5], p[6], p[7], p[8], p[9]}));
 }
 
-TEST_F(ReadAheadTest, AnotherStationsChangeIsReadAfterAHoldAReleaseABatchOrANewPlace) {
+TEST_P(ReadAheadTest, AnotherStationsChangeIsReadAfterAHoldAReleaseABatchOrANewPlace) {
     struct Case {
         const char* what;
         std::function<void(rt::RecordFile&, const std::vector<rt::RecordPointer>&)> then;  // leaves p[1] next
@@ -503,7 +503,7 @@ TEST_F(ReadAheadTest, AnotherStationsChangeIsReadAfterAHoldAReleaseABatchOrANewP
     }
 }
 
-TEST_F(ReadAheadTest, AStepWithAHoldArmedHoldsTheRecordItReads) {
+TEST_P(ReadAheadTest, AStepWithAHoldArmedHoldsTheRecordItReads) {
     const auto p = addTens();
     file.close();
     OtherStation other(path(), [p](rt::RecordFile& file, TestRecord&) {
@@ -519,15 +519,12 @@ TEST_F(ReadAheadTest, AStepWithAHoldArmedHoldsTheRecordItReads) {
     EXPECT_EQ(other.change().code, rt::err::kRecordHeld);
 }
 
-TEST_F(ReadAheadTest, ADamagedRecordStopsTheWalkWhereItStands) {
+TEST_P(ReadAheadTest, ADamagedRecordStopsTheWalkWhereItStands) {
     std::vector<TestRecord> records;
     for (int i = 1; i <= 30; ++i) records.push_back(makeRecord("n" + std::to_string(i), i));
     const auto p = addAll(records);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    const std::string damage = "UPDATE records SET data = x'0102' WHERE id = " + std::to_string(p[14]);
-    EXPECT_EQ(sqlite3_exec(db, damage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    const std::string where = " WHERE id = " + std::to_string(p[14]);
+    storeSql("UPDATE records SET data = x'0102'" + where, "UPDATE test SET data = '\\x0102'::bytea" + where);
 
     file.setToStart();
     EXPECT_EQ(steps(true, 30), slice(p, 0, 14));
@@ -543,8 +540,8 @@ TEST_F(ReadAheadTest, ADamagedRecordStopsTheWalkWhereItStands) {
 }
 
 // A read transaction left open between steps would keep other stations' writes from ever being
-// checkpointed into the file.
-TEST_F(ReadAheadTest, NoReadIsLeftOpenBetweenSteps) {
+// checkpointed into an SQLite file, and old rows from being cleared out of a database.
+TEST_P(ReadAheadTest, NoReadIsLeftOpenBetweenSteps) {
     std::vector<TestRecord> records;
     for (int i = 0; i < 100; ++i) records.push_back(makeRecord("n" + std::to_string(i), i));
     addAll(records);
@@ -553,6 +550,12 @@ TEST_F(ReadAheadTest, NoReadIsLeftOpenBetweenSteps) {
     file.setToEnd();
     EXPECT_EQ(steps(false, 3).size(), 3u);
 
+    if (engine() == Engine::Postgres) {
+        EXPECT_EQ(schema->sql("SELECT state FROM pg_stat_activity WHERE application_name = 'vandara " +
+                              rt::stationName() + "'"),
+                  "idle");
+        return;
+    }
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     sqlite3_stmt* checkpoint = nullptr;
@@ -562,6 +565,9 @@ TEST_F(ReadAheadTest, NoReadIsLeftOpenBetweenSteps) {
     sqlite3_finalize(checkpoint);
     sqlite3_close(db);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReadAheadTest, everyEngine(), engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, RandomWalkTest, everyEngine(), engineName);
 
 }  // namespace
 }  // namespace vandara::test

@@ -1,4 +1,5 @@
-// Reading, walking and writing a record file: key order, positions, duplicates, blank entries.
+// Reading, walking and writing a record file on each engine: key order, positions, duplicates,
+// blank entries.
 #include <algorithm>
 #include <random>
 #include <tuple>
@@ -53,7 +54,7 @@ std::vector<TestRecord> mixedRecords() {
     };
 }
 
-TEST_F(RecordFileTest, KeysWalkInKeyOrderFromEitherEnd) {
+TEST_P(RecordFileTest, KeysWalkInKeyOrderFromEitherEnd) {
     const auto records = mixedRecords();
     const auto pointers = addAll(records);
     for (const rt::KeyDefinition* key : testKeys) {
@@ -70,7 +71,7 @@ TEST_F(RecordFileTest, KeysWalkInKeyOrderFromEitherEnd) {
     EXPECT_EQ(walk(true), pointers) << "record-number order";
 }
 
-TEST_F(RecordFileTest, WalkingFromAnyRecordContinuesTheKeyOrder) {
+TEST_P(RecordFileTest, WalkingFromAnyRecordContinuesTheKeyOrder) {
     const auto records = mixedRecords();
     const auto pointers = addAll(records);
     for (const rt::KeyDefinition* key : testKeys) {
@@ -88,7 +89,7 @@ TEST_F(RecordFileTest, WalkingFromAnyRecordContinuesTheKeyOrder) {
     }
 }
 
-TEST_F(RecordFileTest, TurningRoundReadsTheNeighbours) {
+TEST_P(RecordFileTest, TurningRoundReadsTheNeighbours) {
     const auto pointers = addAll({makeRecord("a", 1), makeRecord("b", 2), makeRecord("c", 3)});
     file.setToStart(NumberKey);
     file.next();
@@ -106,7 +107,7 @@ TEST_F(RecordFileTest, TurningRoundReadsTheNeighbours) {
     EXPECT_EQ(file.pointer(), pointers[1]) << "the position stays on the last record read";
 }
 
-TEST_F(RecordFileTest, SetOnAValueReadsFromThatValueBothWays) {
+TEST_P(RecordFileTest, SetOnAValueReadsFromThatValueBothWays) {
     const auto p = addAll({makeRecord("a", 10), makeRecord("b", 20), makeRecord("c", 20), makeRecord("d", 30)});
     struct Case {
         int32_t value;
@@ -129,7 +130,7 @@ TEST_F(RecordFileTest, SetOnAValueReadsFromThatValueBothWays) {
     }
 }
 
-TEST_F(RecordFileTest, GetByKeyFindsTheFirstEqualValueAndLeavesTheBufferOnAMiss) {
+TEST_P(RecordFileTest, GetByKeyFindsTheFirstEqualValueAndLeavesTheBufferOnAMiss) {
     const auto p = addAll({makeRecord("one", 7, "x"), makeRecord("two", 7, "y"), makeRecord("Three", 8)});
     buffer = makeRecord("", 7);
     file.get(NumberKey);
@@ -160,7 +161,7 @@ TEST_F(RecordFileTest, GetByKeyFindsTheFirstEqualValueAndLeavesTheBufferOnAMiss)
     EXPECT_EQ(rt::errorText(), "");
 }
 
-TEST_F(RecordFileTest, GetsDoNotMoveTheSequence) {
+TEST_P(RecordFileTest, GetsDoNotMoveTheSequence) {
     const auto p = addAll({makeRecord("a", 1), makeRecord("b", 2), makeRecord("c", 3)});
     file.setToStart(NumberKey);
     file.next();
@@ -169,7 +170,7 @@ TEST_F(RecordFileTest, GetsDoNotMoveTheSequence) {
     EXPECT_EQ(file.pointer(), p[1]);
 }
 
-TEST_F(RecordFileTest, AUniqueKeyRefusesAnEqualValueAndChangesNothing) {
+TEST_P(RecordFileTest, AUniqueKeyRefusesAnEqualValueAndChangesNothing) {
     const auto p = addAll({makeRecord("Smith", 1), makeRecord("Jones", 2)});
     buffer = makeRecord("SMITH", 3);
     file.add();
@@ -189,7 +190,7 @@ TEST_F(RecordFileTest, AUniqueKeyRefusesAnEqualValueAndChangesNothing) {
     EXPECT_EQ(walk(true), p) << "the refused rewrite left the other keys as they were";
 }
 
-TEST_F(RecordFileTest, BlankEntriesAreStoredButNotListedWhereTheKeySkipsThem) {
+TEST_P(RecordFileTest, BlankEntriesAreStoredButNotListedWhereTheKeySkipsThem) {
     const auto p = addAll({makeRecord("", 1), makeRecord("", 2), makeRecord("named", 3)});
     EXPECT_EQ(rt::errorCode(), 0) << "two blank names do not clash in a unique key";
     file.setToStart(NameKey);
@@ -207,7 +208,7 @@ TEST_F(RecordFileTest, BlankEntriesAreStoredButNotListedWhereTheKeySkipsThem) {
     EXPECT_EQ(numberOf(buffer), 2);
 }
 
-TEST_F(RecordFileTest, RecordsKeepEveryByteOfTheBuffer) {
+TEST_P(RecordFileTest, RecordsKeepEveryByteOfTheBuffer) {
     TestRecord odd;
     for (size_t i = 0; i < sizeof odd; ++i) reinterpret_cast<unsigned char*>(&odd)[i] = static_cast<unsigned char>(i * 37);
     odd.name[0] = 'x';
@@ -221,7 +222,7 @@ TEST_F(RecordFileTest, RecordsKeepEveryByteOfTheBuffer) {
     EXPECT_TRUE(sameBytes(buffer, odd));
 }
 
-TEST_F(RecordFileTest, RewriteAndRemoveActOnTheCurrentRecord) {
+TEST_P(RecordFileTest, RewriteAndRemoveActOnTheCurrentRecord) {
     const auto p = addAll({makeRecord("a", 1), makeRecord("b", 2), makeRecord("c", 3)});
     file.get(p[1]);
     buffer = makeRecord("b", 30);
@@ -245,7 +246,7 @@ TEST_F(RecordFileTest, RewriteAndRemoveActOnTheCurrentRecord) {
     EXPECT_EQ(rt::errorCode(), kRecordNotFound) << "a record removed by then";
 }
 
-TEST_F(RecordFileTest, RecordNumbersAreNeverHandedOutTwice) {
+TEST_P(RecordFileTest, RecordNumbersAreNeverHandedOutTwice) {
     const auto p = addAll({makeRecord("a", 1), makeRecord("b", 2)});
     file.get(p[1]);
     file.remove();
@@ -260,7 +261,7 @@ TEST_F(RecordFileTest, RecordNumbersAreNeverHandedOutTwice) {
     EXPECT_GT(file.pointer(), p[1] + 1);
 }
 
-TEST_F(RecordFileTest, SkipEofAndBof) {
+TEST_P(RecordFileTest, SkipEofAndBof) {
     const auto p = addAll({makeRecord("a", 1), makeRecord("b", 2), makeRecord("c", 3), makeRecord("d", 4)});
     file.setToStart(NumberKey);
     EXPECT_TRUE(file.bof());
@@ -284,7 +285,7 @@ TEST_F(RecordFileTest, SkipEofAndBof) {
     EXPECT_FALSE(file.bof());
 }
 
-TEST_F(RecordFileTest, EmptyRemovesEveryRecord) {
+TEST_P(RecordFileTest, EmptyRemovesEveryRecord) {
     addAll({makeRecord("a", 1), makeRecord("b", 2)});
     file.empty();
     EXPECT_EQ(rt::errorCode(), 0);
@@ -295,7 +296,7 @@ TEST_F(RecordFileTest, EmptyRemovesEveryRecord) {
     EXPECT_EQ(rt::errorCode(), 0) << "the unique value is free again";
 }
 
-TEST_F(RecordFileTest, RandomWritesKeepEveryKeyInOrder) {
+TEST_P(RecordFileTest, RandomWritesKeepEveryKeyInOrder) {
     std::mt19937 random(7);
     std::vector<TestRecord> records;
     std::vector<rt::RecordPointer> pointers;
@@ -326,6 +327,8 @@ TEST_F(RecordFileTest, RandomWritesKeepEveryKeyInOrder) {
         EXPECT_EQ(walk(true), expectedOrder(*key, records, pointers));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordFileTest, everyEngine(), engineName);
 
 }  // namespace
 }  // namespace vandara::test

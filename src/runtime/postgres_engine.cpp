@@ -1,0 +1,820 @@
+// The PostgreSQL engine: one table per data file in the setting's schema, a record kept as its
+// packed bytes with its record number as key, each key a set of columns derived from those bytes
+// with an index. The holds of every file are rows of one table, their age measured by the
+// server's clock, so that machines whose clocks differ agree on it; the meta table keeps each
+// file's kind, record size and key signature.
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <set>
+#include <stdexcept>
+#include <tuple>
+#include <vector>
+
+#include "runtime/errors.h"
+#include "runtime/postgres_connection.h"
+#include "runtime/read_ahead.h"
+#include "runtime/record_file_columns.h"
+#include "runtime/record_file_engine.h"
+#include "runtime/record_store.h"
+
+namespace vandara::rt {
+
+namespace {
+
+using pg::Params;
+using pg::Result;
+
+// "ITEMS.DAT" names the table items. Paths are constants of the program, never data.
+std::string tableNameOf(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    name = name.substr(0, name.find('.'));
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    const bool plain = !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) &&
+                       std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+    if (!plain) throw std::logic_error("a record file in a database needs a plain name: " + path);
+    return name;
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The index of a key is named after its file: index names are shared by a schema's tables.
+std::string indexName(const std::string& file, const KeyDefinition& key) { return lower(file + "_" + std::string(key.name)); }
+
+// Records with equal values of a unique key cannot exist, so its index leaves out the record
+// number; any other key's index ends with it, so that duplicates come in record-number order
+// straight from the index.
+std::string indexColumns(const KeyDefinition& key, std::string_view suffix = {}) {
+    return keyColumnList(key, suffix) + (key.unique ? "" : ", id" + std::string(suffix));
+}
+
+std::string notBlank(const KeyDefinition& key) { return keyColumnName(key, 0) + " IS NOT NULL"; }
+
+struct IndexShape {
+    std::string name;
+    bool unique;
+    bool partial;
+    std::string columns;  // comma-separated, as the catalog names them
+    auto operator<=>(const IndexShape&) const = default;
+};
+
+IndexShape expectedShape(const std::string& file, const KeyDefinition& key) {
+    std::string columns = lower(keyColumnList(key));
+    columns.erase(std::remove(columns.begin(), columns.end(), ' '), columns.end());
+    if (!key.unique) columns += ",id";
+    return {indexName(file, key), key.unique, keyLeavesRecordsOut(key), columns};
+}
+
+int64_t milliseconds(const Asker& asker) { return asker.holdTimeMs; }
+
+class PostgresEngine final : public RecordFileEngine {
+public:
+    PostgresEngine(const RecordLayout& layout, std::string database)
+        : layout_(layout), database_(std::move(database)), readAhead_(layout.size) {
+        requirePlainIdentifiers(layout);
+    }
+    ~PostgresEngine() override { disconnect(); }
+
+    Status create(const std::string& path) override;
+    Status open(const std::string& path) override;
+    void close(std::string_view station) override;
+    bool isOpen() const override { return connection_ != nullptr; }
+    Status rebuildKeys(const std::string& path) override;
+    Status read(int64_t pointer, std::span<unsigned char> out, const Asker* holder) override;
+    Status seek(const KeyDefinition* key, Direction direction, const Bound& bound, std::span<unsigned char> out,
+                int64_t& pointer, const Asker* holder) override;
+    Status walk(const KeyDefinition* key, Direction direction, const Bound& bound, std::span<unsigned char> out,
+                int64_t& pointer) override;
+    void forgetReadAhead() override { readAhead_.restart(); }
+    Status insert(std::span<const unsigned char> record, int64_t& pointer) override;
+    Status update(int64_t pointer, std::span<const unsigned char> record, const Asker& asker) override;
+    Status erase(int64_t pointer, const Asker& asker) override;
+    Status eraseAll(const Asker& asker) override;
+    Status release(std::string_view station) override;
+    Status beginBatch() override;
+    Status endBatch() override;
+    Status lastRecordNumber(int64_t& number) override;
+    Status beginRestore() override;
+    Status restore(int64_t pointer, std::span<const unsigned char> record) override;
+    Status endRestore(int64_t lastRecordNumber) override;
+
+private:
+    Status connect(const std::string& path);
+    void nameTables();
+    std::string holdTaking(const std::string& file, const std::string& station, const std::string& age) const;
+    void disconnect();
+    Status usable() const;
+    Status writable() const;
+    Status readMeta(std::string& kind, std::string& size, std::string& signature);
+    Status checkKeys();
+    Status checkWritable();
+    std::string tableSql(const std::string& table) const;
+    std::vector<std::string> indexSql() const;
+    Status writeSignature();
+    void keyParams(Params& params, std::span<const unsigned char> record) const;
+    void copyRow(pg::CopyRows& rows, int64_t pointer, std::span<const unsigned char> record) const;
+    Status flushCopy(bool force);
+    const std::string& seekSql(const KeyDefinition* key, Direction direction, const Bound& bound, bool hold);
+    Params seekParams(const KeyDefinition* key, const Bound& bound, const Asker* holder, size_t limit) const;
+    Status heldRead(const std::string& sql, const Params& params, const Asker& holder, std::span<unsigned char> out,
+                    int64_t& pointer);
+    Status changeRecord(int64_t pointer, const Asker& asker, const std::string& sql, const Params& params);
+    Status copyRecord(std::span<const unsigned char> stored, std::span<unsigned char> out) const;
+    bool holding(int64_t pointer) const;
+
+    const RecordLayout& layout_;
+    const std::string database_;
+    std::shared_ptr<pg::Connection> connection_;
+    std::string file_;              // the file's name in the meta and holds tables
+    std::string table_, meta_, holds_;  // qualified and quoted
+    std::string read_, heldRead_, insert_, update_, erase_, dropHold_, release_, columns_;
+    bool needsRebuild_ = false;
+    bool readOnly_ = false;
+    bool inBatch_ = false;
+    int64_t heldPointer_ = 0;  // our hold in this file, as far as we know
+    uint64_t heldAfterFailures_ = 0;
+    bool heldInTransaction_ = false;
+    ReadAhead readAhead_;
+    std::vector<std::string> seeks_;
+    std::unique_ptr<pg::CopyRows> restoring_;
+};
+
+std::unique_ptr<pg::Transaction> beginOn(pg::Connection& connection, Status& status) {
+    auto transaction = std::make_unique<pg::Transaction>(connection);
+    status = transaction->begun();
+    return transaction;
+}
+
+Status PostgresEngine::connect(const std::string& path) {
+    disconnect();
+    Status status;
+    std::shared_ptr<pg::Connection> connection = pg::Connection::shared(database_, status);
+    if (!status.ok()) return status;
+    file_ = tableNameOf(path);
+    connection_ = std::move(connection);
+    nameTables();
+    return {};
+}
+
+// The statements that name the tables, made once the schema is known.
+void PostgresEngine::nameTables() {
+    const std::string& schema = connection_->schema();
+    if (schema.empty()) return;
+    table_ = schema + "." + connection_->quote(file_);
+    meta_ = schema + ".vandara_meta";
+    holds_ = schema + ".vandara_holds";
+    columns_.clear();
+    for (const std::string& column : tableColumns(layout_)) columns_ += (columns_.empty() ? "" : ", ") + column;
+
+    read_ = "SELECT data FROM " + table_ + " WHERE id = $1";
+    // The record's row is locked before the hold is taken, as a writer locks it before it looks
+    // at the holds, so that a hold and a write of one record always come one after the other.
+    heldRead_ = "WITH r AS (SELECT id, data FROM " + table_ + " WHERE id = $1 FOR UPDATE), " + holdTaking("$2", "$3", "$4") +
+                ", d AS (DELETE FROM " + holds_ + " WHERE file = $2 AND station = $3 AND record <> $1 AND EXISTS "
+                "(SELECT 1 FROM h)) SELECT id, data, EXISTS (SELECT 1 FROM h) FROM r";
+    std::string values = "$1";
+    int parameter = 1;
+    for (const KeyDefinition* key : layout_.keys)
+        for (size_t i = 0; i < key->parts.size(); ++i) values += ", $" + std::to_string(++parameter);
+    insert_ = "INSERT INTO " + table_ + " (" + columns_.substr(std::string("id, ").size()) + ") VALUES (" + values +
+              ") RETURNING id";
+    update_ = "UPDATE " + table_ + " SET data = $1";
+    parameter = 1;
+    for (const KeyDefinition* key : layout_.keys)
+        for (size_t i = 0; i < key->parts.size(); ++i)
+            update_ += ", " + keyColumnName(*key, i) + " = $" + std::to_string(++parameter);
+    update_ += " WHERE id = $" + std::to_string(parameter + 1);
+    erase_ = "DELETE FROM " + table_ + " WHERE id = $1";
+    dropHold_ = "DELETE FROM " + holds_ + " WHERE file = $1 AND record = $2 RETURNING station, taken > "
+                "clock_timestamp() - make_interval(secs => $3::float8 / 1000)";
+    release_ = "DELETE FROM " + holds_ + " WHERE file = $1 AND station = $2";
+}
+
+// The part of a held read that takes the hold on the record found (r): a free record, one this
+// station holds already or one whose hold is past the hold time. The server's clock alone
+// measures how old a hold is.
+std::string PostgresEngine::holdTaking(const std::string& file, const std::string& station,
+                                       const std::string& age) const {
+    return "h AS (INSERT INTO " + holds_ + " AS held (file, record, station, taken) SELECT " + file + ", id, " +
+           station + ", clock_timestamp() FROM r ON CONFLICT (file, record) DO UPDATE SET station = excluded.station, " +
+           "taken = excluded.taken WHERE held.station = excluded.station OR held.taken <= clock_timestamp() - " +
+           "make_interval(secs => " + age + "::float8 / 1000) RETURNING record)";
+}
+
+void PostgresEngine::disconnect() {
+    readAhead_.close();
+    seeks_.clear();
+    restoring_.reset();
+    if (connection_ && inBatch_ && connection_->ours()) --connection_->batches;
+    connection_.reset();
+    needsRebuild_ = readOnly_ = inBatch_ = false;
+    heldPointer_ = 0;
+}
+
+std::string PostgresEngine::tableSql(const std::string& table) const {
+    std::string sql = "CREATE TABLE " + table + " (id bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, " +
+                      "data bytea NOT NULL";
+    for (const KeyDefinition* key : layout_.keys)
+        for (size_t i = 0; i < key->parts.size(); ++i)
+            sql += ", " + keyColumnName(*key, i) + (key->parts[i].type == FieldType::String ? " bytea" : " bigint");
+    return sql + ")";
+}
+
+std::vector<std::string> PostgresEngine::indexSql() const {
+    std::vector<std::string> statements;
+    for (const KeyDefinition* key : layout_.keys) {
+        std::string sql = std::string("CREATE ") + (key->unique ? "UNIQUE " : "") + "INDEX " + indexName(file_, *key) +
+                          " ON " + table_ + " (" + indexColumns(*key) + ")";
+        if (keyLeavesRecordsOut(*key)) sql += " WHERE " + notBlank(*key);
+        statements.push_back(sql);
+    }
+    return statements;
+}
+
+Status PostgresEngine::writeSignature() {
+    Params params;
+    params.text(file_).text(layoutSignature(layout_));
+    Status status;
+    runAlone(*connection_,
+             "INSERT INTO " + meta_ + " (file, name, value) VALUES ($1, 'keys', $2) ON CONFLICT (file, name) DO "
+             "UPDATE SET value = excluded.value",
+             params, status);
+    return status;
+}
+
+Status PostgresEngine::create(const std::string& path) {
+    if (Status status = connect(path); !status.ok()) return status;
+    Status status;
+    {
+        auto transaction = beginOn(*connection_, status);
+        if (status.ok() && connection_->schema().empty()) {
+            status = connection_->makeSchema();
+            if (status.ok()) nameTables();
+        }
+        auto execute = [&](const std::string& sql) {
+            if (status.ok()) status = connection_->statusOf(connection_->execute(sql));
+        };
+        execute("CREATE TABLE IF NOT EXISTS " + meta_ +
+                " (file text NOT NULL, name text NOT NULL, value text NOT NULL, PRIMARY KEY (file, name))");
+        execute("CREATE TABLE IF NOT EXISTS " + holds_ +
+                " (file text NOT NULL, record bigint NOT NULL, station text NOT NULL, taken timestamptz NOT NULL, "
+                "PRIMARY KEY (file, record))");
+        if (status.ok()) {
+            Params params;
+            params.text(table_).text(file_);
+            Result found = connection_->run("SELECT to_regclass($1) IS NOT NULL OR EXISTS (SELECT 1 FROM " + meta_ +
+                                                " WHERE file = $2)",
+                                            params);
+            status = connection_->statusOf(found);
+            if (status.ok() && found.boolean(0, 0)) status = Status::of(err::kFileExists);
+        }
+        execute(tableSql(table_));
+        for (const std::string& sql : indexSql()) execute(sql);
+        if (status.ok()) {
+            const std::pair<const char*, std::string> meta[] = {
+                {"kind", std::string(layout_.kind)}, {"record_size", std::to_string(layout_.size)},
+                {"keys", layoutSignature(layout_)}};
+            for (const auto& [name, value] : meta) {
+                if (!status.ok()) break;
+                Params params;
+                params.text(file_).text(name).text(value);
+                status = connection_->statusOf(
+                    connection_->run("INSERT INTO " + meta_ + " (file, name, value) VALUES ($1, $2, $3)", params));
+            }
+        }
+        if (status.ok()) status = transaction->commit();
+    }
+    disconnect();
+    return status;
+}
+
+Status PostgresEngine::readMeta(std::string& kind, std::string& size, std::string& signature) {
+    if (connection_->schema().empty()) return Status::of(err::kFileNotFound);
+    Params tables;
+    tables.text(table_).text(meta_);
+    Status status;
+    Result found = runAlone(*connection_, "SELECT to_regclass($1) IS NOT NULL, to_regclass($2) IS NOT NULL", tables,
+                            status);
+    if (!status.ok()) return status;
+    const bool table = found.boolean(0, 0), metaTable = found.boolean(0, 1);
+    Result meta;
+    if (metaTable) {
+        Params params;
+        params.text(file_);
+        meta = runAlone(*connection_, "SELECT name, value FROM " + meta_ + " WHERE file = $1", params, status);
+        if (!status.ok()) return status;
+    }
+    // A table of that name that is not ours, or none at all.
+    if (meta.rows() == 0) return Status::of(table ? err::kNotOurFile : err::kFileNotFound);
+    if (!table) return Status::of(err::kFileDamaged);
+    for (int row = 0; row < meta.rows(); ++row) {
+        const std::string name = meta.text(row, 0);
+        if (name == "kind") kind = meta.text(row, 1);
+        if (name == "record_size") size = meta.text(row, 1);
+        if (name == "keys") signature = meta.text(row, 1);
+    }
+    return {};
+}
+
+Status PostgresEngine::checkKeys() {
+    Params params;
+    params.text(table_);
+    Status status;
+    Result columns = runAlone(*connection_,
+                              "SELECT attname FROM pg_attribute WHERE attrelid = $1::regclass AND attnum > 0 AND NOT "
+                              "attisdropped ORDER BY attnum",
+                              params, status);
+    if (!status.ok()) return status;
+    std::vector<std::string> found;
+    for (int row = 0; row < columns.rows(); ++row) found.push_back(columns.text(row, 0));
+    if (found.size() < 2 || found[0] != "id" || found[1] != "data") return Status::of(err::kFileDamaged);
+    std::vector<std::string> expected = tableColumns(layout_);
+    for (std::string& column : expected) column = lower(column);
+
+    Result indexes = runAlone(*connection_,
+                              "SELECT c.relname, x.indisunique, x.indpred IS NOT NULL, x.indisvalid, (SELECT "
+                              "string_agg(a.attname::text, ',' ORDER BY k.o) FROM unnest(x.indkey::int2[]) WITH ORDINALITY "
+                              "k(n, o) JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.n) FROM "
+                              "pg_index x JOIN pg_class c ON c.oid = x.indexrelid WHERE x.indrelid = $1::regclass AND "
+                              "NOT x.indisprimary",
+                              params, status);
+    if (!status.ok()) return status;
+    std::set<IndexShape> shapes;
+    bool allValid = true;
+    for (int row = 0; row < indexes.rows(); ++row) {
+        shapes.insert({indexes.text(row, 0), indexes.boolean(row, 1), indexes.boolean(row, 2),
+                       indexes.isNull(row, 4) ? "" : indexes.text(row, 4)});
+        allValid = allValid && indexes.boolean(row, 3);
+    }
+    std::set<IndexShape> wanted;
+    for (const KeyDefinition* key : layout_.keys) wanted.insert(expectedShape(file_, *key));
+
+    std::string kind, size, signature;
+    if (status = readMeta(kind, size, signature); !status.ok()) return status;
+    if (found != expected || shapes != wanted || !allValid || signature != layoutSignature(layout_))
+        return Status::of(err::kKeyFileMustBeRebuilt);
+    return {};
+}
+
+Status PostgresEngine::checkWritable() {
+    Params params;
+    params.text(table_).text(holds_);
+    Status status;
+    Result rights = runAlone(*connection_,
+                             "SELECT has_table_privilege($1, 'INSERT') AND has_table_privilege($1, 'UPDATE') AND "
+                             "has_table_privilege($1, 'DELETE') AND has_table_privilege($2, 'INSERT') AND "
+                             "has_table_privilege($2, 'UPDATE') AND has_table_privilege($2, 'DELETE') AND NOT "
+                             "pg_is_in_recovery() AND current_setting('transaction_read_only') = 'off'",
+                             params, status);
+    if (!status.ok()) return status;
+    readOnly_ = !rights.boolean(0, 0);
+    return readOnly_ ? Status::of(err::kFileReadOnly) : Status{};
+}
+
+Status PostgresEngine::open(const std::string& path) {
+    if (Status status = connect(path); !status.ok()) return status;
+    std::string kind, size, signature;
+    Status status = readMeta(kind, size, signature);
+    if (status.ok() && (kind != layout_.kind || size != std::to_string(layout_.size)))
+        status = {err::kNotOurFile, "NOT A VANDARA " + std::string(layout_.kind) + " FILE"};
+    if (status.ok()) status = checkKeys();
+    if (status.code == err::kKeyFileMustBeRebuilt) {
+        needsRebuild_ = true;
+    } else if (!status.ok()) {
+        disconnect();
+        return status;
+    }
+    if (Status rights = checkWritable(); !rights.ok()) {
+        if (rights.code != err::kFileReadOnly) {
+            disconnect();
+            return rights;
+        }
+        if (status.ok()) status = rights;
+    }
+    return status;
+}
+
+void PostgresEngine::close(std::string_view station) {
+    if (!connection_) return;
+    if (connection_->ours() && !connection_->lost()) {
+        endBatch();
+        if (heldPointer_ && !needsRebuild_) release(station);
+    }
+    disconnect();
+}
+
+Status PostgresEngine::usable() const {
+    if (!connection_ || !connection_->ours()) return Status::of(err::kFileNotOpen);
+    if (connection_->lost()) return connection_->lostStatus();
+    if (needsRebuild_) return Status::of(err::kKeyFileMustBeRebuilt);
+    return {};
+}
+
+Status PostgresEngine::writable() const {
+    if (Status status = usable(); !status.ok()) return status;
+    return readOnly_ ? Status::of(err::kFileReadOnly) : Status{};
+}
+
+void PostgresEngine::keyParams(Params& params, std::span<const unsigned char> record) const {
+    size_t column = 0;
+    std::vector<Oid> types;
+    for (const KeyDefinition* key : layout_.keys)
+        for (const KeyPart& part : key->parts) types.push_back(part.type == FieldType::String ? pg::kBytea : pg::kBigint);
+    forEachKeyColumn(layout_, record, [&](const KeyComponent* value) {
+        if (value)
+            params.key(*value);
+        else
+            params.nullOf(types[column]);
+        ++column;
+    });
+}
+
+void PostgresEngine::copyRow(pg::CopyRows& rows, int64_t pointer, std::span<const unsigned char> record) const {
+    rows.beginRow(static_cast<int>(tableColumns(layout_).size()));
+    rows.bigint(pointer);
+    rows.bytes(record);
+    forEachKeyColumn(layout_, record, [&](const KeyComponent* value) { rows.key(value); });
+}
+
+// Copies the records into a table of the current shape, computing every key column from the
+// record bytes, then swaps it in; one transaction, so a failure leaves the file as it was.
+Status PostgresEngine::rebuildKeys(const std::string& path) {
+    if (Status status = connect(path); !status.ok()) return status;
+    Status status;
+    {
+        auto transaction = beginOn(*connection_, status);
+        std::string kind, size, signature;
+        if (status.ok()) status = readMeta(kind, size, signature);
+        if (status.ok() && (kind != layout_.kind || size != std::to_string(layout_.size)))
+            status = {err::kNotOurFile, "NOT A VANDARA " + std::string(layout_.kind) + " FILE"};
+        if (status.ok()) status = checkWritable();
+        int64_t last = 0;
+        if (status.ok()) status = lastRecordNumber(last);
+        const std::string rebuilt = connection_->schema() + "." + connection_->quote(file_ + "_rebuilt");
+        auto execute = [&](const std::string& sql) {
+            if (status.ok()) status = connection_->statusOf(connection_->execute(sql));
+        };
+        execute("DROP TABLE IF EXISTS " + rebuilt);
+        execute(tableSql(rebuilt));
+        execute("DECLARE vandara_rebuild NO SCROLL CURSOR FOR SELECT id, data FROM " + table_ + " ORDER BY id");
+        const std::string copy = "COPY " + rebuilt + " (" + columns_ + ") FROM STDIN (FORMAT binary)";
+        while (status.ok()) {
+            Result chunk = connection_->executeBinary("FETCH 2000 FROM vandara_rebuild");
+            if (status = connection_->statusOf(chunk); !status.ok() || chunk.rows() == 0) break;
+            pg::CopyRows rows;
+            for (int row = 0; row < chunk.rows() && status.ok(); ++row) {
+                if (chunk.bytes(row, 1).size() != layout_.size) status = Status::of(err::kFileDamaged);
+                copyRow(rows, chunk.bigint(row, 0), chunk.bytes(row, 1));
+            }
+            rows.finish();
+            if (status.ok()) status = connection_->copyIn(copy);
+            if (status.ok()) status = connection_->copyData(rows.data());
+            if (status.ok()) status = connection_->copyEnd();
+        }
+        execute("CLOSE vandara_rebuild");
+        execute("DROP TABLE " + table_);
+        execute("ALTER TABLE " + rebuilt + " RENAME TO " + connection_->quote(file_));
+        for (const std::string& sql : indexSql()) execute(sql);
+        if (status.ok()) status = endRestore(last);
+        if (status.ok()) status = writeSignature();
+        if (status.ok()) status = transaction->commit();
+    }
+    disconnect();
+    return status;
+}
+
+Status PostgresEngine::copyRecord(std::span<const unsigned char> stored, std::span<unsigned char> out) const {
+    if (stored.size() != layout_.size) return Status::of(err::kFileDamaged);
+    std::copy(stored.begin(), stored.end(), out.begin());
+    return {};
+}
+
+bool PostgresEngine::holding(int64_t pointer) const {
+    // A hold taken in a batch that failed to commit went with it.
+    return heldPointer_ == pointer &&
+           (!heldInTransaction_ || heldAfterFailures_ == connection_->failedTransactions);
+}
+
+// The statement of a seek: the bound's key value and record number ($1...), then how many
+// records to read; with a hold, the record found is held in the same statement.
+const std::string& PostgresEngine::seekSql(const KeyDefinition* key, Direction direction, const Bound& bound,
+                                           bool hold) {
+    size_t keyIndex = 0;
+    if (key) keyIndex = 1 + static_cast<size_t>(std::find(layout_.keys.begin(), layout_.keys.end(), key) - layout_.keys.begin());
+    const size_t boundIndex = bound.kind == Bound::Kind::Everything ? 0 : bound.inclusive ? 1 : 2;
+    const size_t slot = ((keyIndex * 2 + (direction == Direction::Forward ? 0 : 1)) * 3 + boundIndex) * 2 + hold;
+    if (seeks_.size() <= slot) seeks_.resize((layout_.keys.size() + 1) * 12);
+    std::string& sql = seeks_[slot];
+    if (!sql.empty()) return sql;
+
+    const bool forward = direction == Direction::Forward;
+    const std::string descending = forward ? "" : " DESC";
+    const std::string op = std::string(forward ? ">" : "<") + (boundIndex == 1 ? "=" : "");
+    std::vector<std::string> terms;
+    int parameter = 0;
+    if (key && keyLeavesRecordsOut(*key)) terms.push_back(notBlank(*key));
+    if (boundIndex && !key) terms.push_back("id " + op + " $" + std::to_string(++parameter));
+    if (boundIndex && key) {
+        std::string values;
+        for (size_t i = 0; i < key->parts.size(); ++i) values += (i ? ", $" : "$") + std::to_string(++parameter);
+        const std::string pointer = "$" + std::to_string(++parameter);
+        // A unique key's index has no record number: the value alone finds the place in it.
+        if (key->unique) terms.push_back("(" + keyColumnList(*key) + ") " + (forward ? ">=" : "<=") + " (" + values + ")");
+        terms.push_back("(" + keyColumnList(*key) + ", id) " + op + " (" + values + ", " + pointer + ")");
+    }
+    std::string where;
+    for (const std::string& term : terms) where += (where.empty() ? " WHERE " : " AND ") + term;
+    const std::string order = " ORDER BY " + (key ? indexColumns(*key, descending) : "id" + descending);
+    if (!hold) {
+        sql = "SELECT id, data FROM " + table_ + where + order + " LIMIT $" + std::to_string(++parameter);
+        return sql;
+    }
+    const std::string file = "$" + std::to_string(++parameter), station = "$" + std::to_string(++parameter),
+                      age = "$" + std::to_string(++parameter);
+    sql = "WITH r AS (SELECT id, data FROM " + table_ + where + order + " LIMIT 1 FOR UPDATE), " +
+          holdTaking(file, station, age) + ", d AS (DELETE FROM " + holds_ + " WHERE file = " + file +
+          " AND station = " + station + " AND record <> (SELECT id FROM r) AND EXISTS (SELECT 1 FROM h)) " +
+          "SELECT id, data, EXISTS (SELECT 1 FROM h) FROM r";
+    return sql;
+}
+
+Params PostgresEngine::seekParams(const KeyDefinition* key, const Bound& bound, const Asker* holder,
+                                  size_t limit) const {
+    Params params;
+    if (bound.kind == Bound::Kind::At) {
+        if (key)
+            for (const KeyComponent& component : bound.value) params.key(component);
+        params.bigint(bound.pointer);
+    }
+    if (holder)
+        params.text(file_).text(holder->station).bigint(milliseconds(*holder));
+    else
+        params.bigint(static_cast<int64_t>(limit));
+    return params;
+}
+
+Status PostgresEngine::heldRead(const std::string& sql, const Params& params, const Asker& holder,
+                                std::span<unsigned char> out, int64_t& pointer) {
+    readAhead_.drop();
+    if (Status status = writable(); !status.ok()) return status;
+    Status status;
+    Result result = runAlone(*connection_, sql, params, status);
+    if (!status.ok()) return status;
+    if (result.rows() == 0) return Status::of(err::kRecordNotAvailable);
+    if (!result.boolean(0, 2)) return Status::of(err::kRecordHeld);
+    if (status = copyRecord(result.bytes(0, 1), out); !status.ok()) {
+        Params mine;
+        mine.text(file_).text(holder.station);
+        Status ignored;
+        runAlone(*connection_, release_, mine, ignored);
+        return status;
+    }
+    pointer = result.bigint(0, 0);
+    heldPointer_ = pointer;
+    heldInTransaction_ = connection_->inTransaction();
+    heldAfterFailures_ = connection_->failedTransactions;
+    return {};
+}
+
+Status PostgresEngine::read(int64_t pointer, std::span<unsigned char> out, const Asker* holder) {
+    if (Status status = usable(); !status.ok()) return status;
+    if (holder) {
+        Params params;
+        params.bigint(pointer).text(file_).text(holder->station).bigint(milliseconds(*holder));
+        int64_t found = 0;
+        Status status = heldRead(heldRead_, params, *holder, out, found);
+        return status.code == err::kRecordNotAvailable ? Status::of(err::kRecordNotFound) : status;
+    }
+    Params params;
+    params.bigint(pointer);
+    Result result = connection_->run(read_, params);
+    if (Status status = connection_->statusOf(result); !status.ok()) return status;
+    if (result.rows() == 0) return Status::of(err::kRecordNotFound);
+    return copyRecord(result.bytes(0, 0), out);
+}
+
+Status PostgresEngine::seek(const KeyDefinition* key, Direction direction, const Bound& bound,
+                            std::span<unsigned char> out, int64_t& pointer, const Asker* holder) {
+    if (Status status = usable(); !status.ok()) return status;
+    if (bound.kind == Bound::Kind::Nothing) return Status::of(err::kRecordNotAvailable);
+    const std::string& sql = seekSql(key, direction, bound, holder != nullptr);
+    const Params params = seekParams(key, bound, holder, 1);
+    if (holder) return heldRead(sql, params, *holder, out, pointer);
+    Result result = connection_->run(sql, params);
+    if (Status status = connection_->statusOf(result); !status.ok()) return status;
+    if (result.rows() == 0) return Status::of(err::kRecordNotAvailable);
+    if (Status status = copyRecord(result.bytes(0, 1), out); !status.ok()) return status;
+    pointer = result.bigint(0, 0);
+    return {};
+}
+
+// One statement reads the step's record and a run of those that follow it. A damaged record
+// ends the run early: the walk meets it when it gets there.
+Status PostgresEngine::walk(const KeyDefinition* key, Direction direction, const Bound& bound,
+                            std::span<unsigned char> out, int64_t& pointer) {
+    if (Status status = usable(); !status.ok()) return status;
+    if (bound.kind == Bound::Kind::Nothing) return Status::of(err::kRecordNotAvailable);
+    switch (readAhead_.lookup(key, direction, bound, out, pointer)) {
+        case ReadAhead::Answer::Record: return {};
+        case ReadAhead::Answer::End: return Status::of(err::kRecordNotAvailable);
+        case ReadAhead::Answer::Unknown: break;
+    }
+    const size_t length = readAhead_.lengthFor(key, direction, bound);
+    Result result = connection_->run(seekSql(key, direction, bound, false), seekParams(key, bound, nullptr, length));
+    Status status = connection_->statusOf(result);
+    if (!status.ok()) return status;
+    readAhead_.begin(key, direction, bound, length);
+    int count = 0;
+    for (; count < result.rows(); ++count) {
+        const auto record = result.bytes(count, 1);
+        if (record.size() != layout_.size) {
+            status = Status::of(err::kFileDamaged);
+            break;
+        }
+        readAhead_.add(result.bigint(count, 0), record);
+    }
+    readAhead_.finish(status.ok() && static_cast<size_t>(count) < length);
+    if (readAhead_.serveFirst(out, pointer)) return {};
+    return status.ok() ? Status::of(err::kRecordNotAvailable) : status;
+}
+
+Status PostgresEngine::insert(std::span<const unsigned char> record, int64_t& pointer) {
+    if (Status status = writable(); !status.ok()) return status;
+    readAhead_.drop();
+    Params params;
+    params.bytes(record);
+    keyParams(params, record);
+    Status status;
+    Result result = runAlone(*connection_, insert_, params, status);
+    if (!status.ok()) return status;
+    pointer = result.bigint(0, 0);
+    return {};
+}
+
+Status PostgresEngine::update(int64_t pointer, std::span<const unsigned char> record, const Asker& asker) {
+    if (Status status = writable(); !status.ok()) return status;
+    readAhead_.drop();
+    Params params;
+    params.bytes(record);
+    keyParams(params, record);
+    params.bigint(pointer);
+    return changeRecord(pointer, asker, update_, params);
+}
+
+Status PostgresEngine::erase(int64_t pointer, const Asker& asker) {
+    if (Status status = writable(); !status.ok()) return status;
+    readAhead_.drop();
+    Params params;
+    params.bigint(pointer);
+    return changeRecord(pointer, asker, erase_, params);
+}
+
+// Rewrite and delete. The write comes first, so that the record's row is locked before the
+// holds are looked at (as a hold locks it before it is taken); then the record's hold goes.
+// A station that held the record writes only while the hold is still its own; any other
+// station is refused while another station's hold is in force.
+Status PostgresEngine::changeRecord(int64_t pointer, const Asker& asker, const std::string& sql,
+                                    const Params& params) {
+    Status status;
+    auto transaction = beginOn(*connection_, status);
+    if (!status.ok()) return status;
+    Result changed = connection_->run(sql, params);
+    if (status = connection_->statusOf(changed); !status.ok()) return status;
+    if (changed.affected() == 0) return Status::of(err::kRecordNotFound);
+    Params hold;
+    hold.text(file_).bigint(pointer).bigint(milliseconds(asker));
+    Result dropped = connection_->run(dropHold_, hold);
+    if (status = connection_->statusOf(dropped); !status.ok()) return status;
+    const bool heldByUs = holding(pointer);
+    const bool ours = dropped.rows() == 1 && dropped.text(0, 0) == asker.station;
+    const bool othersLive = dropped.rows() == 1 && !ours && dropped.boolean(0, 1);
+    // A hold that was broken stays lost to this station until it holds the record anew.
+    if (heldByUs ? !ours : othersLive) return Status::of(err::kRecordHeld);
+    if (status = transaction->commit(); !status.ok()) return status;
+    if (heldPointer_ == pointer) heldPointer_ = 0;
+    return {};
+}
+
+Status PostgresEngine::eraseAll(const Asker& asker) {
+    if (Status status = writable(); !status.ok()) return status;
+    readAhead_.drop();
+    Status status;
+    auto transaction = beginOn(*connection_, status);
+    if (!status.ok()) return status;
+    if (status = connection_->statusOf(connection_->execute("DELETE FROM " + table_)); !status.ok()) return status;
+    Params live;
+    live.text(file_).text(asker.station).bigint(milliseconds(asker));
+    Result held = connection_->run("SELECT 1 FROM " + holds_ + " WHERE file = $1 AND station <> $2 AND taken > "
+                                   "clock_timestamp() - make_interval(secs => $3::float8 / 1000) LIMIT 1",
+                                   live);
+    if (status = connection_->statusOf(held); !status.ok()) return status;
+    if (held.rows() > 0) return Status::of(err::kRecordHeld);
+    Params file;
+    file.text(file_);
+    if (status = connection_->statusOf(connection_->run("DELETE FROM " + holds_ + " WHERE file = $1", file));
+        !status.ok())
+        return status;
+    if (status = transaction->commit(); !status.ok()) return status;
+    heldPointer_ = 0;
+    return {};
+}
+
+Status PostgresEngine::release(std::string_view station) {
+    if (Status status = usable(); !status.ok()) return status;
+    readAhead_.drop();
+    if (!heldPointer_ || readOnly_) return {};
+    Params params;
+    params.text(file_).text(station);
+    Status status;
+    runAlone(*connection_, release_, params, status);
+    if (status.ok()) heldPointer_ = 0;
+    return status;
+}
+
+Status PostgresEngine::beginBatch() {
+    if (Status status = usable(); !status.ok()) return status;
+    readAhead_.drop();
+    if (inBatch_) return {};
+    if (connection_->batches == 0 && !connection_->inTransaction()) {
+        if (Status status = connection_->statusOf(connection_->execute("BEGIN")); !status.ok()) return status;
+    }
+    ++connection_->batches;
+    inBatch_ = true;
+    return {};
+}
+
+Status PostgresEngine::endBatch() {
+    readAhead_.drop();
+    if (!inBatch_ || !connection_) return {};
+    inBatch_ = false;
+    if (--connection_->batches > 0 || !connection_->inTransaction()) return {};
+    return connection_->commit();
+}
+
+Status PostgresEngine::lastRecordNumber(int64_t& number) {
+    if (!connection_) return Status::of(err::kFileNotOpen);
+    Params params;
+    params.text(table_);
+    Status status;
+    Result result =
+        runAlone(*connection_,
+                 "SELECT greatest(coalesce(pg_sequence_last_value(pg_get_serial_sequence($1, 'id')::regclass), 0), (SELECT "
+                 "coalesce(max(id), 0) FROM " + table_ + "))",
+                 params, status);
+    if (status.ok()) number = result.bigint(0, 0);
+    return status;
+}
+
+Status PostgresEngine::beginRestore() {
+    if (Status status = writable(); !status.ok()) return status;
+    readAhead_.drop();
+    if (Status status = connection_->copyIn("COPY " + table_ + " (" + columns_ + ") FROM STDIN (FORMAT binary)");
+        !status.ok())
+        return status;
+    restoring_ = std::make_unique<pg::CopyRows>();
+    return {};
+}
+
+Status PostgresEngine::flushCopy(bool force) {
+    constexpr size_t kChunk = 1 << 20;
+    if (!force && restoring_->data().size() < kChunk) return {};
+    Status status = connection_->copyData(restoring_->data());
+    restoring_->data().clear();
+    return status;
+}
+
+Status PostgresEngine::restore(int64_t pointer, std::span<const unsigned char> record) {
+    if (!restoring_) return Status::of(err::kFileNotOpen);
+    if (record.size() != layout_.size) return Status::of(err::kFileDamaged);
+    copyRow(*restoring_, pointer, record);
+    return flushCopy(false);
+}
+
+Status PostgresEngine::endRestore(int64_t lastRecordNumber) {
+    if (restoring_) {
+        restoring_->finish();
+        Status status = flushCopy(true);
+        restoring_.reset();
+        if (Status ended = connection_->copyEnd(); status.ok()) status = ended;
+        if (!status.ok()) return status;
+    }
+    Params params;
+    params.text(table_).bigint(lastRecordNumber);
+    Status status;
+    runAlone(*connection_,
+             "SELECT setval(pg_get_serial_sequence($1, 'id')::regclass, greatest($2, (SELECT coalesce(max(id), 0) FROM " + table_ +
+                 "), 1), greatest($2, (SELECT coalesce(max(id), 0) FROM " + table_ + ")) > 0)",
+             params, status);
+    return status;
+}
+
+}  // namespace
+
+std::unique_ptr<RecordFileEngine> makePostgresEngine(const RecordLayout& layout, std::string database) {
+    return std::make_unique<PostgresEngine>(layout, std::move(database));
+}
+
+}  // namespace vandara::rt

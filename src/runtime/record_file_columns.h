@@ -1,0 +1,38 @@
+// How a record file's keys become columns and indexes of an SQL table, the same in every engine:
+// a record is its number ("id") and its packed bytes ("data"), then each key's components as
+// derived columns, left empty (NULL) where the key does not list the record.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/record_file_keys.h"
+#include "runtime/record_file_layout.h"
+
+namespace vandara::rt {
+
+// "DateTimeKey_1": the column of a key's component, counted from 1.
+std::string keyColumnName(const KeyDefinition& key, size_t part);
+// The key's columns, comma-separated, each followed by `suffix` (" DESC").
+std::string keyColumnList(const KeyDefinition& key, std::string_view suffix = {});
+// id, data, then every key's columns in the order of the layout's keys.
+std::vector<std::string> tableColumns(const RecordLayout& layout);
+// The key leaves some records unlisted: its index covers only rows whose first column is set.
+bool keyLeavesRecordsOut(const KeyDefinition& key);
+// Key names become column names; they are constants of the program, never data.
+void requirePlainIdentifiers(const RecordLayout& layout);
+
+// Every key column of a record in table order: its value, or null where the key does not list it.
+template <typename Visit>
+void forEachKeyColumn(const RecordLayout& layout, std::span<const unsigned char> record, Visit&& visit) {
+    for (const KeyDefinition* key : layout.keys) {
+        const std::optional<KeyValue> value = listedKeyValue(*key, record);
+        for (size_t i = 0; i < key->parts.size(); ++i) visit(value ? &(*value)[i] : nullptr);
+    }
+}
+
+}  // namespace vandara::rt
