@@ -20,4 +20,10 @@ const std::array<DataFile, 5>& openingOrder() {
     return order;
 }
 
+std::string labelOf(const rt::RecordFile& file) {
+    for (const DataFile& entry : openingOrder())
+        if (&entry.file == &file) return std::string(entry.label);
+    return file.fileName();
+}
+
 }  // namespace vandara::files

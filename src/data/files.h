@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "runtime/record_file.h"
@@ -22,5 +23,8 @@ struct DataFile {
 
 // In the order the program opens them. XX.DAT is not among them: its text is the work buffer XX.
 const std::array<DataFile, 5>& openingOrder();
+
+// The label messages name a file by ("items"); another file's name when it is none of these.
+std::string labelOf(const rt::RecordFile& file);
 
 }  // namespace vandara::files

@@ -1,12 +1,14 @@
 // The installer's work: five new files, one record.
 #include "data/install.h"
 
+#include <cctype>
 #include <system_error>
 #include <vector>
 
 #include "data/files.h"
 #include "runtime/errors.h"
 #include "runtime/record_file.h"
+#include "runtime/record_store.h"
 
 namespace vandara {
 
@@ -23,9 +25,9 @@ ControlRecord deliveredControlRecord() {
 }
 
 namespace {
-std::optional<std::string> writeControlRecord(const std::filesystem::path& path) {
+std::optional<std::string> writeControlRecord(const std::filesystem::path& path, const std::string& database = {}) {
     ControlRecord record = deliveredControlRecord();
-    rt::RecordFile control(controlLayout, path.string(), &record);
+    rt::RecordFile control(controlLayout, path.string(), &record, rt::makeEngine(controlLayout, database));
     control.open();
     if (rt::errorCode() == rt::err::kNone) control.add();
     const std::string error = rt::errorText();
@@ -58,12 +60,98 @@ std::optional<std::string> installDataFiles(const std::filesystem::path& dir) {
     };
     for (const files::DataFile& entry : files::openingOrder()) {
         const auto path = dir / entry.file.fileName();
-        rt::createRecordFile(entry.file.layout(), path.string());
+        rt::createRecordFile(entry.file.layout(), path.string(), "");
         if (rt::errorCode() == rt::err::kFileExists) return undo(path.string() + " already exists; nothing was changed");
         if (rt::errorCode() != rt::err::kNone) return undo("cannot create " + path.string() + ": " + rt::errorText());
         made.push_back(path);
     }
     if (auto failure = writeControlRecord(dir / files::CONTROL.fileName())) return undo(*failure);
+    return std::nullopt;
+}
+
+namespace {
+// The table a file becomes, for messages: "ITEMS.DAT" is items.
+std::string tableOf(const rt::RecordFile& file) {
+    std::string name = file.fileName().substr(0, file.fileName().find('.'));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The file made anew in the database; a message when it cannot be.
+std::optional<std::string> createTable(const rt::RecordFile& file, const std::string& database) {
+    rt::createRecordFile(file.layout(), file.fileName(), database);
+    if (rt::errorCode() == rt::err::kFileExists)
+        return "the table " + tableOf(file) + " already exists in the database; nothing was changed";
+    if (rt::errorCode() != rt::err::kNone) return "cannot create the table " + tableOf(file) + ": " + rt::errorText();
+    return std::nullopt;
+}
+
+std::optional<std::string> unreachable(const rt::Status& status) {
+    return "cannot use the database: " + status.text + " (the log tells why)";
+}
+
+// Every record of the source into the new target, under its record number.
+std::optional<std::string> copyRecords(rt::RecordFileEngine& source, rt::RecordFileEngine& target, size_t size,
+                                       const std::string& name, const std::function<void(const std::string&)>& progress) {
+    int64_t last = 0;
+    rt::Status status = source.lastRecordNumber(last);
+    if (status.ok()) status = target.beginRestore();
+    std::vector<unsigned char> record(size);
+    int64_t count = 0;
+    rt::Bound from = rt::Bound::everything();
+    while (status.ok()) {
+        int64_t pointer = 0;
+        status = source.walk(nullptr, rt::Direction::Forward, from, record, pointer);
+        if (status.code == rt::err::kRecordNotAvailable) {
+            status = {};
+            break;
+        }
+        if (status.ok()) status = target.restore(pointer, record);
+        from = rt::Bound::at({}, pointer, false);
+        if (status.ok() && ++count % 10000 == 0) progress("copying " + name + ": " + std::to_string(count) + " records");
+    }
+    if (!status.ok()) {
+        target.endRestore(last);
+        return "cannot copy " + name + ": " + status.text;
+    }
+    if (status = target.endRestore(last); !status.ok()) return "cannot copy " + name + ": " + status.text;
+    progress("copied " + name + ": " + std::to_string(count) + " records");
+    return std::nullopt;
+}
+}  // namespace
+
+std::optional<std::string> installDatabase(const std::string& database) {
+    rt::DatabaseTransaction transaction(database);
+    if (!transaction.begun().ok()) return unreachable(transaction.begun());
+    for (const files::DataFile& entry : files::openingOrder())
+        if (auto failure = createTable(entry.file, database)) return failure;
+    if (auto failure = writeControlRecord(files::CONTROL.fileName(), database)) return failure;
+    if (const rt::Status status = transaction.commit(); !status.ok()) return "cannot create the tables: " + status.text;
+    return std::nullopt;
+}
+
+std::optional<std::string> copyDataFiles(const std::filesystem::path& dir, const std::string& database,
+                                         const std::function<void(const std::string&)>& progress) {
+    rt::DatabaseTransaction transaction(database);
+    if (!transaction.begun().ok()) return unreachable(transaction.begun());
+    for (const files::DataFile& entry : files::openingOrder()) {
+        const rt::RecordLayout& layout = entry.file.layout();
+        const std::string path = (dir / entry.file.fileName()).string();
+        const auto source = rt::makeSqliteEngine(layout);
+        rt::Status status = source->open(path);
+        if (status.code == rt::err::kKeyFileMustBeRebuilt)
+            return path + " - " + status.text + " (the door rebuilds it when it next starts there)";
+        if (!status.ok() && status.code != rt::err::kFileReadOnly) return path + " - " + status.text;
+        if (auto failure = createTable(entry.file, database)) return failure;
+        const auto target = rt::makeEngine(layout, database);
+        status = target->open(entry.file.fileName());
+        if (!status.ok()) return "cannot open the new table " + tableOf(entry.file) + ": " + status.text;
+        auto failure = copyRecords(*source, *target, layout.size, entry.file.fileName(), progress);
+        target->close(rt::stationName());
+        source->close(rt::stationName());
+        if (failure) return failure;
+    }
+    if (const rt::Status status = transaction.commit(); !status.ok()) return "cannot copy the files: " + status.text;
     return std::nullopt;
 }
 

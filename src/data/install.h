@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,5 +19,15 @@ ControlRecord deliveredControlRecord();
 // ITEMS.DAT, MEMO.DAT and CAL.DAT in it. Refuses when any of them exists. Returns what went
 // wrong, or nothing; after a failure none of the files it made is left behind.
 std::optional<std::string> installDataFiles(const std::filesystem::path& dir);
+
+// The same as tables of a database (`database`: a libpq connection string or URI), made in one
+// transaction: all of them with the control record, or (refused, or failed) nothing.
+std::optional<std::string> installDatabase(const std::string& database);
+
+// Copies the data files of `dir` into new tables of the database in one transaction, every
+// record under its record number, so that a board can move its calendar there. Cut short (an
+// error, or the process ended), it leaves the database as it was. `progress` hears how far it is.
+std::optional<std::string> copyDataFiles(const std::filesystem::path& dir, const std::string& database,
+                                         const std::function<void(const std::string&)>& progress);
 
 }  // namespace vandara

@@ -34,6 +34,7 @@ std::string upper(std::string text) {
 // One line of a server or library message, for the log.
 std::string oneLine(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\t', ' ');
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
@@ -377,11 +378,24 @@ Status Connection::commit() {
     // A transaction that met an error ends in a rollback, which COMMIT reports as done.
     if (status.ok() && std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
         status = {err::kIoError, "DATABASE ERROR: THE TRANSACTION WAS ROLLED BACK"};
-    if (!status.ok()) {
-        if (inTransaction()) execute("ROLLBACK");
-        ++failedTransactions;
-    }
+    if (!status.ok() && inTransaction()) execute("ROLLBACK");
     return status;
+}
+
+Status Connection::beginShared() {
+    ++shared_;
+    return statusOf(execute("BEGIN"));
+}
+
+Status Connection::commitShared() {
+    Status status = commit();
+    if (!status.ok()) rolledBack_.insert(shared_);
+    return status;
+}
+
+void Connection::rollbackShared() {
+    if (inTransaction()) execute("ROLLBACK");
+    rolledBack_.insert(shared_);
 }
 
 Status Connection::copyIn(const std::string& sql) {

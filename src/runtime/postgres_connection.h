@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -127,11 +128,17 @@ public:
     bool inTransaction() const;
     // Commits the open transaction; when that fails nothing of it is kept.
     Status commit();
+
+    // The transaction that batches share: begun by the first batch, ended by the last. Each has a
+    // number, so that a file can tell whether what it did in one was kept.
+    Status beginShared();
+    Status commitShared();
+    void rollbackShared();
+    uint64_t sharedTransaction() const { return shared_; }
+    bool rolledBack(uint64_t transaction) const { return rolledBack_.count(transaction) > 0; }
     // Batches of the record files on this connection, open at once: the first one began the
-    // transaction, the last one to end commits it.
+    // shared transaction, the last one to end commits it.
     int batches = 0;
-    // Counts the batch transactions that failed to commit: holds taken in one went with it.
-    uint64_t failedTransactions = 0;
 
 private:
     Connection() = default;
@@ -143,6 +150,8 @@ private:
     bool lost_ = false;
     std::string schema_;
     std::unordered_map<std::string, std::string> prepared_;  // SQL: statement name
+    uint64_t shared_ = 0;
+    std::set<uint64_t> rolledBack_;
 };
 
 // A transaction of its own, or inside an open one (a batch) a savepoint of it: either all of

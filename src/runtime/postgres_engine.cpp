@@ -123,7 +123,9 @@ private:
                     int64_t& pointer);
     Status changeRecord(int64_t pointer, const Asker& asker, const std::string& sql, const Params& params);
     Status copyRecord(std::span<const unsigned char> stored, std::span<unsigned char> out) const;
-    bool holding(int64_t pointer) const;
+    bool holding(int64_t pointer);
+    int64_t heldNow();
+    void holdChanges();
 
     const RecordLayout& layout_;
     const std::string database_;
@@ -134,9 +136,9 @@ private:
     bool needsRebuild_ = false;
     bool readOnly_ = false;
     bool inBatch_ = false;
-    int64_t heldPointer_ = 0;  // our hold in this file, as far as we know
-    uint64_t heldAfterFailures_ = 0;
-    bool heldInTransaction_ = false;
+    int64_t heldPointer_ = 0;  // our hold in this file, as far as we know: use heldNow()
+    uint64_t heldSince_ = 0;   // the shared transaction our hold last changed in
+    int64_t heldBefore_ = 0;   // our hold before that transaction
     ReadAhead readAhead_;
     std::vector<std::string> seeks_;
     std::unique_ptr<pg::CopyRows> restoring_;
@@ -211,7 +213,8 @@ void PostgresEngine::disconnect() {
     if (connection_ && inBatch_ && connection_->ours()) --connection_->batches;
     connection_.reset();
     needsRebuild_ = readOnly_ = inBatch_ = false;
-    heldPointer_ = 0;
+    heldPointer_ = heldBefore_ = 0;
+    heldSince_ = 0;
 }
 
 std::string PostgresEngine::tableSql(const std::string& table) const {
@@ -401,7 +404,7 @@ void PostgresEngine::close(std::string_view station) {
     if (!connection_) return;
     if (connection_->ours() && !connection_->lost()) {
         endBatch();
-        if (heldPointer_ && !needsRebuild_) release(station);
+        if (heldNow() && !needsRebuild_) release(station);
     }
     disconnect();
 }
@@ -492,11 +495,23 @@ Status PostgresEngine::copyRecord(std::span<const unsigned char> stored, std::sp
     return {};
 }
 
-bool PostgresEngine::holding(int64_t pointer) const {
-    // A hold taken in a batch that failed to commit went with it.
-    return heldPointer_ == pointer &&
-           (!heldInTransaction_ || heldAfterFailures_ == connection_->failedTransactions);
+// A hold taken or given up in a batch is as the batch's outcome left it: when the shared
+// transaction was rolled back, the hold is what it was before.
+int64_t PostgresEngine::heldNow() {
+    if (heldSince_ && connection_ && connection_->rolledBack(heldSince_)) heldPointer_ = heldBefore_;
+    if (heldSince_ && connection_ && connection_->sharedTransaction() != heldSince_) heldSince_ = 0;
+    return heldPointer_;
 }
+
+// Before our hold changes.
+void PostgresEngine::holdChanges() {
+    heldNow();
+    if (connection_->batches == 0 || heldSince_ == connection_->sharedTransaction()) return;
+    heldSince_ = connection_->sharedTransaction();
+    heldBefore_ = heldPointer_;
+}
+
+bool PostgresEngine::holding(int64_t pointer) { return heldNow() == pointer; }
 
 // The statement of a seek: the bound's key value and record number ($1...), then how many
 // records to read; with a hold, the record found is held in the same statement.
@@ -573,9 +588,8 @@ Status PostgresEngine::heldRead(const std::string& sql, const Params& params, co
         return status;
     }
     pointer = result.bigint(0, 0);
+    holdChanges();
     heldPointer_ = pointer;
-    heldInTransaction_ = connection_->inTransaction();
-    heldAfterFailures_ = connection_->failedTransactions;
     return {};
 }
 
@@ -694,7 +708,10 @@ Status PostgresEngine::changeRecord(int64_t pointer, const Asker& asker, const s
     // A hold that was broken stays lost to this station until it holds the record anew.
     if (heldByUs ? !ours : othersLive) return Status::of(err::kRecordHeld);
     if (status = transaction->commit(); !status.ok()) return status;
-    if (heldPointer_ == pointer) heldPointer_ = 0;
+    if (heldByUs) {
+        holdChanges();
+        heldPointer_ = 0;
+    }
     return {};
 }
 
@@ -718,6 +735,7 @@ Status PostgresEngine::eraseAll(const Asker& asker) {
         !status.ok())
         return status;
     if (status = transaction->commit(); !status.ok()) return status;
+    holdChanges();
     heldPointer_ = 0;
     return {};
 }
@@ -725,12 +743,15 @@ Status PostgresEngine::eraseAll(const Asker& asker) {
 Status PostgresEngine::release(std::string_view station) {
     if (Status status = usable(); !status.ok()) return status;
     readAhead_.drop();
-    if (!heldPointer_ || readOnly_) return {};
+    if (!heldNow() || readOnly_) return {};
     Params params;
     params.text(file_).text(station);
     Status status;
     runAlone(*connection_, release_, params, status);
-    if (status.ok()) heldPointer_ = 0;
+    if (status.ok()) {
+        holdChanges();
+        heldPointer_ = 0;
+    }
     return status;
 }
 
@@ -739,7 +760,7 @@ Status PostgresEngine::beginBatch() {
     readAhead_.drop();
     if (inBatch_) return {};
     if (connection_->batches == 0 && !connection_->inTransaction()) {
-        if (Status status = connection_->statusOf(connection_->execute("BEGIN")); !status.ok()) return status;
+        if (Status status = connection_->beginShared(); !status.ok()) return status;
     }
     ++connection_->batches;
     inBatch_ = true;
@@ -751,7 +772,7 @@ Status PostgresEngine::endBatch() {
     if (!inBatch_ || !connection_) return {};
     inBatch_ = false;
     if (--connection_->batches > 0 || !connection_->inTransaction()) return {};
-    return connection_->commit();
+    return connection_->commitShared();
 }
 
 Status PostgresEngine::lastRecordNumber(int64_t& number) {

@@ -17,8 +17,7 @@ std::unique_ptr<RecordFileEngine> makeEngine(const RecordLayout& layout, const s
 DatabaseTransaction::DatabaseTransaction(const std::string& database) {
     connection_ = pg::Connection::shared(database, begun_);
     if (!begun_.ok()) return;
-    if (connection_->batches == 0 && !connection_->inTransaction())
-        begun_ = connection_->statusOf(connection_->execute("BEGIN"));
+    if (connection_->batches == 0 && !connection_->inTransaction()) begun_ = connection_->beginShared();
     if (!begun_.ok()) return;
     ++connection_->batches;
     open_ = true;
@@ -26,14 +25,14 @@ DatabaseTransaction::DatabaseTransaction(const std::string& database) {
 
 DatabaseTransaction::~DatabaseTransaction() {
     if (!open_) return;
-    if (--connection_->batches == 0 && connection_->inTransaction()) connection_->execute("ROLLBACK");
+    if (--connection_->batches == 0) connection_->rollbackShared();
 }
 
 Status DatabaseTransaction::commit() {
     if (!open_) return begun_.ok() ? Status::of(err::kFileNotOpen) : begun_;
     open_ = false;
     if (--connection_->batches > 0) return {};
-    return connection_->commit();
+    return connection_->commitShared();
 }
 
 }  // namespace vandara::rt

@@ -53,6 +53,11 @@ void DOOR() {
     rt::setColor(7, 0);
     rt::clearScreen();
     rt::setHoldTime(std::chrono::seconds(60));
+    // A database that drops the connection in the middle of a session: nothing can be read or
+    // written any more, so the session ends at the first file operation that meets it.
+    rt::setUnreachableHandler([](const rt::RecordFile& file) {
+        FATALERROR(files::labelOf(file) + " - " + rt::errorText());
+    });
     G_OPENFILES();
     rt::setDefaultColor();
     files::CONTROL.get(1);

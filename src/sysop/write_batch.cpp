@@ -9,13 +9,6 @@ namespace vandara::sysop {
 namespace {
 // How long another node's write may have to wait for one of our batches.
 constexpr auto kBatchTime = std::chrono::milliseconds(200);
-
-// The label messages name the file by.
-std::string labelOf(const rt::RecordFile& file) {
-    for (const files::DataFile& entry : files::openingOrder())
-        if (&entry.file == &file) return std::string(entry.label);
-    return file.fileName();
-}
 }  // namespace
 
 WriteBatch::WriteBatch(std::initializer_list<rt::RecordFile*> files) : files_(files) { begin(); }
@@ -33,7 +26,7 @@ bool WriteBatch::end() {
     open_ = false;
     for (rt::RecordFile* file : files_) {
         file->endBatch();
-        if (rt::errorCode() != 0 && failure_.empty()) failure_ = labelOf(*file) + " - " + rt::errorText();
+        if (rt::errorCode() != 0 && failure_.empty()) failure_ = files::labelOf(*file) + " - " + rt::errorText();
     }
     return failure_.empty();
 }

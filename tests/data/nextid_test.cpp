@@ -16,13 +16,37 @@
 namespace vandara::test {
 namespace {
 
+using NextIdOnEachEngine = OnEachEngine<DataFilesTest>;
+
+// SQLite's own check of the files, on that engine.
+void expectSqliteFilesSound(Engine engine, std::initializer_list<const char*> names) {
+    if (engine != Engine::Sqlite) return;
+    for (const char* name : names) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(name, &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_stmt* check = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") << name;
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+    }
+}
+
+int64_t recordsOf(rt::RecordFile& file) {
+    int64_t count = 0;
+    file.setToStart();
+    while (file.next(), rt::errorCode() == 0) ++count;
+    return count;
+}
+
 int32_t storedCounter() {
     files::CONTROL.get(1);
     EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
     return CTL.ilNextItemID;
 }
 
-TEST_F(DataFilesTest, NextIdCountsOnFromTheDeliveredValueInEitherCase) {
+TEST_P(NextIdOnEachEngine, NextIdCountsOnFromTheDeliveredValueInEitherCase) {
     EXPECT_EQ(NEXTID("I"), 1);
     EXPECT_EQ(NEXTID("i"), 2);
     EXPECT_EQ(NEXTID("I"), 3);
@@ -65,7 +89,7 @@ TEST_F(DataFilesTest, NextIdEndsTheSessionWhenTheControlRecordIsMissing) {
 }
 
 // Eight nodes, each taking a thousand identifiers as fast as it can from one CONTROL.DAT.
-TEST_F(DataFilesTest, NodesTakingIdentifiersAtOnceNeverShareOne) {
+TEST_P(NextIdOnEachEngine, NodesTakingIdentifiersAtOnceNeverShareOne) {
     closeAll();
     constexpr int kNodes = 8, kEach = 1000;
     std::vector<std::unique_ptr<ChildProcess>> nodes;
@@ -90,9 +114,9 @@ TEST_F(DataFilesTest, NodesTakingIdentifiersAtOnceNeverShareOne) {
     EXPECT_EQ(storedCounter(), kNodes * kEach);
 }
 
-// A node killed while it adds items: every add that had returned is in the file, and the files
+// A node killed while it adds items: every add that had returned is in the file, and SQLite files
 // pass SQLite's own check.
-TEST_F(DataFilesTest, AWriterKilledInALoopOfAddsLosesNothingThatWasAdded) {
+TEST_P(NextIdOnEachEngine, AWriterKilledInALoopOfAddsLosesNothingThatWasAdded) {
     closeAll();
     ChildProcess writer([](ChildProcess& self) {
         files::ITEMS.open();
@@ -116,16 +140,7 @@ TEST_F(DataFilesTest, AWriterKilledInALoopOfAddsLosesNothingThatWasAdded) {
     writer.kill(SIGKILL);
     EXPECT_EQ(writer.wait(), 128 + SIGKILL);
 
-    for (const char* name : {"ITEMS.DAT", "CONTROL.DAT"}) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(name, &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        sqlite3_stmt* check = nullptr;
-        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
-        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") << name;
-        sqlite3_finalize(check);
-        sqlite3_close(db);
-    }
+    expectSqliteFilesSound(engine(), {"ITEMS.DAT", "CONTROL.DAT"});
     openAll();
     std::set<int64_t> stored;
     files::ITEMS.setToStart(ITM_IDKey);
@@ -133,6 +148,65 @@ TEST_F(DataFilesTest, AWriterKilledInALoopOfAddsLosesNothingThatWasAdded) {
     EXPECT_TRUE(std::includes(stored.begin(), stored.end(), added.begin(), added.end()));
     EXPECT_GE(storedCounter(), *stored.rbegin()) << "no identifier in the file can be handed out again";
 }
+
+// A node killed in the middle of a batch of items, their texts and their counts, written together
+// as the item form saves them: nothing of the batch is in the files, what came before is, and the
+// other nodes go on writing.
+TEST_P(NextIdOnEachEngine, AWriterKilledInTheMiddleOfABatchLeavesNoneOfIt) {
+    clear(ITM);
+    ITM.ilID = NEXTID("I");
+    ITM.s70Desc = "before";
+    files::ITEMS.add();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    closeAll();
+    ChildProcess writer([](ChildProcess& self) {
+        for (const auto& entry : files::openingOrder()) {
+            entry.file.open();
+            if (rt::errorCode() != 0) return 10;
+        }
+        std::vector<int32_t> ids;  // taken first, as the item form takes one when it opens
+        for (int i = 0; i < 50; ++i) ids.push_back(NEXTID("I"));
+        for (rt::RecordFile* file : {&files::ITEMS, &files::MEMO, &files::CAL}) file->beginBatch();
+        for (int i = 0; i < 50; ++i) {
+            clear(ITM);
+            ITM.ilID = ids[static_cast<size_t>(i)];
+            ITM.ilEventDate = 69765 + i;
+            ITM.s70Desc = "in the batch";
+            files::ITEMS.add();
+            clear(MMO);
+            MMO.ilID = ITM.ilID;
+            files::MEMO.add();
+            clear(CAL);
+            CAL.ilDate = ITM.ilEventDate;
+            CAL.isDayCount = 1;
+            files::CAL.add();
+            if (rt::errorCode() != 0) return 11;
+        }
+        self.sendToParent(1);
+        self.receiveFromParent();  // killed while it waits here, its batch open
+        return 12;
+    });
+    ASSERT_EQ(writer.receiveFromChild(), 1);
+    writer.kill(SIGKILL);
+    EXPECT_EQ(writer.wait(), 128 + SIGKILL);
+
+    expectSqliteFilesSound(engine(), {"ITEMS.DAT", "MEMO.DAT", "CAL.DAT", "CONTROL.DAT"});
+    openAll();
+    EXPECT_EQ(recordsOf(files::ITEMS), 1);
+    files::ITEMS.get(rt::RecordPointer{1});
+    EXPECT_EQ(ITM.s70Desc, "before");
+    EXPECT_EQ(recordsOf(files::MEMO), 0);
+    EXPECT_EQ(recordsOf(files::CAL), 0);
+    EXPECT_EQ(storedCounter(), 51) << "the identifiers were issued before the batch";
+
+    clear(ITM);
+    ITM.ilID = NEXTID("I");
+    files::ITEMS.add();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    EXPECT_EQ(recordsOf(files::ITEMS), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, NextIdOnEachEngine, everyEngine(), engineName);
 
 }  // namespace
 }  // namespace vandara::test

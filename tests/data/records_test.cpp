@@ -1,6 +1,7 @@
 // The record layouts byte for byte, clearing, the text buffers, and the key order of every key.
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -44,8 +45,10 @@ Record decode(const Bytes& image) {
     return record;
 }
 
+using StoredRecords = OnEachEngine<DataFilesTest>;
+
 // The bytes stored for a record, read straight from the SQLite file.
-Bytes storedBytes(const std::string& path, int64_t pointer) {
+Bytes sqliteBytes(const std::string& path, int64_t pointer) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* statement = nullptr;
@@ -169,7 +172,23 @@ TEST(RecordLayout, HandBuiltImagesDecodeIntoTheNamedFields) {
     EXPECT_EQ(cal.isEveningCount, -1);
 }
 
-TEST_F(DataFilesTest, RecordsAreStoredAsTheirExactBytes) {
+// The bytes stored for a record of a file ("items"), read straight from its store.
+Bytes storedBytes(Engine engine, const TestSchema* schema, const std::string& file, int64_t pointer) {
+    if (engine == Engine::Sqlite) {
+        std::string name = file + ".DAT";
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return sqliteBytes(name, pointer);
+    }
+    const std::string hex = schema->sql("SELECT encode(data, 'hex') FROM " + file + " WHERE id = " + std::to_string(pointer));
+    Bytes bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+TEST_P(StoredRecords, RecordsAreStoredAsTheirExactBytes) {
+    const auto storedBytes = [this](const std::string& file, int64_t pointer) {
+        return test::storedBytes(engine(), schema ? &*schema : nullptr, file, pointer);
+    };
     clear(ITM);
     ITM.ilID = 42;
     ITM.s40UserName = "Mary";
@@ -191,7 +210,7 @@ TEST_F(DataFilesTest, RecordsAreStoredAsTheirExactBytes) {
     putLong(expected, 56, 69990);
     putText(expected, 64, 70, "Swap meet");
     expected[134] = 'Y';
-    EXPECT_EQ(storedBytes("ITEMS.DAT", files::ITEMS.pointer()), expected);
+    EXPECT_EQ(storedBytes("items", files::ITEMS.pointer()), expected);
 
     clear(ITM);
     files::ITEMS.get(files::ITEMS.pointer());
@@ -204,7 +223,7 @@ TEST_F(DataFilesTest, RecordsAreStoredAsTheirExactBytes) {
     Bytes memo = clearedImage(5604, {{4, 5604}});
     putLong(memo, 0, 42);
     putText(memo, 4 + 70, 70, "second line");
-    EXPECT_EQ(storedBytes("MEMO.DAT", files::MEMO.pointer()), memo);
+    EXPECT_EQ(storedBytes("memo", files::MEMO.pointer()), memo);
 }
 
 TEST(WorkText, IsEightyLinesOfSeventyCharactersSeenAsOneText) {
@@ -254,7 +273,7 @@ void expectKeyOrder(rt::RecordFile& file, Record& buffer, const rt::KeyDefinitio
     EXPECT_EQ(backward, expected);
 }
 
-TEST_F(DataFilesTest, ItemKeysListItemsInKeyOrder) {
+TEST_P(StoredRecords, ItemKeysListItemsInKeyOrder) {
     using Fill = std::function<void(ItemRecord&)>;
     auto item = [](int32_t id, int32_t date, int32_t time, int32_t removeAfter = 0) -> Fill {
         return [=](ItemRecord& r) {
@@ -286,7 +305,7 @@ TEST_F(DataFilesTest, ItemKeysListItemsInKeyOrder) {
                    {5, 3, 1, 0, 4});
 }
 
-TEST_F(DataFilesTest, UserKeysListUsersInKeyOrder) {
+TEST_P(StoredRecords, UserKeysListUsersInKeyOrder) {
     using Fill = std::function<void(UserRecord&)>;
     auto user = [](std::string_view name, std::string_view part1 = "", std::string_view part2 = "",
                    int32_t reserved = 0) -> Fill {
@@ -306,14 +325,14 @@ TEST_F(DataFilesTest, UserKeysListUsersInKeyOrder) {
                    {3, 2});
 }
 
-TEST_F(DataFilesTest, MemoAndCountKeysListInKeyOrder) {
+TEST_P(StoredRecords, MemoAndCountKeysListInKeyOrder) {
     auto memo = [](int32_t id) { return std::function<void(MemoRecord&)>([=](MemoRecord& r) { r.ilID = id; }); };
     expectKeyOrder(files::MEMO, MMO, MMO_IDKey, {memo(9), memo(0), memo(2)}, {2, 0});
     auto date = [](int32_t d) { return std::function<void(CalRecord&)>([=](CalRecord& r) { r.ilDate = d; }); };
     expectKeyOrder(files::CAL, CAL, CAL_DateKey, {date(5), date(3), date(5)}, {1, 0, 2});
 }
 
-TEST_F(DataFilesTest, UniqueKeysRefuseEqualValues) {
+TEST_P(StoredRecords, UniqueKeysRefuseEqualValues) {
     struct Case {
         const char* what;
         std::function<void()> first, second;
@@ -344,7 +363,7 @@ TEST_F(DataFilesTest, UniqueKeysRefuseEqualValues) {
     }
 }
 
-TEST_F(DataFilesTest, TheDeliveredControlRecordIsRecordOne) {
+TEST_P(StoredRecords, TheDeliveredControlRecordIsRecordOne) {
     clear(CTL);
     files::CONTROL.get(1);
     ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
@@ -359,6 +378,8 @@ TEST_F(DataFilesTest, TheDeliveredControlRecordIsRecordOne) {
     for (int i = 0; i < 32; ++i) expected[23 + i] = basic[i], expected[55 + i] = static_cast<unsigned char>(i);
     EXPECT_EQ(imageOf(CTL), expected) << "reserved fields blank or zero";
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoredRecords, everyEngine(), engineName);
 
 }  // namespace
 }  // namespace vandara::test

@@ -11,11 +11,12 @@ using rt::err::kRecordHeld;
 
 class RecordBatchTest : public RecordFileTest {
 protected:
-    // The names another station reads from the file, in record order.
-    std::vector<std::string> namesSeenByAnotherStation() {
-        ChildProcess reader([this](ChildProcess& self) {
+    // The names another station reads from the file (the fixture's unless given), in record
+    // order, by their first letters.
+    std::vector<std::string> namesSeenByAnotherStation(const std::string& of = {}) {
+        ChildProcess reader([&](ChildProcess& self) {
             TestRecord record{};
-            rt::RecordFile other(testLayout, path(), &record);
+            rt::RecordFile other(testLayout, of.empty() ? path() : of, &record);
             other.open();
             other.setToStart();
             for (other.next(); rt::errorCode() == 0; other.next()) self.sendToParent(record.name[0]);
@@ -91,6 +92,52 @@ TEST_P(RecordBatchTest, AnotherStationsHoldStillRefusesWritesInABatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordBatchTest, everyEngine(), engineName);
+
+// Writes to another file while a batch is open (an identifier taken under its hold in the middle
+// of a save) count on their own: read back at once, a refused one spoiling nothing, all of them
+// there for every station once the batch has ended.
+TEST_P(RecordBatchTest, WritesToAnotherFileDuringABatchStandOnTheirOwn) {
+    const std::string otherPath = dir.file("OTHER.DAT");
+    rt::createRecordFile(testLayout, otherPath);
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    TestRecord otherBuffer{};
+    rt::RecordFile other(testLayout, otherPath, &otherBuffer);
+    other.open();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+
+    file.beginBatch();
+    addAll({makeRecord("a", 1)});
+    for (const char* name : {"x", "X", "y"}) {
+        otherBuffer = makeRecord(name, 2);
+        other.add();
+        EXPECT_EQ(rt::errorCode(), std::string(name) == "X" ? kDuplicateKey : 0) << name;
+    }
+    other.hold();
+    other.get(rt::RecordPointer{1});
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    otherBuffer = makeRecord("z", 3);
+    other.rewrite();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    other.release();
+    other.setToStart();
+    other.next();
+    EXPECT_EQ(nameOf(otherBuffer), "z") << "this station reads its own write";
+    file.endBatch();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+
+    EXPECT_EQ(namesSeenByAnotherStation(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(namesSeenByAnotherStation(otherPath), (std::vector<std::string>{"z", "y"}));
+    other.close();
+    ChildProcess holder([&](ChildProcess&) {
+        TestRecord record{};
+        rt::RecordFile again(testLayout, otherPath, &record);
+        again.open();
+        again.hold(0);
+        again.get(rt::RecordPointer{1});
+        return rt::errorCode();
+    });
+    EXPECT_EQ(holder.wait(), 0) << "the hold was given up";
+}
 
 }  // namespace
 }  // namespace vandara::test
