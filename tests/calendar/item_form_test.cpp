@@ -248,7 +248,8 @@ private:
     ChildProcess child_;
 };
 
-class TwoStations : public ItemForm {
+// On each engine: SQLite files on one machine, or the tables of a database.
+class TwoStations : public OnEachEngine<ItemForm> {
 protected:
     // This station opens the form on the item once the other station is there, and lets the
     // other one go on at the form's first wait.
@@ -264,7 +265,7 @@ protected:
     }
 };
 
-TEST_F(TwoStations, BothOpenOneItemAndTheSecondSaveIsRefused) {
+TEST_P(TwoStations, BothOpenOneItemAndTheSecondSaveIsRefused) {
     const rt::RecordPointer item =
         add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "Club night", .text = {"Bring snacks"}});
     closeAll();
@@ -298,7 +299,7 @@ TEST_F(TwoStations, BothOpenOneItemAndTheSecondSaveIsRefused) {
     expectCountsMatchItems();
 }
 
-TEST_F(TwoStations, AnItemRemovedByTheOtherWhileOpenIsAddedBackBySaving) {
+TEST_P(TwoStations, AnItemRemovedByTheOtherWhileOpenIsAddedBackBySaving) {
     const rt::RecordPointer item =
         add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "Club night", .text = {"Bring snacks"}});
     const int32_t id = storedItem(item).ilID;
@@ -321,6 +322,8 @@ TEST_F(TwoStations, AnItemRemovedByTheOtherWhileOpenIsAddedBackBySaving) {
     EXPECT_EQ(storedCounts(), (DateCounts{{jan10(), {0, 1}}}));
     expectCountsMatchItems();
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TwoStations, everyEngine(), engineName);
 
 }  // namespace
 }  // namespace vandara::test

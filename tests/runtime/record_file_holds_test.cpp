@@ -1,7 +1,11 @@
 // Record holds between stations: separate processes on one file, as BBS nodes are.
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <thread>
 
+#include "platform/clock.h"
+#include "platform/settings.h"
 #include "platform/signals.h"
 #include "record_file_fixture.h"
 #include "runtime/control.h"
@@ -188,6 +192,84 @@ TEST_P(RecordHoldTest, AKilledHoldersHoldLastsNoLongerThanTheHoldTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordHoldTest, everyEngine(), engineName);
+
+// Nodes on two machines sharing one database, played by stations with host names of their own
+// and clocks hours apart (as VANDARA_STATION_HOST and VANDARA_CLOCK set them for the door). Only
+// the server's clock tells a hold's age: whichever machine's clock runs ahead, a hold lasts the
+// hold time, no less (a live holder keeps it) and no more (a dead one's is broken).
+class HoldsAcrossMachines : public RecordHoldTest {
+protected:
+    Engine engine() const override { return Engine::Postgres; }
+
+    // In a child: this station is a node of another machine, whose clock is hours off.
+    static void becomeMachine(const char* host, int hoursAhead) {
+        setenv("VANDARA_STATION_HOST", host, 1);
+        const time_t then = time(nullptr) + hoursAhead * 3600;
+        std::tm local{};
+        localtime_r(&then, &local);
+        char instant[32];
+        std::strftime(instant, sizeof instant, "%Y-%m-%d %H:%M:%S", &local);
+        setenv("VANDARA_CLOCK", instant, 1);
+        platform::clock().configure(platform::setting("VANDARA_CLOCK"));
+    }
+};
+
+TEST_F(HoldsAcrossMachines, AHoldLastsTheHoldTimeWhicheverClockRunsAhead) {
+    struct Case {
+        const char* what;
+        int holderHours, askerHours;
+        bool holderKilled;
+    };
+    const Case cases[] = {
+        {"a live holder whose clock is behind", -3, 3, false},
+        {"a dead holder whose clock is ahead", 3, -3, true},
+    };
+    constexpr auto kHold = 2s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::setHoldTime(kHold);
+        auto holder = otherStation([&](rt::RecordFile& other) {
+            becomeMachine("alpha", c.holderHours);
+            rt::setHoldTime(kHold);
+            holdFirst(other);
+        });
+        ASSERT_EQ(holder->receiveFromChild(), kHeld);
+        const auto held = std::chrono::steady_clock::now();
+        EXPECT_TRUE(schema->sql("SELECT station FROM vandara_holds").starts_with("alpha:"));
+        if (c.holderKilled) {
+            holder->kill(SIGKILL);
+            EXPECT_EQ(holder->wait(), 128 + SIGKILL);
+        }
+        ChildProcess asker([&](ChildProcess& self) {
+            becomeMachine("beta", c.askerHours);
+            rt::setHoldTime(kHold);
+            TestRecord record{};
+            rt::RecordFile mine(testLayout, path(), &record);
+            mine.open();
+            mine.hold(0);
+            mine.get(rt::RecordPointer{1});
+            self.sendToParent(rt::errorCode());  // at once: the hold is in force
+            mine.hold(30);
+            mine.get(rt::RecordPointer{1});
+            self.sendToParent(rt::errorCode());  // once it has lasted the hold time
+            self.receiveFromParent();
+            return 0;
+        });
+        EXPECT_EQ(asker.receiveFromChild(), kRecordHeld);
+        EXPECT_EQ(asker.receiveFromChild(), 0);
+        const auto waited = std::chrono::steady_clock::now() - held;
+        EXPECT_GE(waited, kHold - 200ms) << "not broken before its time";
+        EXPECT_TRUE(schema->sql("SELECT station FROM vandara_holds").starts_with("beta:"));
+        asker.sendToChild(kGoOn);
+        EXPECT_EQ(asker.wait(), 0);
+        if (!c.holderKilled) {
+            holder->sendToChild(kGoOn);
+            holder->receiveFromChild();
+            holder->sendToChild(kGoOn);
+            EXPECT_EQ(holder->wait(), 0);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace vandara::test
