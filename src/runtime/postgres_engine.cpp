@@ -771,7 +771,9 @@ Status PostgresEngine::endBatch() {
     readAhead_.drop();
     if (!inBatch_ || !connection_) return {};
     inBatch_ = false;
-    if (--connection_->batches > 0 || !connection_->inTransaction()) return {};
+    const bool last = --connection_->batches == 0;
+    if (connection_->lost()) return connection_->lostStatus();  // the server kept nothing of it
+    if (!last || !connection_->inTransaction()) return {};
     return connection_->commitShared();
 }
 

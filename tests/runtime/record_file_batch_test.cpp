@@ -139,5 +139,49 @@ TEST_P(RecordBatchTest, WritesToAnotherFileDuringABatchStandOnTheirOwn) {
     EXPECT_EQ(holder.wait(), 0) << "the hold was given up";
 }
 
+// The database drops the connection in the middle of a batch (the server restarted, the network
+// gone): the writes of the batch are not kept, every operation after it fails with a clear text,
+// and the program hears of it once, at the first one.
+class LostConnection : public RecordBatchTest {
+protected:
+    Engine engine() const override { return Engine::Postgres; }
+    void TearDown() override {
+        rt::setUnreachableHandler(nullptr);
+        RecordBatchTest::TearDown();
+    }
+
+    // Ends this station's connection from the server's side.
+    void cutConnection() const {
+        schema->sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'vandara " +
+                    rt::stationName() + "'");
+    }
+};
+
+TEST_F(LostConnection, KeepsNothingOfTheBatchAndFailsEveryOperationAfter) {
+    std::vector<std::string> told;
+    rt::setUnreachableHandler([&](const rt::RecordFile& lost) { told.push_back(lost.fileName()); });
+    addAll({makeRecord("a", 1)});
+    file.beginBatch();
+    addAll({makeRecord("b", 2), makeRecord("c", 3)});
+    cutConnection();
+
+    buffer = makeRecord("d", 4);
+    file.add();
+    EXPECT_EQ(rt::errorCode(), rt::err::kDatabaseUnreachable);
+    EXPECT_EQ(rt::errorText(), "DATABASE CONNECTION LOST");
+    file.get(rt::RecordPointer{1});
+    EXPECT_EQ(rt::errorText(), "DATABASE CONNECTION LOST");
+    file.endBatch();
+    EXPECT_EQ(rt::errorText(), "DATABASE CONNECTION LOST");
+    EXPECT_EQ(told, std::vector<std::string>{path()}) << "told once, at the first operation";
+
+    file.close();
+    EXPECT_EQ(namesSeenByAnotherStation(), (std::vector<std::string>{"a"}));
+    file.open();
+    EXPECT_EQ(rt::errorCode(), 0) << "a new connection: " << rt::errorText();
+    file.setToStart();
+    EXPECT_EQ(walk(true), (std::vector<rt::RecordPointer>{1}));
+}
+
 }  // namespace
 }  // namespace vandara::test

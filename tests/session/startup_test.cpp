@@ -13,6 +13,7 @@
 #include "runtime/record_file.h"
 #include "support/program_run.h"
 #include "support/temp_directory.h"
+#include "support/test_database.h"
 
 namespace vandara::test {
 namespace {
@@ -106,6 +107,53 @@ TEST_P(StartUp, ShowsItsMessageAndEndsWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartUp, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// With VANDARA_DATABASE: a server that cannot be reached, and a database where vandara-setup was
+// never run. The run ends on the first file with its label; the log tells the sysop why, and no
+// password appears anywhere.
+TEST(StartUpOnADatabase, ShowsTheFilesLabelAndAClearText) {
+    TestSchema schema;
+    ASSERT_EQ(schema.failure(), "");
+    TempDirectory dir;
+    const std::string password = "s3cret-Passw0rd";
+    struct Case {
+        const char* what;
+        std::string setting;
+        std::string out;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"a server that cannot be reached",
+         "host=" + (dir.path() / "nowhere").string() + " dbname=bbs user=sysop password=" + password,
+         "CONTROL - CANNOT REACH THE DATABASE\n\r", "database: cannot connect: "},
+        {"a URI with a password that cannot be reached",
+         "postgresql://sysop:" + password + "@/bbs?host=" + (dir.path() / "nowhere").string(),
+         "CONTROL - CANNOT REACH THE DATABASE\n\r", "database: cannot connect: "},
+        {"a setting libpq cannot read", "postgresql://sysop:" + password + "@[::1/bbs",
+         "CONTROL - VANDARA_DATABASE IS NOT A CONNECTION STRING\n\r", "is not a connection string"},
+        {"a database without the tables", schema.setting(), "CONTROL - FILE NOT FOUND\n\r", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir.path() / "VANDARA.LOG");
+        ProgramOptions options;
+        options.environment = {{"VANDARA_DATABASE", c.setting}};
+        const ProgramRun run = runProgram(dir.path(), {"/LOCAL"}, options);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.out, c.out) << run.err;
+        EXPECT_EQ(run.status, 1);
+        const std::string log = fileText(dir.path() / "VANDARA.LOG");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        for (const std::string& shown : {run.out, run.err, log})
+            EXPECT_EQ(shown.find(password), std::string::npos) << shown;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "CONTROL.DAT")) << "no data file is made or opened";
+}
 
 }  // namespace
 }  // namespace vandara::test
