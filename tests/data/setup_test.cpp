@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "support/data_files_fixture.h"
+#include "support/test_database.h"
+#include "runtime/record_store.h"
 
 namespace vandara::test {
 namespace {
@@ -16,6 +20,13 @@ struct SetupRun {
     int status;
     std::string output;  // standard output and standard error together
 };
+
+// An argument as the shell passes it on untouched.
+std::string quoted(const std::string& argument) {
+    std::string out = "'";
+    for (char c : argument) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
 
 SetupRun runSetup(const std::string& arguments) {
     const std::string command = std::string(VANDARA_SETUP_BINARY) + " " + arguments + " 2>&1";
@@ -99,6 +110,13 @@ TEST(VandaraSetup, ReportsEveryFailureWithAMessageAndANonZeroExit) {
         {"two directories", "a b", "usage: vandara-setup DIR"},
         {"a file where the directory should be", (dir.path() / "plain").string(), "plain is not a directory"},
         {"a directory under a file", (dir.path() / "plain" / "sub").string(), "cannot create"},
+        {"a database without its URI", "--database", "usage: vandara-setup DIR"},
+        {"a directory and a database", "a --database b", "usage: vandara-setup DIR"},
+        {"a copy without a database", "--copy a", "usage: vandara-setup DIR"},
+        {"an option of no use", "--databases b", "usage: vandara-setup DIR"},
+        {"a server that cannot be reached",
+         "--database " + quoted("host=" + (dir.path() / "nowhere").string() + " password=s3cret-word"),
+         "cannot use the database: CANNOT REACH THE DATABASE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,6 +125,151 @@ TEST(VandaraSetup, ReportsEveryFailureWithAMessageAndANonZeroExit) {
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
     EXPECT_EQ(contents(dir.path()).size(), 1u);
+    EXPECT_EQ(runSetup("--database " + quoted("host=/nowhere password=s3cret-word")).output.find("s3cret"),
+              std::string::npos)
+        << "no password is shown";
+}
+
+// On a database: the tables of a schema of the test's own.
+class VandaraSetupOnADatabase : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(schema.failure(), ""); }
+
+    // The tables of the schema, by name.
+    std::string tables() const {
+        return schema.sql("SELECT string_agg(tablename, ' ' ORDER BY tablename) FROM pg_tables WHERE schemaname = '" +
+                          schema.name() + "'");
+    }
+
+    TestSchema schema;
+};
+
+TEST_F(VandaraSetupOnADatabase, MakesTheTablesTheProgramOpensOnceAndOnlyOnce) {
+    const SetupRun run = runSetup("--database " + quoted(schema.setting()));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "created CONTROL.DAT in the database\ncreated USERS.DAT in the database\ncreated ITEMS.DAT in the "
+              "database\ncreated MEMO.DAT in the database\ncreated CAL.DAT in the database\n");
+    EXPECT_EQ(tables(), "cal control items memo users vandara_holds vandara_meta");
+
+    TempDirectory dir;
+    dir.enter();
+    for (const auto& entry : files::openingOrder()) {
+        entry.file.open();
+        EXPECT_EQ(rt::errorCode(), 0) << entry.label << " - " << rt::errorText();
+    }
+    clear(CTL);
+    files::CONTROL.get(1);
+    EXPECT_EQ(rt::errorCode(), 0);
+    EXPECT_EQ(CTL.s32BasicColors[4], 7);
+    EXPECT_EQ(CTL.s32AnsiColors[4], 4);
+    for (const auto& entry : files::openingOrder()) entry.file.close();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no data file is made";
+
+    const SetupRun again = runSetup("--database " + quoted(schema.setting()));
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.output.find("the table control already exists in the database; nothing was changed"),
+              std::string::npos)
+        << again.output;
+    EXPECT_EQ(schema.sql("SELECT count(*) FROM control"), "1");
+}
+
+TEST_F(VandaraSetupOnADatabase, MakesAllTheTablesOrNone) {
+    schema.sql("CREATE TABLE cal (sysops_own text)");
+    const SetupRun run = runSetup("--database " + quoted(schema.setting()));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("the table cal already exists in the database; nothing was changed"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(tables(), "cal") << "the four tables made before it are gone again";
+}
+
+// Every record of a file with its number, in record-number order, as the engine reads it.
+std::vector<std::pair<int64_t, std::string>> everyRecord(const rt::RecordLayout& layout, const std::string& path,
+                                                         const std::string& database) {
+    std::vector<unsigned char> buffer(layout.size);
+    rt::RecordFile file(layout, path, buffer.data(), rt::makeEngine(layout, database));
+    file.open();
+    EXPECT_EQ(rt::errorCode(), 0) << path << ": " << rt::errorText();
+    std::vector<std::pair<int64_t, std::string>> records;
+    file.setToStart();
+    while (file.next(), rt::errorCode() == 0)
+        records.emplace_back(file.pointer(), std::string(buffer.begin(), buffer.end()));
+    return records;
+}
+
+TEST_F(VandaraSetupOnADatabase, CopyMovesEveryRecordUnderItsNumberInOneTransaction) {
+    TempDirectory source;
+    ASSERT_FALSE(installDataFiles(source.path()));
+    {
+        ItemRecord item;
+        rt::RecordFile items(itemsLayout, source.file("ITEMS.DAT"), &item, rt::makeSqliteEngine(itemsLayout));
+        MemoRecord memo;
+        rt::RecordFile texts(memoLayout, source.file("MEMO.DAT"), &memo, rt::makeSqliteEngine(memoLayout));
+        items.open();
+        texts.open();
+        for (int32_t id = 1; id <= 30; ++id) {
+            clear(item);
+            item.ilID = id;
+            item.s40UserName = id % 2 ? "Vandara_Sysop" : "JANE DOE:TOWN";
+            item.ilEventDate = 69765 + id % 4;
+            item.ilEventTime = id % 3 ? 6480001 : 0;
+            item.s70Desc = "Item " + std::to_string(id);
+            items.add();
+            ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+            if (id % 5 == 0) {
+                clear(memo);
+                memo.ilID = id;
+                memo.s70Line[0] = "Text of " + std::to_string(id);
+                texts.add();
+            }
+        }
+        for (const rt::RecordPointer gone : {5, 30}) {  // the last one too: 30 stays handed out
+            items.get(gone);
+            items.remove();
+            ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+        }
+    }
+    const std::string copy = "--copy " + quoted(source.path().string()) + " --database " + quoted(schema.setting());
+
+    std::filesystem::rename(source.path() / "MEMO.DAT", source.path() / "MEMO.OLD");
+    const SetupRun broken = runSetup(copy);
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.output.find("MEMO.DAT - FILE NOT FOUND"), std::string::npos) << broken.output;
+    EXPECT_EQ(tables(), "") << "the files copied before it are gone again";
+    std::filesystem::rename(source.path() / "MEMO.OLD", source.path() / "MEMO.DAT");
+
+    const SetupRun run = runSetup(copy);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("copied ITEMS.DAT: 28 records"), std::string::npos) << run.output;
+    for (const auto& entry : files::openingOrder()) {
+        SCOPED_TRACE(entry.file.fileName());
+        EXPECT_EQ(everyRecord(entry.file.layout(), entry.file.fileName(), schema.setting()),
+                  everyRecord(entry.file.layout(), source.file(entry.file.fileName()), ""));
+    }
+    EXPECT_EQ(schema.sql("SELECT count(*) FROM control") + schema.sql("SELECT count(*) FROM items") +
+                  schema.sql("SELECT count(*) FROM memo"),
+              "1286");
+
+    ItemRecord item;
+    clear(item);
+    item.ilID = 31;
+    rt::RecordFile items(itemsLayout, "ITEMS.DAT", &item, rt::makeEngine(itemsLayout, schema.setting()));
+    items.open();
+    items.add();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    EXPECT_EQ(items.pointer(), 31) << "no record number is handed out twice";
+    clear(item);
+    item.ilEventDate = 69765 + 3;
+    items.set(ITM_DateTimeKey);
+    items.next();
+    EXPECT_EQ(items.pointer(), 3) << "the keys were made from the records";
+    items.close();
+
+    const SetupRun again = runSetup(copy);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.output.find("the table control already exists in the database; nothing was changed"),
+              std::string::npos)
+        << again.output;
 }
 
 }  // namespace
