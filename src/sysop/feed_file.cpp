@@ -8,7 +8,8 @@
 
 namespace vandara::sysop {
 
-FeedFile::FeedFile(std::string procedure, std::string name) : procedure_(std::move(procedure)), name_(std::move(name)) {}
+FeedFile::FeedFile(std::string procedure, std::string name)
+    : procedure_(std::move(procedure)), name_(std::move(name)) {}
 
 bool FeedFile::create() {
     failed_ = false;

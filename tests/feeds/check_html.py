@@ -9,20 +9,12 @@ import argparse
 import calendar
 import datetime
 import json
-import sys
 
 import html5lib
 
 import feed_data
 
-failures = []
-
-
-def expect(condition, what):
-    if not condition:
-        failures.append(what)
-    return condition
-
+from feed_data import expect, failures
 
 def text_of(element):
     return "".join(element.itertext())
@@ -174,6 +166,4 @@ def main():
 
 
 main()
-for failure in failures[:40]:
-    print(failure)
-sys.exit(1 if failures else 0)
+feed_data.finish()

@@ -9,21 +9,13 @@ split UTF-8 character). With --json, writes what the events must hold for the ic
 import argparse
 import datetime
 import json
-import sys
 
 import icalendar
 import pytz
 
 import feed_data
 
-failures = []
-
-
-def expect(condition, what):
-    if not condition:
-        failures.append(what)
-    return condition
-
+from feed_data import expect, failures
 
 def check_lines(raw):
     expect(raw.endswith(b"\r\n"), "the file ends with CR LF")
@@ -146,6 +138,4 @@ def main():
 
 
 main()
-for failure in failures[:40]:
-    print(failure)
-sys.exit(1 if failures else 0)
+feed_data.finish()

@@ -5,6 +5,7 @@ import datetime
 import re
 import sqlite3
 import struct
+import sys
 import zoneinfo
 
 # ITEMS.DAT: ID, poster, remove-after, event date, event time, date added, reserved, description,
@@ -78,3 +79,19 @@ def instant(date, time, zone):
     """Seconds since 1970 UTC of a local date and time in the zone."""
     local = datetime.datetime.combine(date, time, tzinfo=zoneinfo.ZoneInfo(zone))
     return int(local.timestamp())
+
+
+# What a check found wrong, told at its end.
+failures = []
+
+
+def expect(condition, what):
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def finish():
+    for failure in failures[:40]:
+        print(failure)
+    sys.exit(1 if failures else 0)

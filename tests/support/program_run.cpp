@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace vandara::test {
 
@@ -82,6 +83,11 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+std::string fileContents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines) {

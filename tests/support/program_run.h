@@ -29,6 +29,9 @@ struct ProgramOptions {
 ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
                       const ProgramOptions& options = {});
 
+// All the bytes of a file the program wrote (none when it is not there).
+std::string fileContents(const std::filesystem::path& path);
+
 // The lines of a DOOR.SYS, written with CR LF line ends.
 void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines);
 

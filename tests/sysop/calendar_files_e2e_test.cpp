@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <iterator>
 
 #include "calendar/getmemo.h"
 #include "calendar/updcf.h"
@@ -20,11 +19,6 @@ namespace vandara::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // How the door is run, and so what the readers must find.
 struct DoorRun {
@@ -108,9 +102,12 @@ protected:
         const ProgramRun python = reader(VANDARA_PYTHON3, arguments);
         EXPECT_EQ(python.status, 0) << "html5lib:\n" << python.out << python.err;
         if (!fs::exists(dir.path() / "expected-grid.json")) return;
-        fs::create_directories(VANDARA_SCREENSHOTS);
+        // Kept in the build tree for a look, one folder per test.
+        const fs::path shots =
+            fs::path(VANDARA_SCREENSHOTS) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(shots);
         const ProgramRun node = reader("node", {script("check_page.mjs"), dir.file("vandara.html"),
-                                                dir.file("expected-grid.json"), VANDARA_SCREENSHOTS});
+                                                dir.file("expected-grid.json"), shots.string()});
         EXPECT_EQ(node.status, 0) << "Chromium:\n" << node.out << node.err;
     }
 
@@ -156,7 +153,7 @@ TEST_F(CalendarFiles, TheFeedAndThePageShowEveryItemAndStandBesideTheBulletinsIn
     EXPECT_EQ(result.out, "Session Over\n\n\rProgram Completed Normally\n\r");
     for (const char* name : {"todaycal.asc", "todaycal.ans", "tmrwcal.asc", "tmrwcal.ans"})
         EXPECT_TRUE(fs::is_regular_file(dir.path() / name)) << name;
-    const std::string log = readFile(dir.path() / "VANDARA.LOG");
+    const std::string log = fileContents(dir.path() / "VANDARA.LOG");
     EXPECT_NE(log.find(": wrote vandara.ics\n"), std::string::npos) << log;
     EXPECT_NE(log.find(": wrote vandara.html\n"), std::string::npos) << log;
     checkFeed(run);
@@ -202,7 +199,7 @@ TEST_F(CalendarFiles, AnEmptyCalendarIsStillACalendarAndAPage) {
     const DoorRun run;
     const ProgramRun result = door({"/ICAL", "/HTML"}, run);
     EXPECT_EQ(result.status, 0) << result.out;
-    EXPECT_EQ(readFile(dir.path() / "vandara.ics").find("BEGIN:VEVENT"), std::string::npos);
+    EXPECT_EQ(fileContents(dir.path() / "vandara.ics").find("BEGIN:VEVENT"), std::string::npos);
     checkFeed(run);
     checkPage(run);
 }
@@ -287,7 +284,7 @@ TEST_F(CalendarFiles, AFileThatCannotBeWrittenIsToldByNameAndTheOldOneStays) {
         options.fileSizeLimit = c.fileSizeLimit;
         const ProgramRun result = door({"/ICAL", "/HTML"}, DoorRun{}, {}, options);
         EXPECT_EQ(result.status, 1) << result.out << result.err;
-        const std::string log = readFile(dir.path() / "VANDARA.LOG");
+        const std::string log = fileContents(dir.path() / "VANDARA.LOG");
         for (const std::string& told : c.told) {
             EXPECT_NE(result.out.find(told), std::string::npos) << result.out;
             EXPECT_NE(log.find(told), std::string::npos) << log;
@@ -296,10 +293,10 @@ TEST_F(CalendarFiles, AFileThatCannotBeWrittenIsToldByNameAndTheOldOneStays) {
             const bool written = std::find(c.written.begin(), c.written.end(), name) != c.written.end();
             const fs::path path = dir.path() / name;
             if (written) {
-                EXPECT_NE(readFile(path), std::string("the old ") + name);
+                EXPECT_NE(fileContents(path), std::string("the old ") + name);
                 EXPECT_NE(log.find(std::string(": wrote ") + name), std::string::npos) << log;
             } else if (fs::is_regular_file(path)) {
-                EXPECT_EQ(readFile(path), std::string("the old ") + name);
+                EXPECT_EQ(fileContents(path), std::string("the old ") + name);
             }
         }
         // Nothing half-written is left beside them.
@@ -319,7 +316,8 @@ TEST_F(CalendarFiles, ANumberOfPastDaysThatIsNoneIsRefusedBeforeAnythingIsWritte
     const Case cases[] = {
         {{"/TODAYBULL", "/ICAL:soon"}, "", "MAIN - SOON is an invalid number of past days\n\r"},
         {{"/ICAL:-3"}, "", "MAIN - -3 is an invalid number of past days\n\r"},
-        {{"/ICAL"}, "a week", "ICAL - vandara.ics - VANDARA_ICAL_PAST_DAYS is not a number of days from 0 to 100000\n\r"},
+        {{"/ICAL"}, "a week",
+         "ICAL - vandara.ics - VANDARA_ICAL_PAST_DAYS is not a number of days from 0 to 100000\n\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told);

@@ -60,7 +60,8 @@ TEST(IcalTimeZone, RulesOfEachHemisphereAndOfHalfHours) {
         // The rules the United States gave up in 2007 are counted out; the new ones go on.
         {"America/New_York", rt::DATE(3, 23, 2005), rt::DATE(3, 9, 2008),
          component("America/New_York",
-                   {{"STANDARD", "20041031T020000", "-0400", "-0500", "EST", "FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU;COUNT=3"},
+                   {{"STANDARD", "20041031T020000", "-0400", "-0500", "EST",
+                     "FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU;COUNT=3"},
                     {"DAYLIGHT", "20050403T020000", "-0500", "-0400", "EDT", "FREQ=YEARLY;BYMONTH=4;BYDAY=1SU;COUNT=2"},
                     {"DAYLIGHT", "20070311T020000", "-0500", "-0400", "EDT", "FREQ=YEARLY;BYMONTH=3;BYDAY=2SU"},
                     {"STANDARD", "20071104T020000", "-0400", "-0500", "EST", "FREQ=YEARLY;BYMONTH=11;BYDAY=1SU"}})},
