@@ -204,6 +204,23 @@ TEST_F(CalendarFiles, AnEmptyCalendarIsStillACalendarAndAPage) {
     checkPage(run);
 }
 
+// December's page goes on with January of the next year; the feed goes on past the year's end.
+TEST_F(CalendarFiles, TheYearRollsOverOnThePageAndInTheFeed) {
+    DoorRun run;
+    run.now = "2026-12-20 10:00";
+    const int32_t december20 = rt::DATE(12, 20, 2026);
+    addItem(december20, rt::timeValue(20, 0), "Winter solstice party");
+    addItem(rt::DATE(12, 31, 2026), rt::timeValue(23, 30), "New Year's Eve");
+    addItem(rt::DATE(1, 1, 2027), 0, "New Year's Day");
+    addItem(rt::DATE(1, 31, 2027), rt::timeValue(9, 0), "The last of January");
+    addItem(rt::DATE(2, 1, 2027), rt::timeValue(9, 0), "Past the page");
+    const ProgramRun result = door({"/ICAL", "/HTML"}, run);
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(fileContents(dir.path() / "vandara.html").find(">JANUARY 2027</h2>"), std::string::npos);
+    checkFeed(run);
+    checkPage(run);
+}
+
 // Local times go out with the system's zone, backed by a VTIMEZONE made from its rules: zones on
 // either side of the equator and of Greenwich, one without changes, one whose rules changed within
 // the span of the feed, and one with a change on a half hour.
