@@ -76,11 +76,4 @@ bool publishPosters() {
     return value == "YES" || value == "Y" || value == "1" || value == "ON" || value == "TRUE";
 }
 
-std::string glyphs(std::string_view cp437) {
-    std::string out;
-    out.reserve(cp437.size());
-    for (const char c : cp437) appendGlyph(out, static_cast<unsigned char>(c));
-    return out;
-}
-
 }  // namespace vandara::sysop

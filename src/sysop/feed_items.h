@@ -1,5 +1,5 @@
 // What the calendar feed and the calendar page share: the walk over the items of a span of dates
-// with their texts, the sysop's settings for both, and the items' text in UTF-8.
+// with their texts, the sysop's settings for both, and the glyphs of code page 437 in UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +34,5 @@ inline void appendGlyph(std::string& out, unsigned char byte) {
     else
         platform::appendUtf8(out, platform::cp437ToUnicode(byte));
 }
-
-// Code page 437 text as UTF-8.
-std::string glyphs(std::string_view cp437);
 
 }  // namespace vandara::sysop

@@ -8,7 +8,6 @@
 #include "calendar/month_grid.h"
 #include "calendar/month_screen.h"
 #include "calendar/updcf.h"
-#include "platform/clock.h"
 #include "runtime/dates.h"
 #include "runtime/errors.h"
 #include "runtime/strings.h"
