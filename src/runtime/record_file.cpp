@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/host_name.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
 #include "runtime/control.h"
@@ -43,10 +44,7 @@ std::chrono::milliseconds holdTime() { return std::chrono::milliseconds(holdTime
 
 std::string stationName() {
     // Never destroyed: files still open at exit ask for it from their destructors.
-    static const std::string* host = [] {
-        char name[256] = {};
-        return new std::string(gethostname(name, sizeof name - 1) == 0 ? name : "localhost");
-    }();
+    static const std::string* host = new std::string(platform::hostName());
     // A machine may stand in for another (containers sharing a host name, tests of several
     // machines on one): the setting names the host part then.
     const std::string given = platform::setting("VANDARA_STATION_HOST");
