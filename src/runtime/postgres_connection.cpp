@@ -126,6 +126,11 @@ Params& Params::text(std::string_view value) {
     return add(kText, value.empty() ? &empty : value.data(), value.size());
 }
 
+Params& Params::boolean(bool value) {
+    const char byte = value ? 1 : 0;
+    return add(kBoolean, &byte, 1);
+}
+
 Params& Params::key(const KeyComponent& value) {
     if (const auto* number = std::get_if<int64_t>(&value)) return bigint(*number);
     const auto& text = std::get<std::string>(value);
@@ -326,6 +331,53 @@ Result Connection::execute(const std::string& sql) {
     return Result(PQexec(conn_, sql.c_str()));
 }
 
+std::vector<Result> Connection::pipeline(const std::vector<Call>& calls) {
+    std::vector<Result> results(calls.size());
+    if (lost_ || !ours()) return results;
+    if (PQenterPipelineMode(conn_) != 1) return results;
+    std::vector<std::string> preparing(calls.size());  // the names of statements prepared here
+    bool sent = true;
+    for (size_t i = 0; i < calls.size() && sent; ++i) {
+        const Call& call = calls[i];
+        if (!call.params) {
+            sent = PQsendQueryParams(conn_, call.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) == 1;
+            continue;
+        }
+        auto found = prepared_.find(call.sql);
+        std::string name = found != prepared_.end() ? found->second : "";
+        if (name.empty()) {
+            name = "vandara_" + std::to_string(prepared_.size() + 1) + "_" + std::to_string(i);
+            preparing[i] = name;
+            sent = PQsendPrepare(conn_, name.c_str(), call.sql.c_str(), call.params->count(), call.params->types()) == 1;
+        }
+        const std::vector<const char*> values = call.params->values();
+        sent = sent && PQsendQueryPrepared(conn_, name.c_str(), call.params->count(), values.data(),
+                                           call.params->lengths(), call.params->formats(), 1) == 1;
+    }
+    sent = sent && PQpipelineSync(conn_) == 1;
+    // Each command's results end with a null; a prepare is a command of its own.
+    auto next = [&]() -> Result {
+        Result result(PQgetResult(conn_));
+        if (result.get()) while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+        return result;
+    };
+    for (size_t i = 0; i < calls.size() && sent; ++i) {
+        if (!preparing[i].empty()) {
+            if (Result prepared = next(); prepared.ok()) prepared_.emplace(calls[i].sql, preparing[i]);
+        }
+        results[i] = next();
+    }
+    if (sent) {
+        while (PGresult* raw = PQgetResult(conn_)) {  // up to the sync's own result
+            const bool synced = PQresultStatus(raw) == PGRES_PIPELINE_SYNC;
+            PQclear(raw);
+            if (synced) break;
+        }
+    }
+    PQexitPipelineMode(conn_);
+    return results;
+}
+
 Result Connection::executeBinary(const std::string& sql) {
     if (lost_ || !ours()) return Result();
     return Result(PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
@@ -354,6 +406,7 @@ Status Connection::fromFailure(const std::string& state, const std::string& mess
         return lostStatus();
     }
     if (state == "23505") return Status::of(err::kDuplicateKey);
+    if (state == "VH043") return Status::of(err::kRecordHeld);  // a write another station's hold refused
     if (state == "42501") return Status::of(err::kAccessDenied);
     if (state == "25006") return Status::of(err::kFileReadOnly);
     if (state == "53100") return Status::of(err::kDiskFull);
@@ -451,12 +504,14 @@ Result runAlone(Connection& connection, const std::string& sql, const Params& pa
         status = connection.statusOf(result);
         return result;
     }
-    Transaction transaction(connection);
-    if (status = transaction.begun(); !status.ok()) return Result();
-    Result result = connection.run(sql, params);
-    status = connection.statusOf(result);
-    if (status.ok()) status = transaction.commit();
-    return result;
+    static const std::string savepoint = "SAVEPOINT vandara_step", release = "RELEASE SAVEPOINT vandara_step";
+    std::vector<Result> results = connection.pipeline({{savepoint}, {sql, &params}, {release}});
+    status = connection.statusOf(results[0]);
+    if (status.ok()) status = connection.statusOf(results[1]);
+    if (status.ok()) status = connection.statusOf(results[2]);
+    if (!status.ok() && !connection.lost())
+        connection.execute("ROLLBACK TO SAVEPOINT vandara_step; RELEASE SAVEPOINT vandara_step");
+    return std::move(results[1]);
 }
 
 }  // namespace vandara::rt::pg

@@ -26,6 +26,7 @@ public:
     Params& bigint(int64_t value);
     Params& bytes(std::span<const unsigned char> value);
     Params& text(std::string_view value);
+    Params& boolean(bool value);
     Params& key(const KeyComponent& value);  // bigint or bytea
     Params& nullOf(Oid type);
 
@@ -46,7 +47,7 @@ private:
     std::vector<Oid> types_;
 };
 
-inline constexpr Oid kBigint = 20, kBytea = 17, kText = 25;
+inline constexpr Oid kBigint = 20, kBytea = 17, kText = 25, kBoolean = 16;
 
 class Result {
 public:
@@ -116,6 +117,15 @@ public:
     Result execute(const std::string& sql);
     // One statement without values that cannot be prepared (FETCH), its results in binary form.
     Result executeBinary(const std::string& sql);
+
+    // Statements sent together and run one after another, in one round trip to the server: the
+    // results in order. Once one fails the rest are not run, and their results say so. A
+    // statement without values is sent as it stands (BEGIN, SAVEPOINT ...).
+    struct Call {
+        const std::string& sql;
+        const Params* params = nullptr;
+    };
+    std::vector<Result> pipeline(const std::vector<Call>& calls);
     // The record-file error of a result; 0 on success. A lost connection stays lost.
     Status statusOf(const Result& result);
     Status lostStatus() const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <tuple>
@@ -70,6 +71,24 @@ IndexShape expectedShape(const std::string& file, const KeyDefinition& key) {
 
 int64_t milliseconds(const Asker& asker) { return asker.holdTimeMs; }
 
+// The look at a record's hold that a rewrite or delete makes once the write has locked the
+// record's row, in the same transaction: it gives the hold up, or (SQLSTATE VH043) refuses the
+// write. A station that held the record writes only while the hold is still its own; any other
+// station is refused while another station's hold is in force. It runs on the server so that
+// the row stays locked for no round trip to the client.
+constexpr const char* kDropHoldSignature = "vandara_drop_hold(text, bigint, text, bigint, boolean)";
+constexpr const char* kDropHoldBody = R"(
+DECLARE
+    holder text;
+    live boolean;
+BEGIN
+    DELETE FROM vandara_holds h WHERE h.file = $1 AND h.record = $2
+        RETURNING h.station, h.taken > clock_timestamp() - make_interval(secs => $4 / 1000.0) INTO holder, live;
+    IF (CASE WHEN $5 THEN holder IS DISTINCT FROM $3 ELSE holder <> $3 AND live END) THEN
+        RAISE EXCEPTION 'record % of % is held by %', $2, $1, holder USING ERRCODE = 'VH043';
+    END IF;
+END)";
+
 class PostgresEngine final : public RecordFileEngine {
 public:
     PostgresEngine(const RecordLayout& layout, std::string database)
@@ -114,11 +133,13 @@ private:
     std::string tableSql(const std::string& table) const;
     std::vector<std::string> indexSql() const;
     Status writeSignature();
+    std::string dropHoldSql() const;
     void keyParams(Params& params, std::span<const unsigned char> record) const;
     void copyRow(pg::CopyRows& rows, int64_t pointer, std::span<const unsigned char> record) const;
     Status flushCopy(bool force);
-    const std::string& seekSql(const KeyDefinition* key, Direction direction, const Bound& bound, bool hold);
-    Params seekParams(const KeyDefinition* key, const Bound& bound, const Asker* holder, size_t limit) const;
+    const std::string& seekSql(const KeyDefinition* key, Direction direction, const Bound& bound, bool hold,
+                               size_t limit);
+    Params seekParams(const KeyDefinition* key, const Bound& bound, const Asker* holder) const;
     Status heldRead(const std::string& sql, const Params& params, const Asker& holder, std::span<unsigned char> out,
                     int64_t& pointer);
     Status changeRecord(int64_t pointer, const Asker& asker, const std::string& sql, const Params& params);
@@ -140,7 +161,7 @@ private:
     uint64_t heldSince_ = 0;   // the shared transaction our hold last changed in
     int64_t heldBefore_ = 0;   // our hold before that transaction
     ReadAhead readAhead_;
-    std::vector<std::string> seeks_;
+    std::map<std::pair<size_t, size_t>, std::string> seeks_;  // by the seek's kind and length
     std::unique_ptr<pg::CopyRows> restoring_;
 };
 
@@ -190,8 +211,7 @@ void PostgresEngine::nameTables() {
             update_ += ", " + keyColumnName(*key, i) + " = $" + std::to_string(++parameter);
     update_ += " WHERE id = $" + std::to_string(parameter + 1);
     erase_ = "DELETE FROM " + table_ + " WHERE id = $1";
-    dropHold_ = "DELETE FROM " + holds_ + " WHERE file = $1 AND record = $2 RETURNING station, taken > "
-                "clock_timestamp() - make_interval(secs => $3::float8 / 1000)";
+    dropHold_ = "SELECT " + schema + ".vandara_drop_hold($1, $2, $3, $4, $5)";
     release_ = "DELETE FROM " + holds_ + " WHERE file = $1 AND station = $2";
 }
 
@@ -248,6 +268,13 @@ Status PostgresEngine::writeSignature() {
     return status;
 }
 
+// The function of the schema's holds, made anew with the tables (and by a rebuild).
+std::string PostgresEngine::dropHoldSql() const {
+    return "CREATE OR REPLACE FUNCTION " + connection_->schema() + "." + kDropHoldSignature +
+           " RETURNS void LANGUAGE plpgsql SET search_path = " + connection_->schema() + " AS $vandara$" + kDropHoldBody +
+           "$vandara$";
+}
+
 Status PostgresEngine::create(const std::string& path) {
     if (Status status = connect(path); !status.ok()) return status;
     Status status;
@@ -265,6 +292,7 @@ Status PostgresEngine::create(const std::string& path) {
         execute("CREATE TABLE IF NOT EXISTS " + holds_ +
                 " (file text NOT NULL, record bigint NOT NULL, station text NOT NULL, taken timestamptz NOT NULL, "
                 "PRIMARY KEY (file, record))");
+        execute(dropHoldSql());
         if (status.ok()) {
             Params params;
             params.text(table_).text(file_);
@@ -355,9 +383,15 @@ Status PostgresEngine::checkKeys() {
     std::set<IndexShape> wanted;
     for (const KeyDefinition* key : layout_.keys) wanted.insert(expectedShape(file_, *key));
 
+    Params function;
+    function.text(connection_->schema() + "." + kDropHoldSignature);
+    Result holds = runAlone(*connection_, "SELECT to_regprocedure($1) IS NOT NULL", function, status);
+    if (!status.ok()) return status;
+
     std::string kind, size, signature;
     if (status = readMeta(kind, size, signature); !status.ok()) return status;
-    if (found != expected || shapes != wanted || !allValid || signature != layoutSignature(layout_))
+    if (found != expected || shapes != wanted || !allValid || signature != layoutSignature(layout_) ||
+        !holds.boolean(0, 0))
         return Status::of(err::kKeyFileMustBeRebuilt);
     return {};
 }
@@ -460,6 +494,7 @@ Status PostgresEngine::rebuildKeys(const std::string& path) {
         auto execute = [&](const std::string& sql) {
             if (status.ok()) status = connection_->statusOf(connection_->execute(sql));
         };
+        execute(dropHoldSql());
         execute("DROP TABLE IF EXISTS " + rebuilt);
         execute(tableSql(rebuilt));
         execute("DECLARE vandara_rebuild NO SCROLL CURSOR FOR SELECT id, data FROM " + table_ + " ORDER BY id");
@@ -513,16 +548,16 @@ void PostgresEngine::holdChanges() {
 
 bool PostgresEngine::holding(int64_t pointer) { return heldNow() == pointer; }
 
-// The statement of a seek: the bound's key value and record number ($1...), then how many
-// records to read; with a hold, the record found is held in the same statement.
+// The statement of a seek reading up to `limit` records: the bound's key value and record number
+// ($1...); with a hold, the one record found is held in the same statement. The limit is part of
+// the text, so that the server plans for it rather than for any number.
 const std::string& PostgresEngine::seekSql(const KeyDefinition* key, Direction direction, const Bound& bound,
-                                           bool hold) {
+                                           bool hold, size_t limit) {
     size_t keyIndex = 0;
     if (key) keyIndex = 1 + static_cast<size_t>(std::find(layout_.keys.begin(), layout_.keys.end(), key) - layout_.keys.begin());
     const size_t boundIndex = bound.kind == Bound::Kind::Everything ? 0 : bound.inclusive ? 1 : 2;
     const size_t slot = ((keyIndex * 2 + (direction == Direction::Forward ? 0 : 1)) * 3 + boundIndex) * 2 + hold;
-    if (seeks_.size() <= slot) seeks_.resize((layout_.keys.size() + 1) * 12);
-    std::string& sql = seeks_[slot];
+    std::string& sql = seeks_[{slot, hold ? 1 : limit}];
     if (!sql.empty()) return sql;
 
     const bool forward = direction == Direction::Forward;
@@ -544,7 +579,7 @@ const std::string& PostgresEngine::seekSql(const KeyDefinition* key, Direction d
     for (const std::string& term : terms) where += (where.empty() ? " WHERE " : " AND ") + term;
     const std::string order = " ORDER BY " + (key ? indexColumns(*key, descending) : "id" + descending);
     if (!hold) {
-        sql = "SELECT id, data FROM " + table_ + where + order + " LIMIT $" + std::to_string(++parameter);
+        sql = "SELECT id, data FROM " + table_ + where + order + " LIMIT " + std::to_string(limit);
         return sql;
     }
     const std::string file = "$" + std::to_string(++parameter), station = "$" + std::to_string(++parameter),
@@ -556,18 +591,14 @@ const std::string& PostgresEngine::seekSql(const KeyDefinition* key, Direction d
     return sql;
 }
 
-Params PostgresEngine::seekParams(const KeyDefinition* key, const Bound& bound, const Asker* holder,
-                                  size_t limit) const {
+Params PostgresEngine::seekParams(const KeyDefinition* key, const Bound& bound, const Asker* holder) const {
     Params params;
     if (bound.kind == Bound::Kind::At) {
         if (key)
             for (const KeyComponent& component : bound.value) params.key(component);
         params.bigint(bound.pointer);
     }
-    if (holder)
-        params.text(file_).text(holder->station).bigint(milliseconds(*holder));
-    else
-        params.bigint(static_cast<int64_t>(limit));
+    if (holder) params.text(file_).text(holder->station).bigint(milliseconds(*holder));
     return params;
 }
 
@@ -614,8 +645,8 @@ Status PostgresEngine::seek(const KeyDefinition* key, Direction direction, const
                             std::span<unsigned char> out, int64_t& pointer, const Asker* holder) {
     if (Status status = usable(); !status.ok()) return status;
     if (bound.kind == Bound::Kind::Nothing) return Status::of(err::kRecordNotAvailable);
-    const std::string& sql = seekSql(key, direction, bound, holder != nullptr);
-    const Params params = seekParams(key, bound, holder, 1);
+    const std::string& sql = seekSql(key, direction, bound, holder != nullptr, 1);
+    const Params params = seekParams(key, bound, holder);
     if (holder) return heldRead(sql, params, *holder, out, pointer);
     Result result = connection_->run(sql, params);
     if (Status status = connection_->statusOf(result); !status.ok()) return status;
@@ -637,7 +668,7 @@ Status PostgresEngine::walk(const KeyDefinition* key, Direction direction, const
         case ReadAhead::Answer::Unknown: break;
     }
     const size_t length = readAhead_.lengthFor(key, direction, bound);
-    Result result = connection_->run(seekSql(key, direction, bound, false), seekParams(key, bound, nullptr, length));
+    Result result = connection_->run(seekSql(key, direction, bound, false, length), seekParams(key, bound, nullptr));
     Status status = connection_->statusOf(result);
     if (!status.ok()) return status;
     readAhead_.begin(key, direction, bound, length);
@@ -692,22 +723,28 @@ Status PostgresEngine::erase(int64_t pointer, const Asker& asker) {
 // station is refused while another station's hold is in force.
 Status PostgresEngine::changeRecord(int64_t pointer, const Asker& asker, const std::string& sql,
                                     const Params& params) {
-    Status status;
-    auto transaction = beginOn(*connection_, status);
-    if (!status.ok()) return status;
-    Result changed = connection_->run(sql, params);
-    if (status = connection_->statusOf(changed); !status.ok()) return status;
-    if (changed.affected() == 0) return Status::of(err::kRecordNotFound);
-    Params hold;
-    hold.text(file_).bigint(pointer).bigint(milliseconds(asker));
-    Result dropped = connection_->run(dropHold_, hold);
-    if (status = connection_->statusOf(dropped); !status.ok()) return status;
+    // The write, then the look at the record's hold: one transaction in one round trip (within a
+    // batch, a savepoint of it).
     const bool heldByUs = holding(pointer);
-    const bool ours = dropped.rows() == 1 && dropped.text(0, 0) == asker.station;
-    const bool othersLive = dropped.rows() == 1 && !ours && dropped.boolean(0, 1);
+    Params hold;
+    hold.text(file_).bigint(pointer).text(asker.station).bigint(milliseconds(asker)).boolean(heldByUs);
+    Status status;
+    std::vector<Result> results;
+    if (!connection_->inTransaction()) {
+        results = connection_->pipeline({{sql, &params}, {dropHold_, &hold}});
+    } else {
+        static const std::string savepoint = "SAVEPOINT vandara_step", release = "RELEASE SAVEPOINT vandara_step";
+        results = connection_->pipeline({{savepoint}, {sql, &params}, {dropHold_, &hold}, {release}});
+        results.erase(results.begin());
+    }
+    for (const Result& result : results) {
+        if (status = connection_->statusOf(result); !status.ok()) break;
+    }
+    if (!status.ok() && connection_->inTransaction() && !connection_->lost())
+        connection_->execute("ROLLBACK TO SAVEPOINT vandara_step; RELEASE SAVEPOINT vandara_step");
     // A hold that was broken stays lost to this station until it holds the record anew.
-    if (heldByUs ? !ours : othersLive) return Status::of(err::kRecordHeld);
-    if (status = transaction->commit(); !status.ok()) return status;
+    if (!status.ok()) return status;
+    if (results[0].affected() == 0) return Status::of(err::kRecordNotFound);
     if (heldByUs) {
         holdChanges();
         heldPointer_ = 0;
