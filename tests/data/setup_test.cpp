@@ -50,6 +50,19 @@ std::map<std::string, std::string> contents(const fs::path& dir) {
 
 const char* const kDataFiles[] = {"CONTROL.DAT", "USERS.DAT", "ITEMS.DAT", "MEMO.DAT", "CAL.DAT"};
 
+// Every data file opens as the program opens it, the delivered control record in CONTROL.DAT.
+void expectTheDeliveredFilesOpen() {
+    for (const auto& entry : files::openingOrder()) {
+        entry.file.open();
+        EXPECT_EQ(rt::errorCode(), 0) << entry.label << " - " << rt::errorText();
+    }
+    clear(CTL);
+    files::CONTROL.get(1);
+    EXPECT_EQ(rt::errorCode(), 0);
+    EXPECT_EQ(CTL.s32BasicColors[4], 7);
+    EXPECT_EQ(CTL.s32AnsiColors[4], 4);
+}
+
 TEST(VandaraSetup, MakesTheDirectoryAndFilesTheProgramOpens) {
     TempDirectory top;
     const fs::path dir = top.path() / "bbs" / "vandara";
@@ -60,15 +73,7 @@ TEST(VandaraSetup, MakesTheDirectoryAndFilesTheProgramOpens) {
 
     top.enter();
     fs::current_path(dir);
-    for (const auto& entry : files::openingOrder()) {
-        entry.file.open();
-        EXPECT_EQ(rt::errorCode(), 0) << entry.label << " - " << rt::errorText();
-    }
-    clear(CTL);
-    files::CONTROL.get(1);
-    EXPECT_EQ(rt::errorCode(), 0);
-    EXPECT_EQ(CTL.s32BasicColors[4], 7);
-    EXPECT_EQ(CTL.s32AnsiColors[4], 4);
+    expectTheDeliveredFilesOpen();
     files::CONTROL.setToStart();
     files::CONTROL.next();
     EXPECT_EQ(files::CONTROL.pointer(), 1);
@@ -154,15 +159,7 @@ TEST_F(VandaraSetupOnADatabase, MakesTheTablesTheProgramOpensOnceAndOnlyOnce) {
 
     TempDirectory dir;
     dir.enter();
-    for (const auto& entry : files::openingOrder()) {
-        entry.file.open();
-        EXPECT_EQ(rt::errorCode(), 0) << entry.label << " - " << rt::errorText();
-    }
-    clear(CTL);
-    files::CONTROL.get(1);
-    EXPECT_EQ(rt::errorCode(), 0);
-    EXPECT_EQ(CTL.s32BasicColors[4], 7);
-    EXPECT_EQ(CTL.s32AnsiColors[4], 4);
+    expectTheDeliveredFilesOpen();
     for (const auto& entry : files::openingOrder()) entry.file.close();
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no data file is made";
 

@@ -183,7 +183,10 @@ TEST_P(RecordFileTest, AReadOnlyFileIsReportedAndStaysUnchanged) {
 TEST_P(RecordFileTest, ADroppedKeyIndexAsksForARebuildThatRestoresIt) {
     const auto pointers = addAll({makeRecord("b", 2), makeRecord("a", 1), makeRecord("c", 3)});
     file.close();
-    ASSERT_NO_FATAL_FAILURE(storeSql("DROP INDEX key_NumberKey", "DROP INDEX test_numberkey"));
+    // On PostgreSQL the function that writes look at the holds with goes too.
+    ASSERT_NO_FATAL_FAILURE(storeSql("DROP INDEX key_NumberKey",
+                                     "DROP INDEX test_numberkey; DROP FUNCTION vandara_drop_hold(text, bigint, text, "
+                                     "bigint, boolean)"));
 
     file.open();
     EXPECT_EQ(rt::errorCode(), kKeyFileMustBeRebuilt);
@@ -203,6 +206,10 @@ TEST_P(RecordFileTest, ADroppedKeyIndexAsksForARebuildThatRestoresIt) {
     buffer = makeRecord("A", 9);
     file.add();
     EXPECT_EQ(rt::errorCode(), kDuplicateKey) << "the unique key works again";
+    file.get(pointers[0]);
+    buffer = makeRecord("b", 20);
+    file.rewrite();
+    EXPECT_EQ(rt::errorCode(), 0) << "and so do writes: " << rt::errorText();
     if (engine() == Engine::Sqlite) {
         EXPECT_EQ(integrityCheck(path()), "ok");
     }
