@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/console_output.h"
@@ -131,7 +132,15 @@ private:
 class PtyLine : public TerminalLine {
 public:
     PtyLine(std::string name, int master, std::string link, bool telnet)
-        : TerminalLine(std::move(name), master, master, true, false, telnet), link_(std::move(link)) {}
+        : TerminalLine(std::move(name), master, master, true, false, telnet), link_(std::move(link)) {
+        // Opened and closed once, the caller's side makes the master report a hang-up until a
+        // caller opens it: that is how the line sees them come.
+        const int side = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (side >= 0) {
+            close(side);
+            awaitCaller();
+        }
+    }
     ~PtyLine() override {
         char target[PATH_MAX];
         const ssize_t n = readlink(link_.c_str(), target, sizeof target - 1);
@@ -204,12 +213,31 @@ std::unique_ptr<HostLine> openDevice(const std::string& path, bool telnet, std::
     return std::make_unique<DescriptorLine>(path, fd, fd, true, telnet);
 }
 
-}  // namespace
+struct LineOptions {
+    bool telnet = false;
+    std::optional<Charset> charset;
+};
 
-std::unique_ptr<HostLine> openHostLine(std::string_view setting, std::string& error) {
-    constexpr std::string_view kTelnet = ",telnet";
-    const bool telnet = setting.ends_with(kTelnet);
-    if (telnet) setting.remove_suffix(kTelnet.size());
+// Takes ",telnet", ",utf8" and ",cp437", in any order, off the end of the setting.
+LineOptions takeLineOptions(std::string_view& setting) {
+    LineOptions options;
+    for (;;) {
+        const size_t comma = setting.rfind(',');
+        if (comma == std::string_view::npos) return options;
+        const std::string_view option = setting.substr(comma + 1);
+        if (option == "telnet")
+            options.telnet = true;
+        else if (option == "utf8")
+            options.charset = Charset::Utf8;
+        else if (option == "cp437")
+            options.charset = Charset::Cp437;
+        else
+            return options;
+        setting.remove_suffix(setting.size() - comma);
+    }
+}
+
+std::unique_ptr<HostLine> openLineOfKind(std::string_view setting, bool telnet, std::string& error) {
     if (setting == "none") return nullptr;
     if (setting == "stdio") return openStdio(telnet);
     if (setting.starts_with("fd:")) return openDescriptor(setting.substr(3), telnet, error);
@@ -219,6 +247,15 @@ std::unique_ptr<HostLine> openHostLine(std::string_view setting, std::string& er
         return nullptr;
     }
     return openDevice(std::string(setting), telnet, error);
+}
+
+}  // namespace
+
+std::unique_ptr<HostLine> openHostLine(std::string_view setting, std::string& error) {
+    const LineOptions options = takeLineOptions(setting);
+    std::unique_ptr<HostLine> line = openLineOfKind(setting, options.telnet, error);
+    if (line && options.charset) line->forceCharset(*options.charset);
+    return line;
 }
 
 }  // namespace vandara::platform
