@@ -26,7 +26,7 @@ protected:
         storeItem(platform::civilToDayNumber(2026, 12, 22), "Carol singing");
         storeUser({});
         start();
-        ASSERT_TRUE(receives(line() + dialogue::reconfigure));
+        ASSERT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
         type("n\r");
         ASSERT_TRUE(callerSees(2, 44, "DECEMBER 2026"));
         ASSERT_TRUE(callerSeesTheLocalScreen());

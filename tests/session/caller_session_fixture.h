@@ -71,13 +71,19 @@ inline std::string visible(std::string_view bytes) {
 
 // What the sign-on sends for each of its steps, up to the question that ends the step.
 namespace dialogue {
+// VT100-type terminals leave the cursor where it was on ESC [2J: the sign-on homes it after each.
+inline const std::string clear = "\x1b[2J\x1b[H";
+// Before the first question: where is the cursor; then one character in UTF-8 and again, which a
+// PC-font terminal shows as two; then the two cells blanked and the cursor back at the top.
+inline const std::string cp437Probe = "\x1b[6n\xc3\xa9\x1b[6n\x1b[1;1H  \x1b[1;1H";
+inline const std::string opening = cp437Probe + line();
 inline const std::string reconfigure = line("If you have changed terminal emulations or gone from monochrome to") +
                                        "color you may need to re-configure. Do you want to do this now? y/n: ";
 inline const std::string ready =
     emptyLines(2) + line("To make sure that your terminal displays the calendar correctly,") +
     line("I need to ask you a few questions about your terminal emulation.") +
     line("To proceed, you should be using ANSI or VT100/102 emulation.") + line() + "Do you want to continue? y/n ";
-inline const std::string cursorTest = "\x1b[2J" + line("1") + line("2") + line("3") + line("4") + line("5") +
+inline const std::string cursorTest = clear + line("1") + line("2") + line("3") + line("4") + line("5") +
                                       line("6") + line("7") + line("8") + line("9") + line("10") + emptyLines(2) +
                                       "\x1b[5;3H" + "     Is this text on line 5? y/n: ";
 inline const std::string cursorFailed = emptyLines(12) +
@@ -98,7 +104,7 @@ inline const std::string square = line("\x1b[1m") + line() +
                                   line("Do you see a square drawn with a thick line? y/n") +
                                   "Answer \"n\" if you see foreign characters.) ";
 inline std::string screenLines() {
-    std::string out = emptyLines(2) + line("24") + line("15") + line("8");
+    std::string out = clear;
     for (int n = 24; n >= 2; --n) out += line(std::to_string(n));
     return out + "What is the number at the top of the screen ?: ";
 }

@@ -63,7 +63,8 @@ void readAll(int& fd, std::string& sink) {
 }  // namespace
 
 DoorProcess::DoorProcess(const std::filesystem::path& dir, const DoorOptions& options)
-    : caller_(24, PtyTerminal::Glyphs::Cp437, true, options.callerAutowrap),
+    : caller_(options.callerRows, options.callerUtf8 ? PtyTerminal::Glyphs::Utf8 : PtyTerminal::Glyphs::Cp437, true,
+              options.callerAutowrap, options.callerAnswers),
       console_(25, PtyTerminal::Glyphs::Utf8, false) {
     std::vector<std::string> env = childEnvironment(options, caller_.slavePath());
     std::vector<std::string> args{VANDARA_BINARY};

@@ -22,6 +22,9 @@ struct DoorOptions {
     std::vector<std::pair<std::string, std::string>> environment;  // added to the test's own
     std::string comPort = "VANDARA_COM2";  // the setting that the drop file's port reads
     bool callerAutowrap = true;            // the caller's terminal wraps at column 80
+    int callerRows = 24;
+    bool callerUtf8 = false;               // a UTF-8 terminal rather than a PC-font one
+    bool callerAnswers = true;             // it answers where its cursor stands when asked
 };
 
 class DoorProcess {
@@ -33,7 +36,7 @@ public:
     DoorProcess(const DoorProcess&) = delete;
     DoorProcess& operator=(const DoorProcess&) = delete;
 
-    PtyTerminal& caller() { return caller_; }    // 80 x 24, the caller's PC-font terminal
+    PtyTerminal& caller() { return caller_; }    // the caller's terminal, 80 x 24 unless told
     PtyTerminal& console() { return console_; }  // 80 x 25, the sysop's terminal
 
     // Reads both terminals and the door's output until the condition holds; false after the

@@ -13,7 +13,8 @@
 
 namespace vandara::test {
 
-PtyTerminal::PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap) : glyphs_(glyphs), screen_(rows, autowrap) {
+PtyTerminal::PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap, bool answers)
+    : glyphs_(glyphs), answers_(answers), screen_(rows, autowrap) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = VtermTerminal::kCols;
@@ -51,7 +52,7 @@ bool PtyTerminal::readAvailable() {
     bool any = false;
     char buffer[4096];
     for (;;) {
-        if (master_ < 0) return any;
+        if (master_ < 0 || !reading_) return any;
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) return any;
         const std::string_view bytes(buffer, static_cast<size_t>(n));
@@ -60,6 +61,8 @@ bool PtyTerminal::readAvailable() {
             screen_.feed(bytes);
         else
             screen_.feedUtf8(bytes);
+        const std::string answers = screen_.takeAnswers();
+        if (answers_) send(answers);
         any = true;
     }
 }

@@ -21,7 +21,8 @@ public:
     // are from the start, before the door opens its side and sets its own modes. The slave stays
     // open here as well, so reading the master never fails for want of a slave. Without
     // `autowrap` the screen keeps a character written in column 80 there, as some terminals do.
-    PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap = true);
+    // With `answers` the terminal's answers (where its cursor stands, say) go back to the door.
+    PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap = true, bool answers = false);
     ~PtyTerminal();
     PtyTerminal(const PtyTerminal&) = delete;
     PtyTerminal& operator=(const PtyTerminal&) = delete;
@@ -31,8 +32,11 @@ public:
 
     void send(std::string_view bytes) const;
 
-    // Takes whatever waits at the master, without waiting. True when anything came.
+    // Takes whatever waits at the master, without waiting, and answers it when the terminal
+    // answers. True when anything came. A terminal that has stopped reading takes nothing.
     bool readAvailable();
+    // The caller's terminal program stops taking what the door sends.
+    void stopReading() { reading_ = false; }
 
     // Everything received, and what came after the mark (the end of the last step looked at).
     const std::string& received() const { return received_; }
@@ -48,6 +52,8 @@ public:
 
 private:
     Glyphs glyphs_;
+    bool answers_;
+    bool reading_ = true;
     VtermTerminal screen_;
     int master_ = -1;
     int slave_ = -1;
