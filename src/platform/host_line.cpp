@@ -21,7 +21,9 @@ namespace vandara::platform {
 
 namespace {
 constexpr size_t kOutputCapacity = 4096;  // the transmitter reads busy beyond this
-constexpr size_t kInputCapacity = 4096;   // beyond this the caller's bytes wait in the kernel
+// Unread input beyond this is a flood no caller types (17 seconds of it at 38400 bit/s), and is
+// thrown away: the line reads on, so that it meets a hang-up behind it at once.
+constexpr size_t kInputCapacity = 64 * 1024;
 constexpr size_t kWriteChunk = 256;       // what a terminal or pipe surely takes after POLLOUT
 // A caller who takes nothing for this long has gone without hanging up (or stopped reading), and
 // must not hold the node: every send would wait for them.
@@ -45,13 +47,12 @@ HostLine::HostLine(std::string name, int inFd, int outFd, bool telnet)
 
 HostLine::~HostLine() = default;
 
-// The input side is watched even while the caller's bytes wait unread, so that a caller who closes
+// The input side is read even while the caller's bytes wait unread, so that a caller who closes
 // the connection behind them is noticed at once, not after their input has gone through.
 void HostLine::addPollFds(std::vector<pollfd>& fds) {
     std::lock_guard guard(lock_);
     const bool live = !dead_.load() && !awaiting_.load();
-    const short wantInput = input_.size() < kInputCapacity ? POLLIN : 0;
-    fds.push_back({live ? inFd_ : -1, static_cast<short>(wantInput | POLLRDHUP), 0});
+    fds.push_back({live ? inFd_ : -1, POLLIN | POLLRDHUP, 0});
     fds.push_back({live && !output_.empty() ? outFd_ : -1, POLLOUT, 0});
 }
 
@@ -69,7 +70,7 @@ void HostLine::takePollResults(const pollfd* results) {
 }
 
 void HostLine::readInput() {
-    uint8_t buffer[1024];
+    uint8_t buffer[4096];
     ssize_t n;
     do {
         n = inSocket_ ? recv(inFd_, buffer, sizeof buffer, MSG_DONTWAIT) : read(inFd_, buffer, sizeof buffer);
@@ -99,6 +100,7 @@ void HostLine::takeCallerBytes(std::vector<uint8_t>& data) {
     std::vector<uint8_t> keys;
     std::string send;
     charset_.receive(data, Clock::now(), keys, send);
+    keys.resize(std::min(keys.size(), kInputCapacity - std::min(kInputCapacity, input_.size())));
     input_.insert(input_.end(), keys.begin(), keys.end());
     output_.insert(output_.end(), send.begin(), send.end());
     if (!output_.empty()) flushLocked();
@@ -187,7 +189,6 @@ std::optional<uint8_t> HostLine::takeByte() {
     if (input_.empty()) return std::nullopt;
     const uint8_t byte = input_.front();
     input_.pop_front();
-    if (input_.size() == kInputCapacity - 1) wakeInterruptThread();  // it may read again
     return byte;
 }
 
