@@ -71,17 +71,19 @@ struct SignOn {
         if (NEWTIME(platform::clock().timeOfDay(), start, "-") - 1 > 30000) rt::passControl(QUIT);
     }
 
-    // Between two steps: the 5 minutes, and the carrier.
+    // Between two steps: the 5 minutes, and the carrier (which a line still waiting for its
+    // caller has not had yet).
     void checkBetweenSteps() const {
         checkTimeLimit();
-        if (!gibDirect && (MODEMSTATUS(gisComPort) & 128) == 0) rt::passControl(QUIT);
+        if (gibDirect || platform::lineAwaitsCaller(gisComPort)) return;
+        if ((MODEMSTATUS(gisComPort) & 128) == 0) rt::passControl(QUIT);
     }
 
     // A line of the door's own has its caller only once their terminal program opens it: what
     // went out before would be lost.
     void awaitTheCaller() const {
         while (platform::lineAwaitsCaller(gisComPort)) {
-            checkTimeLimit();
+            checkBetweenSteps();
             rt::waitForEvent(kLookMs);
         }
     }
@@ -233,8 +235,20 @@ struct SignOn {
         COLORMODE(USR.isColor);
         rt::removeIdleProcedure();
         rt::setIdleProcedure(CHECKSCREEN, 0);
+        watching = false;
         FORCERESET();
         DOOR_MAIN();
+    }
+
+    // Nothing mirrors the screen during the tests, but a key wait meanwhile (the Program Stop box
+    // of a Ctrl-Break) must still end the session when the caller hangs up or the time is over.
+    bool watching = false;
+    void watchTheCaller() {
+        rt::setIdleProcedure([this] { checkBetweenSteps(); }, 0);
+        watching = true;
+    }
+    ~SignOn() {
+        if (watching) rt::removeIdleProcedure();
     }
 
     void run() {
@@ -245,6 +259,7 @@ struct SignOn {
         int step = 1;
         start = platform::clock().timeOfDay();
         setSignOnStart(start);
+        watchTheCaller();
         awaitTheCaller();
         findTheCharset();
         line();
