@@ -115,6 +115,17 @@ inline const std::string lineWrap = line() + line(std::string(78, '.') + "8081")
                                     "and the number 81 on the line below at the far left edge? y/n :";
 }  // namespace dialogue
 
+// The month view as the fixture's clock shows it: December 2026, whose 1st is a Tuesday. A day's
+// number stands in its cell's first row, the highlight over it (rows and columns from 1).
+struct GridCell {
+    int row, col;
+};
+inline GridCell cellOfDecember(int day) {
+    const int position = 2 + day - 1;  // from 0, two blank cells before the 1st
+    return {4 + 3 * (position / 7), 5 + 8 * (position % 7)};
+}
+inline constexpr uint8_t kHighlight = 0x5A;  // light green on magenta, under the identity table
+
 struct StoredTerminal {
     int16_t lineDraw = 0, color = 1, lineWrap = 1, screenLines = 24;
 };
@@ -226,15 +237,32 @@ protected:
 
     // Once both screens hold still, the caller's rows 1 to 23 are the local console's, with the
     // line-drawing characters as the caller gets them when they are translated.
-    ::testing::AssertionResult callerSeesTheLocalScreen(bool translated = false) {
+    // A monochrome caller's terminal has the characters only.
+    ::testing::AssertionResult callerSeesTheLocalScreen(bool translated = false, bool colours = true) {
         if (!door->settle()) return ::testing::AssertionFailure() << "the screens never held still";
         TextScreen::Cells local = shownCells(door->console().screen());
         if (translated) bbs1::translateLineDrawing(local);
-        const int row = firstDifferentRow(local, shownCells(door->caller().screen()), kMirroredRows);
+        TextScreen::Cells caller = shownCells(door->caller().screen());
+        if (!colours)
+            for (TextScreen::Cells* cells : {&local, &caller})
+                for (platform::ScreenCell& cell : *cells) cell.attr = 0;
+        const int row = firstDifferentRow(local, caller, kMirroredRows);
         if (row < 0) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "row " << row + 1 << " differs\n local: " << cp437ToUtf8(rowOf(local, row))
                << "\ncaller: " << door->caller().screen().rowText(row);
+    }
+
+    // The highlight stands on that day, on both screens.
+    ::testing::AssertionResult highlightOn(int day) {
+        if (auto same = callerSeesTheLocalScreen(); !same) return same;
+        for (int d = 1; d <= 31; ++d) {
+            const GridCell cell = cellOfDecember(d);
+            const bool lit = door->caller().screen().cell(cell.row - 1, cell.col - 1).attr == kHighlight;
+            if (lit != (d == day))
+                return ::testing::AssertionFailure() << "the " << d << (lit ? "th is" : "th is not") << " highlighted";
+        }
+        return ::testing::AssertionSuccess();
     }
 
     // Esc in the month view, and yes to the question whether to leave.

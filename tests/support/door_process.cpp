@@ -22,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 // Without back-colour erase ncurses writes every blank as a character in its colours, so the
 // console's libvterm screen holds the colour of every cell.
 constexpr const char* kConsoleTerminalType = "screen-256color";
+constexpr int kHandedFd = 3;
 
 std::vector<std::string> childEnvironment(const DoorOptions& options, const std::string& callerLine) {
     std::vector<std::pair<std::string, std::string>> settings = {{"TERM", kConsoleTerminalType},
@@ -66,7 +67,9 @@ DoorProcess::DoorProcess(const std::filesystem::path& dir, const DoorOptions& op
     : caller_(options.callerRows, options.callerUtf8 ? PtyTerminal::Glyphs::Utf8 : PtyTerminal::Glyphs::Cp437, true,
               options.callerAutowrap, options.callerAnswers),
       console_(25, PtyTerminal::Glyphs::Utf8, false) {
-    std::vector<std::string> env = childEnvironment(options, caller_.slavePath());
+    std::vector<std::string> env =
+        childEnvironment(options, options.callerLine.value_or(caller_.slavePath()) + options.lineOptions);
+    const int handed = options.handedFd;
     std::vector<std::string> args{VANDARA_BINARY};
     args.insert(args.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> envp = pointers(env), argv = pointers(args);
@@ -85,6 +88,8 @@ DoorProcess::DoorProcess(const std::filesystem::path& dir, const DoorOptions& op
         dup2(null, STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
+        if (handed == kHandedFd) fcntl(handed, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
+        else if (handed >= 0 && dup2(handed, kHandedFd) != kHandedFd) _exit(126);
         if (chdir(directory.c_str()) != 0) _exit(126);
         execve(VANDARA_BINARY, argv.data(), envp.data());
         _exit(127);

@@ -25,6 +25,9 @@ struct DoorOptions {
     int callerRows = 24;
     bool callerUtf8 = false;               // a UTF-8 terminal rather than a PC-font one
     bool callerAnswers = true;             // it answers where its cursor stands when asked
+    std::string lineOptions;               // after the caller's line in its setting: ",utf8"
+    std::optional<std::string> callerLine;  // a line of another kind, in place of the caller's pty
+    int handedFd = -1;                      // a descriptor the door gets as 3, as a BBS hands a socket
 };
 
 class DoorProcess {
