@@ -144,13 +144,14 @@ void HostLine::recheck() {
         std::lock_guard guard(lock_);
         if (dead_.load()) return;
         const auto now = Clock::now();
+        const bool probing = charset_.probing();
         std::vector<uint8_t> keys;
         std::string send;
         charset_.expire(now, keys, send);
         input_.insert(input_.end(), keys.begin(), keys.end());
         output_.insert(output_.end(), send.begin(), send.end());
-        if (!charset_.probing() && (!keys.empty() || !send.empty())) wakeForeground();
         if (!send.empty()) flushLocked();
+        if (probing && !charset_.probing()) wakeForeground();  // no answer came: the sign-on goes on
         stalled = stalledLocked(now);
     }
     if (stalled) hangUpStalled();
