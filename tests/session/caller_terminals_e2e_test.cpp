@@ -167,40 +167,35 @@ TEST_F(CallerTerminals, AMonochromeCallerSeesEveryHighlightAsReverseVideo) {
     start();
     ASSERT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
     type("n\r");
-    ASSERT_TRUE(callerSees(2, 44, "DECEMBER 2026"));
-    struct Look {
-        const char* screen;
-        int row, col;          // in the highlight (rows and columns from 1)
-        int besideRow, besideCol;
-    };
-    const auto highlightShows = [&](const Look& l) {
-        EXPECT_TRUE(callerSeesTheLocalScreen(false, false)) << l.screen;
-        EXPECT_TRUE(callerReverse(l.row, l.col)) << l.screen << ": the highlight";
-        EXPECT_FALSE(callerReverse(l.besideRow, l.besideCol)) << l.screen << ": beside it";
-        EXPECT_NE(localAttr(l.row, l.col), localAttr(l.besideRow, l.besideCol)) << l.screen << ", locally";
+    // Keys, the screen they lead to, and a cell of its highlight with one beside it (rows and
+    // columns from 1; no cell: a screen on the way).
+    struct Step {
+        const char* keys;
+        Shown screen;
+        int row = 0, col = 0, besideRow = 0, besideCol = 0;
     };
     const GridCell today = cellOfDecember(22), tomorrow = cellOfDecember(23);
-    highlightShows({"the month view", today.row, today.col, tomorrow.row, tomorrow.col});
-    type("\r");
-    ASSERT_TRUE(callerSees(5, 15, "Carol singing"));
-    highlightShows({"the day list", 5, 7, 6, 7});
-    type("\x1b");
-    ASSERT_TRUE(callerSees(2, 44, "DECEMBER 2026"));
-    type("\x1b[C\r");
-    ASSERT_TRUE(callerSees(11, 23, "No items for this day - do you"));
-    type("y");
-    ASSERT_TRUE(callerSees(1, 31, "Update Calendar Item"));
-    highlightShows({"the item form's selected field", 2, 16, 2, 5});
-    type("\x1b");
-    ASSERT_TRUE(callerSees(11, 25, "Choose an option and press Enter:"));
-    highlightShows({"the item form's menu", 13, 31, 14, 31});
-    type("l");
-    ASSERT_TRUE(callerSees(2, 44, "DECEMBER 2026"));
-    type("c");
-    ASSERT_TRUE(callerSees(2, 11, "SET COLORS FOR"));
-    highlightShows({"the colour set-up's menu", 5, 8, 7, 8});
-    type("\x1b");
-    ASSERT_TRUE(callerSees(2, 44, "DECEMBER 2026"));
+    const Step walk[] = {
+        {"", {2, 44, "DECEMBER 2026"}, today.row, today.col, tomorrow.row, tomorrow.col},
+        {"\r", {5, 15, "Carol singing"}, 5, 7, 6, 7},  // the day list's bar
+        {"\x1b", {2, 44, "DECEMBER 2026"}},
+        {"\x1b[C\r", {11, 23, "No items for this day - do you"}},
+        {"y", {1, 31, "Update Calendar Item"}, 2, 16, 2, 5},  // the selected field
+        {"\x1b", {11, 25, "Choose an option and press Enter:"}, 13, 31, 14, 31},
+        {"l", {2, 44, "DECEMBER 2026"}},
+        {"c", {2, 11, "SET COLORS FOR"}, 5, 8, 7, 8},  // the colour set-up's menu
+        {"\x1b", {2, 44, "DECEMBER 2026"}},
+    };
+    for (const Step& step : walk) {
+        type(step.keys);
+        ASSERT_TRUE(callerSees(step.screen.row, step.screen.col, step.screen.text)) << visible(step.keys);
+        if (step.row == 0) continue;
+        const std::string& screen = step.screen.text;
+        EXPECT_TRUE(callerSeesTheLocalScreen(false, false)) << screen;
+        EXPECT_TRUE(callerReverse(step.row, step.col)) << screen << ": the highlight";
+        EXPECT_FALSE(callerReverse(step.besideRow, step.besideCol)) << screen << ": beside it";
+        EXPECT_NE(localAttr(step.row, step.col), localAttr(step.besideRow, step.besideCol)) << screen << ", locally";
+    }
     leaveTheCalendar();
     expectEndedThroughDone();
 }
