@@ -27,10 +27,10 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
         setenv("VANDARA_CONSOLE", "headless", 1);
         for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
         if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-        std::vector<char*> argv{const_cast<char*>(VANDARA_BINARY)};
+        std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(VANDARA_BINARY, argv.data());
+        execv(options.program.c_str(), argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -78,8 +78,22 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
 }
 
 void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines) {
-    std::ofstream file(dir / "DOOR.SYS", std::ios::binary);
-    for (const std::string& line : lines) file << line << "\r\n";
+    writeDropFile(dir / "DOOR.SYS", lines);
+}
+
+void writeDropFile(const std::filesystem::path& file, const std::vector<std::string>& lines, std::string_view lineEnd,
+                   bool finalEnd) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out << lines[i];
+        if (finalEnd || i + 1 < lines.size()) out << lineEnd;
+    }
+}
+
+std::vector<std::string> typicalDoor32Sys(int commType, int handle) {
+    return {std::to_string(commType), std::to_string(handle), "38400", "Test BBS 1.0", "12", "JOHN SMITH",
+            "JOHNNY", "100", "30", "1", "1"};
 }
 
 std::vector<std::string> typicalDoorSys() {
