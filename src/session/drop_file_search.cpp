@@ -39,16 +39,23 @@ std::optional<fs::path> newestNamed(const fs::path& dir, std::string_view lowerN
     if (!best) return std::nullopt;
     return best->path;
 }
+
+// The whole path, so the session log tells which node's file it was.
+std::string wholePath(const fs::path& file) {
+    std::error_code ec;
+    const fs::path whole = fs::absolute(file, ec);
+    return ec ? file.string() : whole.lexically_normal().string();
+}
 }  // namespace
 
 DropFilePlace findDropFile(const std::string& argument) {
     std::error_code ec;
-    if (!argument.empty() && !fs::is_directory(argument, ec)) return {argument, argument, kindOf(argument)};
+    if (!argument.empty() && !fs::is_directory(argument, ec)) return {wholePath(argument), argument, kindOf(argument)};
     const fs::path dir = argument.empty() ? fs::path(".") : fs::path(argument);
     // Shown as found: the bare name in the working directory, the whole path in another.
     const auto placeOf = [&](const fs::path& file) {
         const std::string shown = argument.empty() ? file.filename().string() : file.string();
-        return DropFilePlace{file.string(), shown, kindOf(file)};
+        return DropFilePlace{wholePath(file), shown, kindOf(file)};
     };
     for (std::string_view name : {"door32.sys", "door.sys"})
         if (const std::optional<fs::path> found = newestNamed(dir, name)) return placeOf(*found);

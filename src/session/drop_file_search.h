@@ -9,7 +9,7 @@
 namespace vandara {
 
 struct DropFilePlace {
-    std::string path;  // what to open
+    std::string path;  // what to open, the whole path
     std::string name;  // what messages call it
     DropFileKind kind = DropFileKind::DoorSys;
 };
