@@ -143,6 +143,26 @@ TEST(Launch, ALocalSessionOnATerminalThatCannotDrawEndsWithItsReason) {
     }
 }
 
+// A BBS that starts its doors in the node's directory: the data are elsewhere, the drop file here.
+TEST(Launch, TheDataDirectoryMayBeNamedAndTheDropFileIsFoundFromWhereTheDoorStarted) {
+    TempDirectory data, node;
+    ASSERT_FALSE(installDataFiles(data.path()));
+    writeDropFile(node.path() / "door.sys", typicalDoorSys());
+    ProgramOptions options;
+    options.environment = {{"VANDARA_COM2", "none"}};
+    const ProgramRun run = runProgram(node.path(), {"--data=" + data.path().string(), "door.sys"}, options);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, kCallerClosing);
+    std::ifstream log(data.path() / "VANDARA.LOG");
+    const std::string logged((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(logged.find("drop file " + (fs::canonical(node.path()) / "door.sys").string()), std::string::npos) << logged;
+    EXPECT_FALSE(fs::exists(node.path() / "VANDARA.LOG")) << "nothing is written where the door started";
+
+    const ProgramRun missing = runProgram(node.path(), {"--data=" + (data.path() / "nosuch").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err.substr(0, 39), "vandara: cannot use the data directory ") << missing.err;
+}
+
 // Another program holds CONTROL.DAT locked: the door waits for it at start-up, but not past a
 // request to end. Had it waited, it would have ended on the lock with its own message.
 TEST(Launch, SigtermEndsAStartUpThatWaitsForALockedFile) {
