@@ -57,6 +57,31 @@ std::optional<int> nodeOf(const std::string& text) {
     return static_cast<int>(*node);
 }
 
+std::string invalid(const std::string& text, std::string_view what) {
+    return "MAIN - " + rt::clip(text) + " is an invalid " + std::string(what);
+}
+
+// The checks both files make, in the same words: minutes left and the node. False when refused.
+bool takeMinutes(const std::string& text, DropFileReading& reading, DropFileSettings& s) {
+    const std::optional<int16_t> minutes = minutesOf(text);
+    if (!minutes) {
+        reading.error = invalid(text, "time");
+        return false;
+    }
+    s.minutesLeft = *minutes;
+    return true;
+}
+bool takeNode(const std::string& text, DropFileReading& reading, DropFileSettings& s) {
+    const std::optional<int> node = nodeOf(text);
+    if (!node) {
+        reading.error = invalid(text, "node number");
+        return false;
+    }
+    s.node = *node;
+    reading.traces.push_back("Node number = " + rt::number(s.node));
+    return true;
+}
+
 // The name, and the check that a caller cannot claim the local sysop's.
 bool nameIsTheSysops(const std::string& name) { return rt::sameText(name, kLocalSysop); }
 std::string nameTrace(const std::string& name) { return "User name is " + rt::pad(name, kNameWidth); }
@@ -123,19 +148,13 @@ DropFileReading readDoorSys(std::string_view text) {
     reading.traces.push_back("Data bits = " + rt::number(dataBits));
 
     // Line 4 is the node in every BBS's DOOR.SYS; the line runs with one stop bit.
-    const std::optional<int> node = nodeOf(line(4));
-    if (!node) return refuse(reading, "MAIN - " + rt::clip(line(4)) + " is an invalid node number");
-    s.node = *node;
-    reading.traces.push_back("Node number = " + rt::number(s.node));
+    if (!takeNode(line(4), reading, s)) return refuse(reading, reading.error);
 
     const std::optional<int16_t> baud = speedCode(line(5));
-    if (!baud) return refuse(reading, "MAIN - " + rt::clip(line(5)) + " is an invalid baud rate");
+    if (!baud) return refuse(reading, invalid(line(5), "baud rate"));
     s.baud = *baud;
 
-    const std::optional<int16_t> minutes = minutesOf(line(19));
-    if (!minutes) return refuse(reading, "MAIN - " + rt::clip(line(19)) + " is an invalid time");
-    s.minutesLeft = *minutes;
-
+    if (!takeMinutes(line(19), reading, s)) return refuse(reading, reading.error);
     reading.settings = s;
     return reading;
 }
@@ -153,14 +172,14 @@ DropFileReading readDoor32Sys(std::string_view text) {
         return refuse(reading, "MAIN - Vandara_Sysop is a valid name for local logon only");
 
     const std::optional<int64_t> type = rt::parseNumber(line(1));
-    if (!type || *type < 0 || *type > 2) return refuse(reading, "MAIN - " + rt::clip(line(1)) + " is an invalid comm type");
+    if (!type || *type < 0 || *type > 2) return refuse(reading, invalid(line(1), "comm type"));
     static constexpr std::array<DropFileLine::Kind, 3> kKinds = {
         DropFileLine::Kind::StandardIo, DropFileLine::Kind::Serial, DropFileLine::Kind::Telnet};
     s.line.kind = kKinds[static_cast<size_t>(*type)];
     if (*type != 0) {
         const std::optional<int64_t> handle = rt::parseNumber(line(2));
         if (!handle || *handle < 0 || *handle > INT_MAX)
-            return refuse(reading, "MAIN - " + rt::clip(line(2)) + " is an invalid comm handle");
+            return refuse(reading, invalid(line(2), "comm handle"));
         s.line.handle = static_cast<int>(*handle);
     }
     reading.traces.push_back("Comm type " + rt::number(*type) + ", handle " + rt::number(s.line.handle));
@@ -168,18 +187,10 @@ DropFileReading readDoor32Sys(std::string_view text) {
     // Speed 0: a line without a speed, which nothing paces.
     const std::optional<int64_t> speed = rt::parseNumber(line(3));
     const std::optional<int16_t> baud = speed == 0 ? std::optional<int16_t>(0) : speedCode(rt::trim(line(3)));
-    if (!baud) return refuse(reading, "MAIN - " + rt::clip(line(3)) + " is an invalid baud rate");
+    if (!baud) return refuse(reading, invalid(line(3), "baud rate"));
     s.baud = *baud;
 
-    const std::optional<int16_t> minutes = minutesOf(line(9));
-    if (!minutes) return refuse(reading, "MAIN - " + rt::clip(line(9)) + " is an invalid time");
-    s.minutesLeft = *minutes;
-
-    const std::optional<int> node = nodeOf(line(11));
-    if (!node) return refuse(reading, "MAIN - " + rt::clip(line(11)) + " is an invalid node number");
-    s.node = *node;
-    reading.traces.push_back("Node number = " + rt::number(s.node));
-
+    if (!takeMinutes(line(9), reading, s) || !takeNode(line(11), reading, s)) return refuse(reading, reading.error);
     reading.settings = s;
     return reading;
 }

@@ -5,10 +5,9 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <regex>
-#include <sstream>
 
 #include "caller_session_fixture.h"
+#include "support/session_log_reader.h"
 
 namespace vandara::test {
 namespace {
@@ -208,39 +207,6 @@ TEST_P(StartedByABbs, SignsOnServesTheCallerEndsCleanlyAndLogsItsNode) {
 INSTANTIATE_TEST_SUITE_P(Bbses, StartedByABbs, ::testing::ValuesIn(kBbses),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-}  // namespace vandara::test
-
-namespace vandara::test {
-namespace {
-
-// One line of the session log: who wrote it and what it says.
-struct LogLine {
-    int node;
-    pid_t pid;
-    std::string text;
-};
-
-std::vector<LogLine> logLines(const fs::path& log) {
-    static const std::regex kLine(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d node (\d+) pid (\d+): (.*))");
-    std::vector<LogLine> lines;
-    std::istringstream in(readAll(log));
-    for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, kLine)) lines.push_back({std::stoi(m[1]), std::stoi(m[2]), m[3]});
-        else lines.push_back({-1, 0, line});
-    }
-    return lines;
-}
-
-// What one process logged, in order.
-std::vector<std::string> loggedBy(const std::vector<LogLine>& lines, pid_t pid, int node) {
-    std::vector<std::string> texts;
-    for (const LogLine& l : lines)
-        if (l.pid == pid && l.node == node) texts.push_back(l.text);
-    return texts;
-}
-
 TEST_F(CallerSession, TwoNodesStartedAtOnceEachReadTheirOwnDropFileAndLogTheirOwnNode) {
     BbsRoot bbs;
     struct Node {
@@ -272,7 +238,7 @@ TEST_F(CallerSession, TwoNodesStartedAtOnceEachReadTheirOwnDropFileAndLogTheirOw
         const std::optional<int> status = doors[i]->waitForExit(15s);
         ASSERT_TRUE(status);
         EXPECT_EQ(*status, 0) << doors[i]->standardError();
-        const std::vector<std::string> logged = loggedBy(logLines(dir.path() / "VANDARA.LOG"), doors[i]->pid(), nodes[i].number);
+        const std::vector<std::string> logged = loggedTexts(dir.path() / "VANDARA.LOG", nodes[i].number, doors[i]->pid());
         ASSERT_FALSE(logged.empty()) << "node " << nodes[i].number << " logged nothing under its number";
         EXPECT_EQ(logged.front(), "caller session start: caller \"" + nodes[i].name + ":" + nodes[i].location +
                                       "\", drop file " + nodes[i].file.string() + " (DOOR.SYS), line stdio");

@@ -1,30 +1,15 @@
 // The session log after each kind of run and each way a session ends: its lines in order, each
 // with the node and process that wrote it.
-#include <fstream>
-#include <regex>
-#include <sstream>
-
 #include "caller_session_fixture.h"
+#include "support/session_log_reader.h"
 
 namespace vandara::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The texts of the log's lines, after "node N pid P: ", each checked for its prefix.
 std::vector<std::string> logTexts(const fs::path& dir, int node, std::optional<pid_t> pid = std::nullopt) {
-    static const std::regex kLine(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d node (\d+) pid (\d+): (.*))");
-    std::ifstream in(dir / "VANDARA.LOG");
-    std::vector<std::string> texts;
-    for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (!std::regex_match(line, m, kLine)) {
-            texts.push_back("malformed: " + line);
-            continue;
-        }
-        if (std::stoi(m[1]) == node && (!pid || std::stoi(m[2]) == *pid)) texts.push_back(m[3]);
-    }
-    return texts;
+    return loggedTexts(dir / "VANDARA.LOG", node, pid);
 }
 
 using Texts = std::vector<std::string>;
