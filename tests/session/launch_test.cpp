@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -141,6 +142,32 @@ TEST(Launch, ALocalSessionOnATerminalThatCannotDrawEndsWithItsReason) {
         EXPECT_EQ(*status, 1);
         EXPECT_EQ(door.standardOutput(), start + c.reason + "\n\r");
     }
+}
+
+// The BBS's drop file is only read: every opening of it closes without a write.
+TEST(Launch, TheDropFileIsOpenedForReadingOnly) {
+    TempDirectory dir;
+    ASSERT_FALSE(installDataFiles(dir.path()));
+    writeDoorSys(dir.path(), typicalDoorSys());
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, (dir.path() / "DOOR.SYS").c_str(), IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_MODIFY), 0);
+    ProgramOptions options;
+    options.environment = {{"VANDARA_COM2", "none"}};
+    EXPECT_EQ(runProgram(dir.path(), {}, options).status, 0);
+    int opened = 0, closedReading = 0, written = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            opened += (event->mask & IN_OPEN) != 0;
+            closedReading += (event->mask & IN_CLOSE_NOWRITE) != 0;
+            written += (event->mask & (IN_CLOSE_WRITE | IN_MODIFY)) != 0;
+            at += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    EXPECT_GE(opened, 1);
+    EXPECT_EQ(closedReading, opened);
+    EXPECT_EQ(written, 0);
 }
 
 // A BBS that starts its doors in the node's directory: the data are elsewhere, the drop file here.
