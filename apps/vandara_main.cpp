@@ -1,5 +1,6 @@
 // vandara: the calendar door. Started by a BBS for a caller, by the sysop with /LOCAL, or by a batch
-// job with /TODAYBULL or /TOMORROWBULL, in the directory that holds its data files (or --data=DIR).
+// job with /TODAYBULL, /TOMORROWBULL, /ICAL or /HTML, in the directory that holds its data files
+// (or --data=DIR).
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     }
     platform::setCommandArguments(arguments);
     // A caller's line is known only once the drop file is read: the console waits for it.
-    if (command.local || command.todayBulletin || command.tomorrowBulletin)
+    if (command.local || command.todayBulletin || command.tomorrowBulletin || command.ical || command.html)
         platform::startLocalConsole(platform::ConsoleMode::Automatic);
     else
         platform::deferLocalConsole();

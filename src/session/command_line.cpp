@@ -2,6 +2,7 @@
 // after a "/" or "-", is one of them.
 #include "session/command_line.h"
 
+#include <algorithm>
 #include <array>
 
 #include "runtime/strings.h"
@@ -9,16 +10,20 @@
 namespace vandara {
 
 namespace {
+// A switch with a value member takes ":VALUE" after its name (up to the next "/").
 struct Switch {
     std::string_view name;
     bool CommandLine::*flag;
+    std::string CommandLine::*value = nullptr;
 };
-constexpr std::array<Switch, 5> kSwitches = {{
+constexpr std::array<Switch, 7> kSwitches = {{
     {"DEBUG", &CommandLine::debug},
     {"DIRECT", &CommandLine::direct},
     {"TODAYBULL", &CommandLine::todayBulletin},
     {"TOMORROWBULL", &CommandLine::tomorrowBulletin},
     {"LOCAL", &CommandLine::local},
+    {"ICAL", &CommandLine::ical, &CommandLine::icalPastDays},
+    {"HTML", &CommandLine::html},
 }};
 
 // Options that take a value, written --name=VALUE.
@@ -36,22 +41,26 @@ bool isSeparator(char c) { return c == '/' || c == '-'; }
 // Sets the switches an argument is made of; false, setting nothing, when it is not all switches.
 bool takeSwitches(std::string_view argument, CommandLine& line) {
     if (argument.empty() || !isSeparator(argument[0])) return false;
-    std::vector<bool CommandLine::*> found;
+    CommandLine taken = line;
     while (!argument.empty()) {
         argument.remove_prefix(1);
         size_t end = 0;
-        while (end < argument.size() && !isSeparator(argument[end])) ++end;
+        while (end < argument.size() && !isSeparator(argument[end]) && argument[end] != ':') ++end;
         const std::string name = rt::upper(argument.substr(0, end));
-        bool known = false;
-        for (const Switch& s : kSwitches)
-            if (s.name == name) {
-                found.push_back(s.flag);
-                known = true;
-            }
-        if (!known) return false;
         argument.remove_prefix(end);
+        const Switch* found = nullptr;
+        for (const Switch& s : kSwitches)
+            if (s.name == name) found = &s;
+        if (!found) return false;
+        taken.*found->flag = true;
+        if (argument.starts_with(':')) {
+            if (!found->value) return false;
+            const size_t valueEnd = std::min(argument.find('/'), argument.size());
+            taken.*found->value = rt::upper(argument.substr(1, valueEnd - 1));
+            argument.remove_prefix(valueEnd);
+        }
     }
-    for (bool CommandLine::*flag : found) line.*flag = true;
+    line = std::move(taken);
     return true;
 }
 
@@ -95,7 +104,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 std::string usageText() {
     return "usage: vandara [DROPFILE | DIRECTORY] [/DEBUG] [/DIRECT]   a caller session\n"
            "       vandara /LOCAL [/DEBUG]                             the sysop at this terminal\n"
-           "       vandara /TODAYBULL | /TOMORROWBULL                  write bulletins and end\n"
+           "       vandara /TODAYBULL /TOMORROWBULL /ICAL[:N] /HTML    write bulletins and files, end\n"
            "\n"
            "The drop file is DOOR.SYS or DOOR32.SYS, named or found in the directory given (or\n"
            "the working directory) in any letter case. Switches may be written /LOCAL, -local or\n"

@@ -1,6 +1,6 @@
 // The door's command line. A switch counts only as a whole argument made of switches ("/LOCAL",
-// "/local/debug", "-DIRECT"), so a path never turns one on; the one other argument names the drop
-// file or the directory that holds it.
+// "/local/debug", "-DIRECT", "/ICAL:30"), so a path never turns one on; the one other argument
+// names the drop file or the directory that holds it.
 #pragma once
 
 #include <string>
@@ -15,6 +15,9 @@ struct CommandLine {
     bool todayBulletin = false;     // /TODAYBULL
     bool tomorrowBulletin = false;  // /TOMORROWBULL
     bool local = false;             // /LOCAL
+    bool ical = false;              // /ICAL, or /ICAL:N with the past days in icalPastDays
+    bool html = false;              // /HTML
+    std::string icalPastDays;       // the N of /ICAL:N, in capitals as written; empty: none
 
     std::string dropFile;       // a drop file or a directory holding one; empty: the working directory
     std::string line;           // --line=SETTING: the caller's line, over the drop file and VANDARA_COMn

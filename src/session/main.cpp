@@ -3,6 +3,7 @@
 #include "session/main.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "calendar/showcal.h"
@@ -34,6 +35,8 @@
 #include "session/session_log.h"
 #include "session/signon.h"
 #include "session/trace.h"
+#include "sysop/html_page.h"
+#include "sysop/ical_feed.h"
 #include "sysop/makebull.h"
 
 namespace vandara {
@@ -45,6 +48,14 @@ constexpr std::string_view kLocalSysop = "Vandara_Sysop";
 // keeps the program from ending.
 void stopIfAsked() {
     if (platform::terminationRequested()) rt::endProgram();
+}
+
+// The number of past days of "/ICAL:N"; nothing for a plain "/ICAL".
+std::optional<int> pastDaysArgument(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    const std::optional<int64_t> days = rt::parseNumber(text);
+    if (!days || *days < 0 || *days > 100000) FATALERROR("MAIN - " + text + " is an invalid number of past days");
+    return static_cast<int>(*days);
 }
 
 void localSession() {
@@ -155,13 +166,18 @@ void MAIN() {
     gibDebug = command.debug;
     gibDirect = command.direct;
     gibBulletinRun = 0;
-    if (command.todayBulletin || command.tomorrowBulletin) {
+    // Checked before any file is written.
+    const std::optional<int> pastDays = command.ical ? pastDaysArgument(command.icalPastDays) : std::nullopt;
+    if (command.todayBulletin || command.tomorrowBulletin || command.ical || command.html) {
         gibBulletinRun = 1;
         platform::logEvent(std::string("bulletin run start:") + (command.todayBulletin ? " today" : "") +
-                           (command.tomorrowBulletin ? " tomorrow" : ""));
+                           (command.tomorrowBulletin ? " tomorrow" : "") + (command.ical ? " ical" : "") +
+                           (command.html ? " html" : ""));
     }
     if (command.todayBulletin) MAKEBULL(2);
     if (command.tomorrowBulletin) MAKEBULL(3);
+    if (command.ical) sysop::writeIcalFeed(pastDays);
+    if (command.html) sysop::writeHtmlPage();
     if (gibBulletinRun) return;
     rt::removeIdleProcedure();
     if (command.local)

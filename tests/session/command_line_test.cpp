@@ -11,7 +11,8 @@ namespace vandara {
 namespace {
 
 struct Expected {
-    bool debug = false, direct = false, today = false, tomorrow = false, local = false;
+    bool debug = false, direct = false, today = false, tomorrow = false, local = false, ical = false, html = false;
+    std::string pastDays{};
     std::string dropFile{}, line{}, data{};
     bool help = false, version = false;
 };
@@ -30,6 +31,11 @@ TEST(CommandLine, SwitchesCountOnlyAsWholeArgumentsAndAPathIsAPath) {
         {"any letter case, a dash", {"/local", "-Debug"}, {.debug = true, .local = true}},
         {"several in one argument", {"/local/debug"}, {.debug = true, .local = true}},
         {"slashes and dashes mixed", {"-todaybull/TomorrowBull"}, {.today = true, .tomorrow = true}},
+        {"the calendar files", {"/ICAL", "/html"}, {.ical = true, .html = true}},
+        {"past days after a colon, kept as written for the check", {"/ical:30/HTML"},
+         {.ical = true, .html = true, .pastDays = "30"}},
+        {"a value that is no number reaches the check", {"/ICAL:-3"}, {.ical = true, .pastDays = "-3"}},
+        {"a switch that takes no value is a path with one", {"/LOCAL:1"}, {.dropFile = "/LOCAL:1"}},
         {"a Synchronet node path holding /local", {"/usr/local/sbbs/node1/door.sys"},
          {.dropFile = "/usr/local/sbbs/node1/door.sys"}},
         {"a path holding /direct", {"/home/bbs/direct/door.sys", "/DEBUG"},
@@ -55,6 +61,9 @@ TEST(CommandLine, SwitchesCountOnlyAsWholeArgumentsAndAPathIsAPath) {
         EXPECT_EQ(got.todayBulletin, e.today);
         EXPECT_EQ(got.tomorrowBulletin, e.tomorrow);
         EXPECT_EQ(got.local, e.local);
+        EXPECT_EQ(got.ical, e.ical);
+        EXPECT_EQ(got.html, e.html);
+        EXPECT_EQ(got.icalPastDays, e.pastDays);
         EXPECT_EQ(got.dropFile, e.dropFile);
         EXPECT_EQ(got.line, e.line);
         EXPECT_EQ(got.dataDirectory, e.data);
