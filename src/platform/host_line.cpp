@@ -31,18 +31,24 @@ constexpr auto kStallLimit = std::chrono::seconds(60);
 // How often a line that waits for its caller looks whether they came.
 constexpr int kAwaitingLookMs = 100;
 
-bool isSocket(int fd) {
+}  // namespace
+
+bool isSocketDescriptor(int fd) {
     struct stat st{};
     return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
-}  // namespace
 
-HostLine::HostLine(std::string name, int inFd, int outFd, bool telnet)
-    : inFd_(inFd), outFd_(outFd), name_(std::move(name)), inSocket_(isSocket(inFd)), outSocket_(isSocket(outFd)) {
-    if (telnet) {
+HostLine::HostLine(std::string name, int inFd, int outFd, const LineOptions& options)
+    : inFd_(inFd),
+      outFd_(outFd),
+      name_(std::move(name)),
+      inSocket_(isSocketDescriptor(inFd)),
+      outSocket_(isSocketDescriptor(outFd)) {
+    if (options.telnet) {
         telnet_.emplace();
-        queueOutput(TelnetFilter::openingNegotiation());
+        if (!options.negotiated) queueOutput(TelnetFilter::openingNegotiation());
     }
+    if (options.charset) charset_.force(*options.charset);
 }
 
 HostLine::~HostLine() = default;

@@ -68,7 +68,7 @@ struct SignOn {
     void stepText(std::string_view text) { window.set(stepField, text); }
 
     void checkTimeLimit() const {
-        if (NEWTIME(platform::clock().timeOfDay(), start, "-") - 1 > 30000) rt::passControl(QUIT);
+        if (NEWTIME(platform::clock().timeOfDay(), start, "-") - 1 > 30000) endSession(kSignOnTooLong);
     }
 
     // Between two steps: the 5 minutes, and the carrier (which a line still waiting for its
@@ -76,7 +76,7 @@ struct SignOn {
     void checkBetweenSteps() const {
         checkTimeLimit();
         if (gibDirect || platform::lineAwaitsCaller(gisComPort)) return;
-        if ((MODEMSTATUS(gisComPort) & 128) == 0) rt::passControl(QUIT);
+        if ((MODEMSTATUS(gisComPort) & 128) == 0) endSession("carrier lost");
     }
 
     // A line of the door's own has its caller only once their terminal program opens it: what
@@ -119,7 +119,7 @@ struct SignOn {
         line("To proceed, you should be using ANSI or VT100/102 emulation. ");
         line();
         prompt("Do you want to continue? y/n ");
-        if (ask() != 'Y') rt::passControl(QUIT);
+        if (ask() != 'Y') endSession("caller ended the sign-on");
         return 35;
     }
 
@@ -139,7 +139,7 @@ struct SignOn {
         line("so you will not be able to access this system.");
         line();
         prompt("You can rerun this test. Answer Y to try again, N to log off: ");
-        if (ask() != 'Y') rt::passControl(QUIT);
+        if (ask() != 'Y') endSession("caller ended the sign-on");
         send(kClearScreen);
         return 35;
     }
@@ -188,7 +188,7 @@ struct SignOn {
             line();
             line("You must be able to display at least 23 lines on your screen. ");
             prompt("Answer Y to run this test again, N to log off: ");
-            if (ask() != 'Y') rt::passControl(QUIT);
+            if (ask() != 'Y') endSession("caller ended the sign-on");
             return 60;
         }
         if (lines > 24) lines = 24;

@@ -1,9 +1,7 @@
 // The caller's line on the real door, as callers and BBSes leave it: a caller who stops reading, a
 // pty: line whose terminal program comes a while after the door, a connection closed behind
 // megabytes of queued input, SIGINT with and without a local console.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -17,7 +15,7 @@
 namespace vandara::test {
 namespace {
 
-class CallerLine : public CallerSession {
+class TheCallersLine : public CallerSession {
 protected:
     // A caller who signed on before, in the month view.
     void startInTheCalendar(DoorOptions options = {}) {
@@ -41,7 +39,7 @@ protected:
 
 // The caller's terminal program takes nothing more while the door has screens to send: a minute
 // later the carrier counts as lost, and the session ends as any other does.
-TEST_F(CallerLine, ACallerWhoStopsReadingIsGoneAMinuteLater) {
+TEST_F(TheCallersLine, ACallerWhoStopsReadingIsGoneAMinuteLater) {
     startInTheCalendar(logged());
     door->caller().stopReading();
     // Redraws, asked for and never read, fill what the line can hold.
@@ -56,10 +54,10 @@ TEST_F(CallerLine, ACallerWhoStopsReadingIsGoneAMinuteLater) {
 
 // A pty: line has its caller once their terminal program opens it: until then the door waits, and
 // the first question is there for them.
-TEST_F(CallerLine, ATerminalProgramThatOpensAPtyLineLaterSeesTheFirstQuestion) {
+TEST_F(TheCallersLine, ATerminalProgramThatOpensAPtyLineLaterSeesTheFirstQuestion) {
     const std::filesystem::path link = dir.path() / "line";
     DoorOptions options;
-    options.callerLine = "pty:" + link.string();
+    options.environment = {{"VANDARA_COM2", "pty:" + link.string()}};
     start(options);
     ASSERT_TRUE(door->waitFor([&] { return std::filesystem::is_symlink(link); }));
     EXPECT_FALSE(door->waitFor([&] { return !door->running(); }, 3s)) << "the door did not wait";
@@ -83,64 +81,29 @@ TEST_F(CallerLine, ATerminalProgramThatOpensAPtyLineLaterSeesTheFirstQuestion) {
     close(terminal);
 }
 
-// A connection on loopback, handed to the door as a BBS hands its callers' sockets.
-struct Connection {
-    int caller = -1, door = -1;
-    Connection() {
-        const int listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(listener, 1) == 0 &&
-            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-            caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (connect(caller, reinterpret_cast<sockaddr*>(&address), size) == 0)
-                door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        }
-        close(listener);
-    }
-    ~Connection() {
-        for (int fd : {caller, door})
-            if (fd >= 0) close(fd);
-    }
-    std::string received(int waitMs) const {
-        std::string got;
-        char buffer[4096];
-        for (pollfd readable{caller, POLLIN, 0}; poll(&readable, 1, waitMs) > 0;) {
-            const ssize_t n = recv(caller, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            got.append(buffer, static_cast<size_t>(n));
-        }
-        return got;
-    }
-};
-
 // Megabytes the door reads at line speed (an hour and more of it) wait behind the caller's
 // hang-up: the carrier drops as soon as the connection is closed, and the rest is never read.
-TEST_F(CallerLine, AConnectionHalfClosedBehindMegabytesOfInputEndsTheSession) {
-    Connection connection;
-    ASSERT_GE(connection.door, 0);
+TEST_F(TheCallersLine, AConnectionHalfClosedBehindMegabytesOfInputEndsTheSession) {
     DoorOptions options;
-    options.callerLine = "fd:3";
-    options.handedFd = connection.door;
+    options.callerLine = CallerLine::Socket;
+    options.environment = {{"VANDARA_COM2", "fd:" + std::to_string(options.socketFd)}};
     start(options);
-    std::string got;
-    ASSERT_TRUE(door->waitFor([&] { return (got += connection.received(0)).ends_with("continue? y/n "); }, 10s))
-        << visible(got);
+    ASSERT_TRUE(door->waitFor([&] { return door->caller().received().ends_with("continue? y/n "); }))
+        << visible(door->caller().received());
 
+    const int caller = door->caller().masterFd();
     constexpr size_t kQueued = 4 * 1024 * 1024;
     const std::string chunk(64 * 1024, 'x');
     size_t queued = 0;
     while (queued < kQueued) {
-        pollfd writable{connection.caller, POLLOUT, 0};
+        pollfd writable{caller, POLLOUT, 0};
         if (poll(&writable, 1, 5000) <= 0) break;  // nobody takes any more
-        const ssize_t n = send(connection.caller, chunk.data(), std::min(chunk.size(), kQueued - queued),
+        const ssize_t n = send(caller, chunk.data(), std::min(chunk.size(), kQueued - queued),
                                MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n > 0) queued += static_cast<size_t>(n);
     }
     ASSERT_EQ(queued, kQueued);
-    shutdown(connection.caller, SHUT_WR);
+    shutdown(caller, SHUT_WR);
     EXPECT_TRUE(door->waitForExit(20s)) << queued << " bytes were queued";
     expectEndedThroughDone();
 }
@@ -152,7 +115,7 @@ struct Moment {
 void PrintTo(const Moment& m, std::ostream* os) { *os << m.name; }
 const Moment kMoments[] = {{"AtTheSignOn", false}, {"InTheCalendar", true}};
 
-class CtrlBreak : public CallerLine, public ::testing::WithParamInterface<Moment> {
+class CtrlBreak : public TheCallersLine, public ::testing::WithParamInterface<Moment> {
 protected:
     void startAndReach(DoorOptions options) {
         if (GetParam().inTheCalendar) {

@@ -156,6 +156,12 @@ protected:
 
     void start(DoorOptions options = {}) {
         writeDoorSys(dir.path(), doorSys);
+        startDoor(std::move(options));
+    }
+
+    // The door started without a DOOR.SYS of the fixture's: the test has put the drop file where
+    // its BBS puts it.
+    void startDoor(DoorOptions options) {
         const bool clockGiven = std::any_of(options.environment.begin(), options.environment.end(),
                                             [](const auto& setting) { return setting.first == "VANDARA_CLOCK"; });
         if (!clockGiven) options.environment.emplace_back("VANDARA_CLOCK", kNow);
@@ -166,7 +172,7 @@ protected:
     void storeUser(const StoredTerminal& t) {
         withOpen({&files::USERS}, [&] {
             clear(USR);
-            USR.s40UserName = kName;
+            USR.s40UserName = callerName;
             USR.isLineDraw = t.lineDraw;
             USR.isColor = t.color;
             USR.isLineWrap = t.lineWrap;
@@ -183,7 +189,7 @@ protected:
         std::optional<UserRecord> found;
         withOpen({&files::USERS}, [&] {
             clear(USR);
-            USR.s40UserName = kName;
+            USR.s40UserName = callerName;
             files::USERS.get(USR_UserNameKey);
             if (rt::errorCode() == 0) found = USR;
         });
@@ -333,6 +339,7 @@ protected:
 
     TempDirectory dir;
     std::vector<std::string> doorSys = typicalDoorSys();
+    std::string callerName = kName;  // as the drop file names the caller
     std::unique_ptr<DoorProcess> door;
 };
 
