@@ -20,6 +20,8 @@ namespace vandara::rt {
 
 namespace {
 std::atomic<int64_t> holdTimeMs{60'000};
+std::atomic<int64_t> lockWaitMs{10'000};
+WriteHook writeHook;
 
 int64_t wallClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -31,6 +33,11 @@ Status Status::of(int code) { return {code, standardErrorText(code)}; }
 
 void setHoldTime(std::chrono::milliseconds time) { holdTimeMs = time.count(); }
 std::chrono::milliseconds holdTime() { return std::chrono::milliseconds(holdTimeMs.load()); }
+
+void setLockWait(std::chrono::milliseconds wait) { lockWaitMs = wait.count(); }
+std::chrono::milliseconds lockWait() { return std::chrono::milliseconds(lockWaitMs.load()); }
+
+void setWriteHook(WriteHook hook) { writeHook = std::move(hook); }
 
 std::string stationName() {
     // Never destroyed: files still open at exit ask for it from their destructors.
@@ -58,8 +65,16 @@ RecordFile::~RecordFile() { engine_->close(stationName()); }
 bool RecordFile::isOpen() const { return engine_->isOpen(); }
 
 bool RecordFile::report(const Status& status) {
-    setError(status.code, status.text);
+    // Which disk is full matters: the files may not all live on one.
+    if (status.code == err::kDiskFull)
+        setError(status.code, status.text + " (" + fileName_ + ")");
+    else
+        setError(status.code, status.text);
     return status.ok();
+}
+
+void RecordFile::beforeWrite(std::string_view step) const {
+    if (writeHook) writeHook(*this, step);
 }
 
 bool RecordFile::checkOpen() { return isOpen() || report(Status::of(err::kFileNotOpen)); }
@@ -84,6 +99,7 @@ void RecordFile::open() {
     position_ = {};
     current_ = 0;
     holdArmed_ = false;
+    batchDepth_ = 0;
     report(engine_->open(fileName_));
 }
 
@@ -91,6 +107,7 @@ void RecordFile::close() {
     engine_->close(stationName());
     position_ = {};
     holdArmed_ = false;
+    batchDepth_ = 0;
     clearError();
 }
 
@@ -227,6 +244,7 @@ bool RecordFile::hasNeighbour(Direction direction) {
 
 void RecordFile::add() {
     if (!checkOpen()) return;
+    beforeWrite("add");
     int64_t pointer = 0;
     if (report(engine_->insert(buffer(), pointer))) current_ = pointer;
 }
@@ -237,6 +255,7 @@ void RecordFile::rewrite() {
         report(Status::of(err::kRecordNotFound));
         return;
     }
+    beforeWrite("rewrite");
     report(engine_->update(current_, buffer(), asker()));
 }
 
@@ -246,11 +265,13 @@ void RecordFile::remove() {
         report(Status::of(err::kRecordNotFound));
         return;
     }
+    beforeWrite("remove");
     report(engine_->erase(current_, asker()));
 }
 
 void RecordFile::empty() {
     if (!checkOpen()) return;
+    beforeWrite("empty");
     if (report(engine_->eraseAll(asker()))) {
         position_ = {};
         current_ = 0;
@@ -272,11 +293,31 @@ void RecordFile::release() {
 }
 
 void RecordFile::beginBatch() {
-    if (checkOpen()) report(engine_->beginBatch());
+    if (!checkOpen()) return;
+    if (batchDepth_ > 0) {
+        ++batchDepth_;
+        clearError();
+        return;
+    }
+    if (report(engine_->beginBatch())) batchDepth_ = 1;
 }
 
 void RecordFile::endBatch() {
-    if (checkOpen()) report(engine_->endBatch());
+    if (!checkOpen()) return;
+    if (batchDepth_ != 1) {
+        batchDepth_ = std::max(batchDepth_ - 1, 0);
+        clearError();
+        return;
+    }
+    batchDepth_ = 0;
+    beforeWrite("commit");
+    report(engine_->endBatch());
+}
+
+void RecordFile::cancelBatch() {
+    if (!checkOpen()) return;
+    batchDepth_ = 0;
+    report(engine_->cancelBatch());
 }
 
 }  // namespace vandara::rt
