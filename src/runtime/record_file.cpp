@@ -21,7 +21,7 @@ namespace vandara::rt {
 namespace {
 std::atomic<int64_t> holdTimeMs{60'000};
 std::atomic<int64_t> lockWaitMs{10'000};
-WriteHook writeHook;
+StepHook stepHook;
 
 int64_t wallClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -37,7 +37,7 @@ std::chrono::milliseconds holdTime() { return std::chrono::milliseconds(holdTime
 void setLockWait(std::chrono::milliseconds wait) { lockWaitMs = wait.count(); }
 std::chrono::milliseconds lockWait() { return std::chrono::milliseconds(lockWaitMs.load()); }
 
-void setWriteHook(WriteHook hook) { writeHook = std::move(hook); }
+void setStepHook(StepHook hook) { stepHook = std::move(hook); }
 
 std::string stationName() {
     // Never destroyed: files still open at exit ask for it from their destructors.
@@ -73,8 +73,8 @@ bool RecordFile::report(const Status& status) {
     return status.ok();
 }
 
-void RecordFile::beforeWrite(std::string_view step) const {
-    if (writeHook) writeHook(*this, step);
+void RecordFile::atStep(std::string_view name) const {
+    if (stepHook) stepHook(*this, name);
 }
 
 bool RecordFile::checkOpen() { return isOpen() || report(Status::of(err::kFileNotOpen)); }
@@ -127,6 +127,7 @@ Status RecordFile::readHeldOrNot(const std::function<Status(const Asker*)>& read
     for (;;) {
         const Asker who = asker();
         Status status = read(&who);
+        if (status.ok()) atStep("held");
         if (status.code != err::kRecordHeld) return status;
         if (holdWaitSeconds_ != kKeepTrying && std::chrono::steady_clock::now() >= deadline) return status;
         // A wait can last the whole hold time: a request to end the program must not.
@@ -244,7 +245,7 @@ bool RecordFile::hasNeighbour(Direction direction) {
 
 void RecordFile::add() {
     if (!checkOpen()) return;
-    beforeWrite("add");
+    atStep("add");
     int64_t pointer = 0;
     if (report(engine_->insert(buffer(), pointer))) current_ = pointer;
 }
@@ -255,7 +256,7 @@ void RecordFile::rewrite() {
         report(Status::of(err::kRecordNotFound));
         return;
     }
-    beforeWrite("rewrite");
+    atStep("rewrite");
     report(engine_->update(current_, buffer(), asker()));
 }
 
@@ -265,13 +266,13 @@ void RecordFile::remove() {
         report(Status::of(err::kRecordNotFound));
         return;
     }
-    beforeWrite("remove");
+    atStep("remove");
     report(engine_->erase(current_, asker()));
 }
 
 void RecordFile::empty() {
     if (!checkOpen()) return;
-    beforeWrite("empty");
+    atStep("empty");
     if (report(engine_->eraseAll(asker()))) {
         position_ = {};
         current_ = 0;
@@ -310,7 +311,7 @@ void RecordFile::endBatch() {
         return;
     }
     batchDepth_ = 0;
-    beforeWrite("commit");
+    atStep("commit");
     report(engine_->endBatch());
 }
 

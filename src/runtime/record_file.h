@@ -110,7 +110,7 @@ private:
     bool checkOpen();
     void place(const KeyDefinition* key, Bound forward, Bound backward);
     bool report(const Status& status);  // sets the error; true on success
-    void beforeWrite(std::string_view step) const;
+    void atStep(std::string_view name) const;
     Asker asker();
     Status readHeldOrNot(const std::function<Status(const Asker*)>& read);
     void step(Direction direction, bool intoBuffer);
@@ -138,9 +138,9 @@ std::chrono::milliseconds holdTime();
 void setLockWait(std::chrono::milliseconds wait);
 
 // Tests that stop or kill a process at a chosen step: called before every add, rewrite, remove
-// and empty, and before every commit of a batch ("commit").
-using WriteHook = std::function<void(const RecordFile& file, std::string_view step)>;
-void setWriteHook(WriteHook hook);
+// and empty, before every commit of a batch ("commit"), and after a read took a hold ("held").
+using StepHook = std::function<void(const RecordFile& file, std::string_view step)>;
+void setStepHook(StepHook hook);
 
 // This station's name: host name and process id.
 std::string stationName();

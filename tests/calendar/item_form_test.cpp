@@ -7,6 +7,8 @@
 #include "calendar_fixture.h"
 #include "support/child_process.h"
 
+#include <sqlite3.h>
+
 #include <cstring>
 #include <optional>
 
@@ -214,6 +216,63 @@ TEST_F(ItemForm, TheTextIsSavedWithTheItem) {
     EXPECT_EQ(MMO.s70Line[0], "First line");
     EXPECT_EQ(MMO.s70Line[2], "Third line");
     expectCountsMatchItems();
+}
+
+// Another program keeps a data file locked for a while (a sysop's sqlite3 shell, a backup): the
+// save waits and tries again, saying why on the form, and saves once the file is free; Esc stops
+// waiting with everything typed still on the form.
+TEST_F(ItemForm, AFileKeptLockedMakesTheSaveWaitAndTryAgain) {
+    struct Case {
+        const char* what;
+        const char* file;
+        bool change, giveUpFirst;
+    };
+    const Case cases[] = {
+        {"a new item, its text file locked", "MEMO.DAT", false, false},
+        {"a change, the items file locked, Esc first", "ITEMS.DAT", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files::ITEMS.empty();
+        files::CAL.empty();
+        const rt::RecordPointer item = add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "Club night"});
+        sqlite3* other = nullptr;
+        const auto lock = [&] {
+            ASSERT_EQ(sqlite3_open_v2(c.file, &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        };
+        const auto unlock = [&other] {
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            other = nullptr;
+        };
+        const std::string retrying = rt::center(std::string(c.file) + " IN USE - RETRYING", 30);
+        ScriptedSession script;
+        script.then(lock).press(key::Tab).type("1900").press(key::Tab).type("Supper party").press(key::F(9));
+        script.then([&] { EXPECT_EQ(message(), retrying); });
+        if (c.giveUpFirst) {
+            script.press(key::Esc).then([&] {
+                EXPECT_EQ(message(), rt::center(std::string(c.file) + " IN USE - NOT SAVED", 30));
+                EXPECT_EQ(timeShown(), "19:00") << "what was typed stays";
+                EXPECT_EQ(descShown(), "Supper party");
+                unlock();
+            });
+            script.press(key::F(9));
+        } else {
+            script.then(unlock).idle();
+        }
+        if (c.change) files::ITEMS.get(item);
+        gisAction = c.change ? 2 : 1;
+        gilSelDate = jan10();
+        run(script, UPD_CAL);
+        if (other) unlock();
+        EXPECT_EQ(gisAction, 0) << "saved";
+        const std::vector<ItemRecord> items = storedItems();
+        ASSERT_EQ(items.size(), c.change ? 1u : 2u);
+        EXPECT_EQ(items.back().s70Desc, "Supper party");
+        EXPECT_EQ(items.back().ilEventTime, rt::timeValue(19, 0));
+        expectCountsMatchItems();
+    }
 }
 
 // Another node on the same data files: a process of its own that opens them, prepares a screen
