@@ -34,7 +34,7 @@ enum Choice { kSave = 1, kLose = 2, kStay = 3 };
 
 constexpr std::string_view kChangedElsewhere = "CHANGED BY ANOTHER STATION";
 
-// Entry 1 of the copies: the item as the form opened it (and as it is counted out of CAL.DAT).
+// Entry 1 of the copies: the item as the form opened it (and as CAL.DAT counts it).
 constexpr int kOpened = 1;
 constexpr int kEdited = 2;
 

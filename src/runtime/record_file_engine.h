@@ -106,7 +106,10 @@ public:
     // batch is as the outcome left it. RecordFile calls these once per batch, never nested.
     //
     // Writers that batch several files at once (an item, its text and its count) begin them in
-    // the order ITEMS, MEMO, CAL, so nodes never wait on each other in a ring.
+    // the order ITEMS, MEMO, CAL, so nodes never wait on each other in a ring, and end them only
+    // after their last write, one file after another (a failure cancels the files not yet ended
+    // before the item's). An engine whose files share one transaction may commit it at the first
+    // endBatch and give the later ones the same result; a cancel of any of them ends it.
     virtual Status beginBatch() = 0;
     virtual Status endBatch() = 0;
     virtual Status cancelBatch() = 0;

@@ -6,7 +6,6 @@
 // Each case runs in a process of its own, in its own mount namespace for the tmpfs, and writes
 // what it saw to a report that this station reads afterwards.
 #include <sched.h>
-#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "platform/signals.h"
 #include "session/door.h"
 #include "support/child_process.h"
+#include "support/integrity_check.h"
 
 namespace vandara::test {
 namespace {
@@ -32,17 +32,6 @@ namespace key = rt::key;
 int32_t jan10() { return rt::DATE(1, 10, 2022); }
 
 constexpr const char* kFiles[] = {"CONTROL.DAT", "USERS.DAT", "ITEMS.DAT", "MEMO.DAT", "CAL.DAT"};
-
-std::string integrity(const char* file) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file, &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* check = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
-    std::string result = sqlite3_step(check) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(check, 0)) : "";
-    sqlite3_finalize(check);
-    sqlite3_close(db);
-    return result;
-}
 
 // Where the disk fills up, and how room is made again.
 struct FullDisk {
@@ -153,7 +142,7 @@ protected:
         report << "start-up once there was room=" << rt::runProgram(G_OPENFILES) << "\n";
         report << "saved after start-up=" << save("Fifth", [](ScriptedSession& s) { s.press(key::F(9)); }) << "\n";
         for (const auto& entry : files::openingOrder()) entry.file.close();
-        for (const char* file : kFiles) report << "integrity " << file << "=" << integrity(file) << "\n";
+        for (const char* file : kFiles) report << "integrity " << file << "=" << integrityCheck(file) << "\n";
     }
 
     // Runs the scenario in a child on a fresh data directory; the report as key and value.

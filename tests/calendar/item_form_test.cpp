@@ -284,10 +284,7 @@ class OtherStation {
 public:
     OtherStation(std::function<void()> prepare, std::function<void()> screen, std::vector<int> keys)
         : child_([=](ChildProcess& self) {
-              for (const auto& entry : files::openingOrder()) {
-                  entry.file.open();
-                  if (rt::errorCode() != 0) return 10;
-              }
+              if (!openedAll()) return 10;
               prepare();
               ScriptedSession script;
               script.then([&self] {

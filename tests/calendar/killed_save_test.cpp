@@ -2,13 +2,13 @@
 // item form: the item, its text and its count are left as they were or as saved. Each data file
 // commits on its own, so a kill exactly between two commits leaves what the commit order allows
 // and no more: the text saved before its item, or the item saved before its count.
-#include <sqlite3.h>
 
 #include <csignal>
 
 #include "calendar/updcal.h"
 #include "calendar_fixture.h"
 #include "support/child_process.h"
+#include "support/integrity_check.h"
 
 namespace vandara::test {
 namespace {
@@ -47,17 +47,6 @@ int64_t stepCode(const rt::RecordFile& file, std::string_view step) {
 
 int64_t commitOf(const rt::RecordFile& file) { return stepCode(file, "commit"); }
 
-std::string integrity(const char* file) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file, &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* check = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
-    std::string result = sqlite3_step(check) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(check, 0)) : "";
-    sqlite3_finalize(check);
-    sqlite3_close(db);
-    return result;
-}
-
 class KilledSave : public CalendarTest {
 protected:
     void SetUp() override {
@@ -86,10 +75,7 @@ protected:
                                                const std::vector<int>& keys) {
         closeAll();
         ChildProcess node([&](ChildProcess& self) {
-            for (const auto& entry : files::openingOrder()) {
-                entry.file.open();
-                if (rt::errorCode() != 0) return 10;
-            }
+            if (!openedAll()) return 10;
             int steps = 0;
             rt::setStepHook([&](const rt::RecordFile& file, std::string_view step) {
                 if (++steps != kill) return;
@@ -160,7 +146,7 @@ TEST_F(KilledSave, AKillAtAnyStepLeavesTheWholeSaveOrNoneOfIt) {
                 gilSelDate = jan10();
             };
             const std::optional<int64_t> step = saveKilledAt(kill, prepare, c.keys);
-            for (const char* file : {"CONTROL.DAT", "ITEMS.DAT", "MEMO.DAT", "CAL.DAT"}) EXPECT_EQ(integrity(file), "ok") << file;
+            for (const char* file : {"CONTROL.DAT", "ITEMS.DAT", "MEMO.DAT", "CAL.DAT"}) EXPECT_EQ(integrityCheck(file), "ok") << file;
             if (!step) {
                 finished = true;
                 EXPECT_EQ(outcome(), c.saved);

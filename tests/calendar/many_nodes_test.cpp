@@ -68,10 +68,7 @@ TEST_F(ManyNodes, EightNodesAddingMovingAndRemovingOnTheSameDatesKeepTheCountsTr
     std::vector<std::unique_ptr<ChildProcess>> nodes;
     for (int node = 0; node < kNodes; ++node) {
         nodes.push_back(std::make_unique<ChildProcess>([first, node](ChildProcess& self) {
-            for (const auto& entry : files::openingOrder()) {
-                entry.file.open();
-                if (rt::errorCode() != 0) return 10;
-            }
+            if (!openedAll()) return 10;
             self.sendToParent(0);
             self.receiveFromParent();  // all start together
             // Every round is a new date, so the nodes meet on dates that have no count record yet.

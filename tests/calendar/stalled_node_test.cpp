@@ -23,10 +23,7 @@ class StallingNode {
 public:
     StallingNode(rt::RecordFile& file, std::function<int64_t()> body)
         : child_([&file, body](ChildProcess& self) {
-              for (const auto& entry : files::openingOrder()) {
-                  entry.file.open();
-                  if (rt::errorCode() != 0) return 10;
-              }
+              if (!openedAll()) return 10;
               bool stalled = false;
               rt::setStepHook([&](const rt::RecordFile& at, std::string_view step) {
                   if (stalled || &at != &file || step != "held") return;

@@ -12,6 +12,7 @@
 #include "support/data_files_fixture.h"
 #include "runtime/control.h"
 #include "support/child_process.h"
+#include "support/integrity_check.h"
 #include "support/scripted_session.h"
 
 namespace vandara::test {
@@ -139,16 +140,7 @@ TEST_F(DataFilesTest, AWriterKilledInALoopOfAddsLosesNothingThatWasAdded) {
     writer.kill(SIGKILL);
     EXPECT_EQ(writer.wait(), 128 + SIGKILL);
 
-    for (const char* name : {"ITEMS.DAT", "CONTROL.DAT"}) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(name, &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        sqlite3_stmt* check = nullptr;
-        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
-        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") << name;
-        sqlite3_finalize(check);
-        sqlite3_close(db);
-    }
+    for (const char* name : {"ITEMS.DAT", "CONTROL.DAT"}) EXPECT_EQ(integrityCheck(name), "ok") << name;
     openAll();
     std::set<int64_t> stored;
     files::ITEMS.setToStart(ITM_IDKey);

@@ -13,6 +13,7 @@
 
 #include "record_file_fixture.h"
 #include "support/child_process.h"
+#include "support/integrity_check.h"
 
 namespace vandara::test {
 namespace {
@@ -24,18 +25,6 @@ using namespace rt::err;
 int sqliteShell(const std::string& path, const std::string& sql) {
     const std::string command = "sqlite3 '" + path + "' \"" + sql + "\" >/dev/null 2>&1";
     return std::system(command.c_str());
-}
-
-std::string integrityCheck(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
-    std::string result = "no answer";
-    if (sqlite3_step(statement) == SQLITE_ROW) result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return result;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
