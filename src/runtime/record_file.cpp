@@ -22,6 +22,7 @@ namespace {
 std::atomic<int64_t> holdTimeMs{60'000};
 std::atomic<int64_t> lockWaitMs{10'000};
 StepHook stepHook;
+std::atomic<int> stationNode{0};
 
 int64_t wallClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -45,8 +46,12 @@ std::string stationName() {
         char name[256] = {};
         return new std::string(gethostname(name, sizeof name - 1) == 0 ? name : "localhost");
     }();
-    return *host + ":" + std::to_string(getpid());  // asked each time: a forked child is another station
+    const int node = stationNode.load();
+    const std::string nodePart = node > 0 ? "node" + std::to_string(node) + ":" : "";
+    return *host + ":" + nodePart + std::to_string(getpid());  // asked each time: a forked child is another station
 }
+
+void setStationNode(int node) { stationNode.store(node); }
 
 void createRecordFile(const RecordLayout& layout, const std::string& path) {
     const Status status = makeSqliteEngine(layout)->create(path);
@@ -65,9 +70,11 @@ RecordFile::~RecordFile() { engine_->close(stationName()); }
 bool RecordFile::isOpen() const { return engine_->isOpen(); }
 
 bool RecordFile::report(const Status& status) {
+    // A file that stayed locked because the program was asked to end: it ends now.
+    if (status.code == err::kFileLocked && platform::terminationRequested()) endProgram();
     // Which disk is full matters: the files may not all live on one.
     if (status.code == err::kDiskFull)
-        setError(status.code, status.text + " (" + fileName_ + ")");
+        setError(status.code, fileName_ + " - " + status.text);
     else
         setError(status.code, status.text);
     return status.ok();

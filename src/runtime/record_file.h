@@ -14,7 +14,7 @@
 // is a lease: once another station has broken it, the holder's rewrite or remove of the record
 // writes nothing and gives 43 as well (record_file_engine.h).
 //
-// A full disk is 92 with the text "DISK FULL (" and the file's name ")".
+// A full disk is 92 with the file named in its text: "ITEMS.DAT - DISK FULL".
 //
 // Walks read ahead (read_ahead.h): next, previous, skip, eof and bof may be answered from records
 // read a moment before (readAheadTime) by the same walk. Anything this station writes, holds or
@@ -142,8 +142,10 @@ void setLockWait(std::chrono::milliseconds wait);
 using StepHook = std::function<void(const RecordFile& file, std::string_view step)>;
 void setStepHook(StepHook hook);
 
-// This station's name: host name and process id.
+// This station's name: host name, the BBS node once known, and process id ("bbs:node3:4711").
 std::string stationName();
+// The node named by the drop file (0: none).
+void setStationNode(int node);
 
 // Makes a new, empty record file; refused (and nothing changed) when the path exists. Only the
 // installer makes files: the program never creates one.

@@ -178,13 +178,13 @@ protected:
 
     static void expectFullDiskHandled(std::map<std::string, std::string> seen) {
         for (const char* desc : {"First", "Second", "Third"}) EXPECT_EQ(seen["stored before " + std::string(desc)], "1");
-        EXPECT_TRUE(seen["save message"].starts_with("DISK FULL (") && seen["save message"].ends_with(".DAT)"))
+        EXPECT_TRUE(seen["save message"].ends_with(".DAT - DISK FULL"))
             << seen["save message"];
         EXPECT_EQ(seen["saved once there was room"], "1");
         EXPECT_EQ(seen["items"], "First/Text of First Second/Text of Second Third/Text of Third Fourth/Text of Fourth ");
         EXPECT_EQ(seen["counts match"], "1");
         EXPECT_EQ(seen["start-up status"], "1");
-        EXPECT_NE(seen["start-up message"].find(" - DISK FULL ("), std::string::npos) << seen["start-up message"];
+        EXPECT_TRUE(seen["start-up message"].ends_with(".DAT - DISK FULL")) << seen["start-up message"];
         EXPECT_EQ(seen["start-up once there was room"], "0");
         EXPECT_EQ(seen["saved after start-up"], "1");
         for (const char* file : kFiles) EXPECT_EQ(seen["integrity " + std::string(file)], "ok") << file;

@@ -222,7 +222,7 @@ TEST_F(RecordFileTest, AFullDiskStopsWritesWithAClearErrorAndLosesNothingWritten
                 }
                 if (rt::errorCode() != 0) {
                     self.sendToParent(-rt::errorCode());
-                    return rt::errorText() == "DISK FULL (" + path() + ")" ? 0 : 11;
+                    return rt::errorText() == path() + " - DISK FULL" ? 0 : 11;
                 }
             }
             return 12;
