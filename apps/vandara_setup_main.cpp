@@ -2,80 +2,136 @@
 // or copies a directory's data files into a database.
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/files.h"
 #include "data/install.h"
 
 namespace {
+struct SetupCommand {
+    std::string directory;
+    std::string database;  // --database URI
+    std::string copyFrom;  // --copy DIR
+    bool help = false;
+    bool version = false;
+    std::string error;
+};
+
+// Options are whole arguments; anything else that starts with "-" is refused, so a mistyped
+// option never becomes a directory.
+struct Flag {
+    std::string_view name;
+    bool SetupCommand::*flag;
+};
+constexpr Flag kFlags[] = {
+    {"--help", &SetupCommand::help},
+    {"-h", &SetupCommand::help},
+    {"--version", &SetupCommand::version},
+};
+// Options followed by their value.
+struct Valued {
+    std::string_view name;
+    std::string SetupCommand::*value;
+};
+constexpr Valued kValued[] = {
+    {"--database", &SetupCommand::database},
+    {"--copy", &SetupCommand::copyFrom},
+};
+
+SetupCommand parse(int argc, char** argv) {
+    SetupCommand command;
+    std::vector<std::string> directories;
+    for (int i = 1; i < argc && command.error.empty(); ++i) {
+        const std::string_view argument = argv[i];
+        bool taken = false;
+        for (const Flag& f : kFlags)
+            if (argument == f.name) command.*f.flag = taken = true;
+        for (const Valued& v : kValued) {
+            if (argument != v.name) continue;
+            taken = true;
+            if (i + 1 >= argc || std::string_view(argv[i + 1]).empty() || !(command.*v.value).empty())
+                command.error = std::string(argument) + " needs one value";
+            else
+                command.*v.value = argv[++i];
+        }
+        if (taken) continue;
+        if (argument.starts_with("-"))
+            command.error = "unknown option " + std::string(argument) + " (a directory so named is ./" +
+                            std::string(argument) + ")";
+        else
+            directories.emplace_back(argument);
+    }
+    if (command.error.empty() && !command.help && !command.version) {
+        if (!command.database.empty()) {
+            if (!directories.empty()) command.error = "a directory or --database, not both";
+        } else if (!command.copyFrom.empty()) {
+            command.error = "--copy needs --database";
+        } else if (directories.size() != 1) {
+            command.error = "name one directory";
+        } else {
+            command.directory = directories.front();
+        }
+    }
+    return command;
+}
 
 constexpr const char* kUsage =
     "usage: vandara-setup DIR\n"
     "       vandara-setup --database URI\n"
-    "       vandara-setup --copy DIR --database URI\n";
-
-struct Request {
-    std::optional<std::string> dir, database, copyFrom;
-};
-
-// The arguments, or nothing when they are not one of the three forms.
-std::optional<Request> parse(int argc, char** argv) {
-    Request request;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        auto value = [&](std::optional<std::string>& into) {
-            if (into || i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
-        if (argument == "--database") {
-            if (!value(request.database)) return std::nullopt;
-        } else if (argument == "--copy") {
-            if (!value(request.copyFrom)) return std::nullopt;
-        } else if (argument.starts_with("--") || request.dir) {
-            return std::nullopt;
-        } else {
-            request.dir = argument;
-        }
-    }
-    const bool files = request.dir && !request.database && !request.copyFrom;
-    const bool database = request.database && !request.dir;
-    if (!files && !database) return std::nullopt;
-    return request;
-}
+    "       vandara-setup --copy DIR --database URI\n"
+    "\n"
+    "Creates DIR when it is missing and the empty data files of a new installation in it:\n"
+    "CONTROL.DAT (with its one record), USERS.DAT, ITEMS.DAT, MEMO.DAT and CAL.DAT. Refuses to\n"
+    "overwrite any of them. When the directory's group may write in it, the files are made\n"
+    "readable and writable by that group too, for a BBS that runs doors as another user of it.\n"
+    "\n"
+    "With --database, the same as tables of a PostgreSQL database (URI: a libpq connection\n"
+    "string or URI, as VANDARA_DATABASE gives it to the door), all made in one transaction. With\n"
+    "--copy, the data files of DIR are copied into new tables instead, in one transaction.\n"
+    "\n"
+    "  --help, -h   this text\n"
+    "  --version    the version\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "vandara-setup: %s\n", message.c_str());
     return 1;
 }
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<Request> request = parse(argc, argv);
-    if (!request) {
-        std::fputs(kUsage, stderr);
+    const SetupCommand command = parse(argc, argv);
+    if (!command.error.empty()) {
+        std::fprintf(stderr, "vandara-setup: %s\n%s", command.error.c_str(), kUsage);
         return 2;
+    }
+    if (command.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command.version) {
+        std::printf("vandara-setup %s\n", VANDARA_VERSION);
+        return 0;
     }
     // Why a database cannot be reached goes to the log: here that is the sysop's terminal.
     setenv("VANDARA_LOG", "stderr", 0);
-    if (request->copyFrom) {
-        const auto failure = vandara::copyDataFiles(*request->copyFrom, *request->database, [](const std::string& line) {
+    if (!command.copyFrom.empty()) {
+        const auto failure = vandara::copyDataFiles(command.copyFrom, command.database, [](const std::string& line) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
         });
         if (failure) return fail(*failure);
-        std::printf("the database now holds the data files of %s\n", request->copyFrom->c_str());
+        std::printf("the database now holds the data files of %s\n", command.copyFrom.c_str());
         return 0;
     }
-    if (request->database) {
-        if (auto failure = vandara::installDatabase(*request->database)) return fail(*failure);
+    if (!command.database.empty()) {
+        if (auto failure = vandara::installDatabase(command.database)) return fail(*failure);
         for (const auto& entry : vandara::files::openingOrder())
             std::printf("created %s in the database\n", entry.file.fileName().c_str());
         return 0;
     }
-    const std::filesystem::path dir = *request->dir;
+    const std::filesystem::path dir = command.directory;
     if (auto failure = vandara::installDataFiles(dir)) return fail(*failure);
     for (const auto& entry : vandara::files::openingOrder())
         std::printf("created %s\n", (dir / entry.file.fileName()).c_str());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/files.h"
+#include "platform/file_group.h"
 #include "runtime/errors.h"
 #include "runtime/record_file.h"
 #include "runtime/record_store.h"
@@ -14,8 +15,12 @@ namespace vandara {
 
 ControlRecord deliveredControlRecord() {
     ControlRecord record{};
-    static constexpr Byte basic[32] = {0, 1, 2, 3, 7, 7, 7, 3, 8, 1, 8, 11, 12, 8, 8, 15,
-                                       16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+    // Callers without colour see only blink and reverse video, which a black foreground gives: the
+    // selected field (value 10) and the scroll selector bar (13) are black on light grey, and
+    // every other foreground, the main screen's (0) among them, is not black. The blinking half
+    // follows the same choices.
+    static constexpr Byte basic[32] = {8,  1,  2,  3,  7,  7,  7,  3,  8,  1,  0,  11, 12, 0,  8,  15,
+                                       24, 17, 18, 19, 20, 21, 22, 23, 24, 25, 16, 27, 28, 16, 30, 31};
     for (Byte i = 0; i < 32; ++i) {
         record.s32AnsiColors[i] = i;
         record.s32BasicColors[i] = basic[i];
@@ -66,6 +71,8 @@ std::optional<std::string> installDataFiles(const std::filesystem::path& dir) {
         made.push_back(path);
     }
     if (auto failure = writeControlRecord(dir / files::CONTROL.fileName())) return undo(*failure);
+    for (const auto& path : made)
+        if (auto failure = platform::shareWithDirectoryGroup(path)) return undo(*failure);
     return std::nullopt;
 }
 

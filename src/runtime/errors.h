@@ -26,7 +26,9 @@ constexpr int kDiskFull = 92;
 constexpr int kIoError = 93;
 constexpr int kOutOfMemory = 8;
 constexpr int kFileExists = 80;
-constexpr int kDatabaseUnreachable = 94;  // the PostgreSQL server cannot be reached, or no longer
+constexpr int kNotRegularFile = 94;
+constexpr int kFileTooLarge = 95;
+constexpr int kDatabaseUnreachable = 96;  // the PostgreSQL server cannot be reached, or no longer
 }  // namespace err
 
 int errorCode();

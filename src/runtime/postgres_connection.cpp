@@ -312,8 +312,20 @@ Status Connection::makeSchema() {
     return {};
 }
 
+// A write waits for another session's lock on a record as long as the record files' lock wait;
+// it is set between transactions, where a change of it stays.
+void Connection::applyLockWait() {
+    const int64_t wait = lockWait().count();
+    if (wait == lockWaitSet_ || PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
+    const std::string sql = "SET lock_timeout = " + std::to_string(wait);
+    PGresult* result = PQexec(conn_, sql.c_str());
+    if (PQresultStatus(result) == PGRES_COMMAND_OK) lockWaitSet_ = wait;
+    PQclear(result);
+}
+
 Result Connection::run(const std::string& sql, const Params& params) {
     if (lost_ || !ours()) return Result();
+    applyLockWait();
     auto found = prepared_.find(sql);
     if (found == prepared_.end()) {
         const std::string name = "vandara_" + std::to_string(prepared_.size() + 1);
@@ -328,12 +340,14 @@ Result Connection::run(const std::string& sql, const Params& params) {
 
 Result Connection::execute(const std::string& sql) {
     if (lost_ || !ours()) return Result();
+    applyLockWait();
     return Result(PQexec(conn_, sql.c_str()));
 }
 
 std::vector<Result> Connection::pipeline(const std::vector<Call>& calls) {
     std::vector<Result> results(calls.size());
     if (lost_ || !ours()) return results;
+    applyLockWait();
     if (PQenterPipelineMode(conn_) != 1) return results;
     std::vector<std::string> preparing(calls.size());  // the names of statements prepared here
     bool sent = true;
@@ -437,18 +451,30 @@ Status Connection::commit() {
 
 Status Connection::beginShared() {
     ++shared_;
-    return statusOf(execute("BEGIN"));
-}
-
-Status Connection::commitShared() {
-    Status status = commit();
-    if (!status.ok()) rolledBack_.insert(shared_);
+    Status status = statusOf(execute("BEGIN"));
+    sharedOpen_ = status.ok();
     return status;
 }
 
-void Connection::rollbackShared() {
-    if (inTransaction()) execute("ROLLBACK");
-    rolledBack_.insert(shared_);
+Status Connection::endShared(uint64_t transaction, bool keep) {
+    if (!sharedOpen_ || transaction != shared_) {
+        const auto found = outcomes_.find(transaction);
+        return found != outcomes_.end() ? found->second : Status{};
+    }
+    sharedOpen_ = false;
+    Status status;
+    if (lost_) {
+        status = lostStatus();
+    } else if (keep) {
+        status = commit();
+    } else {
+        if (inTransaction()) execute("ROLLBACK");
+        status = {err::kIoError, "DATABASE ERROR: THE BATCH WAS CANCELLED"};  // what the other files hear
+    }
+    if (!keep || !status.ok()) rolledBack_.insert(transaction);
+    outcomes_[transaction] = status;
+    if (outcomes_.size() > 16) outcomes_.erase(outcomes_.begin());
+    return keep ? status : Status{};
 }
 
 Status Connection::copyIn(const std::string& sql) {

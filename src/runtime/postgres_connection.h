@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -139,29 +140,32 @@ public:
     // Commits the open transaction; when that fails nothing of it is kept.
     Status commit();
 
-    // The transaction that batches share: begun by the first batch, ended by the last. Each has a
+    // The transaction that the batches of the files share: begun by the first batch, ended by the
+    // first end or cancel of any of them; the others' ends then give its outcome. Each has a
     // number, so that a file can tell whether what it did in one was kept.
     Status beginShared();
-    Status commitShared();
-    void rollbackShared();
+    bool sharedOpen() const { return sharedOpen_ && inTransaction(); }
     uint64_t sharedTransaction() const { return shared_; }
+    // Commits (keep) or rolls back the transaction when it is still open; otherwise its outcome.
+    Status endShared(uint64_t transaction, bool keep);
     bool rolledBack(uint64_t transaction) const { return rolledBack_.count(transaction) > 0; }
-    // Batches of the record files on this connection, open at once: the first one began the
-    // shared transaction, the last one to end commits it.
-    int batches = 0;
 
 private:
     Connection() = default;
     Status connect(const std::string& setting);
     Status fromFailure(const std::string& state, const std::string& message);
+    void applyLockWait();
 
     PGconn* conn_ = nullptr;
     pid_t pid_ = 0;
     bool lost_ = false;
     std::string schema_;
     std::unordered_map<std::string, std::string> prepared_;  // SQL: statement name
+    int64_t lockWaitSet_ = -1;  // the lock_timeout the session has, in milliseconds
     uint64_t shared_ = 0;
+    bool sharedOpen_ = false;
     std::set<uint64_t> rolledBack_;
+    std::map<uint64_t, Status> outcomes_;  // of the last shared transactions
 };
 
 // A transaction of its own, or inside an open one (a batch) a savepoint of it: either all of

@@ -10,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "runtime/errors.h"
@@ -115,6 +116,7 @@ public:
     Status release(std::string_view station) override;
     Status beginBatch() override;
     Status endBatch() override;
+    Status cancelBatch() override;
     Status lastRecordNumber(int64_t& number) override;
     Status beginRestore() override;
     Status restore(int64_t pointer, std::span<const unsigned char> record) override;
@@ -156,7 +158,7 @@ private:
     std::string read_, heldRead_, insert_, update_, erase_, dropHold_, release_, columns_;
     bool needsRebuild_ = false;
     bool readOnly_ = false;
-    bool inBatch_ = false;
+    uint64_t batch_ = 0;  // the shared transaction of this file's open batch; 0: none
     int64_t heldPointer_ = 0;  // our hold in this file, as far as we know: use heldNow()
     uint64_t heldSince_ = 0;   // the shared transaction our hold last changed in
     int64_t heldBefore_ = 0;   // our hold before that transaction
@@ -230,9 +232,9 @@ void PostgresEngine::disconnect() {
     readAhead_.close();
     seeks_.clear();
     restoring_.reset();
-    if (connection_ && inBatch_ && connection_->ours()) --connection_->batches;
     connection_.reset();
-    needsRebuild_ = readOnly_ = inBatch_ = false;
+    batch_ = 0;
+    needsRebuild_ = readOnly_ = false;
     heldPointer_ = heldBefore_ = 0;
     heldSince_ = 0;
 }
@@ -541,7 +543,7 @@ int64_t PostgresEngine::heldNow() {
 // Before our hold changes.
 void PostgresEngine::holdChanges() {
     heldNow();
-    if (connection_->batches == 0 || heldSince_ == connection_->sharedTransaction()) return;
+    if (!connection_->sharedOpen() || heldSince_ == connection_->sharedTransaction()) return;
     heldSince_ = connection_->sharedTransaction();
     heldBefore_ = heldPointer_;
 }
@@ -795,23 +797,26 @@ Status PostgresEngine::release(std::string_view station) {
 Status PostgresEngine::beginBatch() {
     if (Status status = usable(); !status.ok()) return status;
     readAhead_.drop();
-    if (inBatch_) return {};
-    if (connection_->batches == 0 && !connection_->inTransaction()) {
+    if (batch_) return {};
+    if (!connection_->sharedOpen()) {
         if (Status status = connection_->beginShared(); !status.ok()) return status;
     }
-    ++connection_->batches;
-    inBatch_ = true;
+    batch_ = connection_->sharedTransaction();
     return {};
 }
 
 Status PostgresEngine::endBatch() {
     readAhead_.drop();
-    if (!inBatch_ || !connection_) return {};
-    inBatch_ = false;
-    const bool last = --connection_->batches == 0;
-    if (connection_->lost()) return connection_->lostStatus();  // the server kept nothing of it
-    if (!last || !connection_->inTransaction()) return {};
-    return connection_->commitShared();
+    if (!batch_ || !connection_) return {};
+    const uint64_t batch = std::exchange(batch_, 0);
+    return connection_->endShared(batch, true);
+}
+
+Status PostgresEngine::cancelBatch() {
+    readAhead_.drop();
+    if (!batch_ || !connection_) return {};
+    const uint64_t batch = std::exchange(batch_, 0);
+    return connection_->endShared(batch, false);
 }
 
 Status PostgresEngine::lastRecordNumber(int64_t& number) {

@@ -24,6 +24,9 @@ namespace vandara::rt {
 
 namespace {
 std::atomic<int64_t> holdTimeMs{60'000};
+std::atomic<int64_t> lockWaitMs{10'000};
+StepHook stepHook;
+std::atomic<int> stationNode{0};
 
 std::function<void(const RecordFile&)>& unreachableHandler() {
     static std::function<void(const RecordFile&)> handler;
@@ -42,14 +45,24 @@ Status Status::of(int code) { return {code, standardErrorText(code)}; }
 void setHoldTime(std::chrono::milliseconds time) { holdTimeMs = time.count(); }
 std::chrono::milliseconds holdTime() { return std::chrono::milliseconds(holdTimeMs.load()); }
 
+void setLockWait(std::chrono::milliseconds wait) { lockWaitMs = wait.count(); }
+std::chrono::milliseconds lockWait() { return std::chrono::milliseconds(lockWaitMs.load()); }
+
+void setStepHook(StepHook hook) { stepHook = std::move(hook); }
+
 std::string stationName() {
     // Never destroyed: files still open at exit ask for it from their destructors.
     static const std::string* host = new std::string(platform::hostName());
     // A machine may stand in for another (containers sharing a host name, tests of several
     // machines on one): the setting names the host part then.
     const std::string given = platform::setting("VANDARA_STATION_HOST");
-    return (given.empty() ? *host : given) + ":" + std::to_string(getpid());  // a forked child is another station
+    const int node = stationNode.load();
+    const std::string nodePart = node > 0 ? "node" + std::to_string(node) + ":" : "";
+    // asked each time: a forked child is another station
+    return (given.empty() ? *host : given) + ":" + nodePart + std::to_string(getpid());
 }
+
+void setStationNode(int node) { stationNode.store(node); }
 
 void createRecordFile(const RecordLayout& layout, const std::string& path, const std::string& database) {
     const Status status = makeEngine(layout, database)->create(path);
@@ -81,18 +94,28 @@ RecordFile::~RecordFile() { engine_->close(stationName()); }
 bool RecordFile::isOpen() const { return engine_->isOpen(); }
 
 bool RecordFile::reportOnly(const Status& status) {
-    setError(status.code, status.text);
+    // A file that stayed locked because the program was asked to end: it ends now.
+    if (status.code == err::kFileLocked && platform::terminationRequested()) endProgram();
+    // Which disk is full matters: the files may not all live on one.
+    if (status.code == err::kDiskFull)
+        setError(status.code, fileName_ + " - " + status.text);
+    else
+        setError(status.code, status.text);
     return status.ok();
 }
 
 bool RecordFile::report(const Status& status) {
-    setError(status.code, status.text);
+    reportOnly(status);
     if (status.code == err::kDatabaseUnreachable && unreachableHandler() && !unreachableHandled &&
         std::uncaught_exceptions() == 0) {
         unreachableHandled = true;
         unreachableHandler()(*this);
     }
     return status.ok();
+}
+
+void RecordFile::atStep(std::string_view name) const {
+    if (stepHook) stepHook(*this, name);
 }
 
 bool RecordFile::checkOpen() { return isOpen() || report(Status::of(err::kFileNotOpen)); }
@@ -117,6 +140,7 @@ void RecordFile::open() {
     position_ = {};
     current_ = 0;
     holdArmed_ = false;
+    batchDepth_ = 0;
     followSetting();
     reportOnly(engine_->open(fileName_));
 }
@@ -125,6 +149,7 @@ void RecordFile::close() {
     engine_->close(stationName());
     position_ = {};
     holdArmed_ = false;
+    batchDepth_ = 0;
     clearError();
 }
 
@@ -145,6 +170,7 @@ Status RecordFile::readHeldOrNot(const std::function<Status(const Asker*)>& read
     for (;;) {
         const Asker who = asker();
         Status status = read(&who);
+        if (status.ok()) atStep("held");
         if (status.code != err::kRecordHeld) return status;
         if (holdWaitSeconds_ != kKeepTrying && std::chrono::steady_clock::now() >= deadline) return status;
         // A wait can last the whole hold time: a request to end the program must not.
@@ -262,6 +288,7 @@ bool RecordFile::hasNeighbour(Direction direction) {
 
 void RecordFile::add() {
     if (!checkOpen()) return;
+    atStep("add");
     int64_t pointer = 0;
     if (report(engine_->insert(buffer(), pointer))) current_ = pointer;
 }
@@ -272,6 +299,7 @@ void RecordFile::rewrite() {
         report(Status::of(err::kRecordNotFound));
         return;
     }
+    atStep("rewrite");
     report(engine_->update(current_, buffer(), asker()));
 }
 
@@ -281,11 +309,13 @@ void RecordFile::remove() {
         report(Status::of(err::kRecordNotFound));
         return;
     }
+    atStep("remove");
     report(engine_->erase(current_, asker()));
 }
 
 void RecordFile::empty() {
     if (!checkOpen()) return;
+    atStep("empty");
     if (report(engine_->eraseAll(asker()))) {
         position_ = {};
         current_ = 0;
@@ -307,11 +337,31 @@ void RecordFile::release() {
 }
 
 void RecordFile::beginBatch() {
-    if (checkOpen()) report(engine_->beginBatch());
+    if (!checkOpen()) return;
+    if (batchDepth_ > 0) {
+        ++batchDepth_;
+        clearError();
+        return;
+    }
+    if (report(engine_->beginBatch())) batchDepth_ = 1;
 }
 
 void RecordFile::endBatch() {
-    if (checkOpen()) reportOnly(engine_->endBatch());
+    if (!checkOpen()) return;
+    if (batchDepth_ != 1) {
+        batchDepth_ = std::max(batchDepth_ - 1, 0);
+        clearError();
+        return;
+    }
+    batchDepth_ = 0;
+    atStep("commit");
+    reportOnly(engine_->endBatch());
+}
+
+void RecordFile::cancelBatch() {
+    if (!checkOpen()) return;
+    batchDepth_ = 0;
+    reportOnly(engine_->cancelBatch());
 }
 
 }  // namespace vandara::rt

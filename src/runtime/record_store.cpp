@@ -13,26 +13,27 @@ std::unique_ptr<RecordFileEngine> makeEngine(const RecordLayout& layout, const s
     return database.empty() ? makeSqliteEngine(layout) : makePostgresEngine(layout, database);
 }
 
-// It counts as a batch of the connection: files' batches inside it end without committing.
+// It is the connection's shared transaction: the files' batches inside it join it.
 DatabaseTransaction::DatabaseTransaction(const std::string& database) {
     connection_ = pg::Connection::shared(database, begun_);
     if (!begun_.ok()) return;
-    if (connection_->batches == 0 && !connection_->inTransaction()) begun_ = connection_->beginShared();
-    if (!begun_.ok()) return;
-    ++connection_->batches;
-    open_ = true;
+    if (connection_->sharedOpen() || connection_->inTransaction()) {
+        begun_ = Status::of(err::kFileLocked);  // inside another transaction it could not be all or nothing
+        return;
+    }
+    begun_ = connection_->beginShared();
+    transaction_ = connection_->sharedTransaction();
+    open_ = begun_.ok();
 }
 
 DatabaseTransaction::~DatabaseTransaction() {
-    if (!open_) return;
-    if (--connection_->batches == 0) connection_->rollbackShared();
+    if (open_) connection_->endShared(transaction_, false);
 }
 
 Status DatabaseTransaction::commit() {
     if (!open_) return begun_.ok() ? Status::of(err::kFileNotOpen) : begun_;
     open_ = false;
-    if (--connection_->batches > 0) return {};
-    return connection_->commitShared();
+    return connection_->endShared(transaction_, true);
 }
 
 }  // namespace vandara::rt

@@ -2,6 +2,7 @@
 // a PostgreSQL database that the setting VANDARA_DATABASE names, for nodes on several machines.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,7 @@ public:
 private:
     std::shared_ptr<pg::Connection> connection_;
     Status begun_;
+    uint64_t transaction_ = 0;
     bool open_ = false;
 };
 

@@ -328,6 +328,22 @@ TEST_P(RecordFileTest, RandomWritesKeepEveryKeyInOrder) {
     }
 }
 
+// Holds are told apart by station: the host (or the one the setting names), the node once the drop
+// file names it, the process.
+TEST(StationName, NamesTheHostTheNodeOnceKnownAndTheProcess) {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    const std::string pid = std::to_string(getpid());
+    EXPECT_EQ(rt::stationName(), std::string(host) + ":" + pid);
+    rt::setStationNode(12);
+    EXPECT_EQ(rt::stationName(), std::string(host) + ":node12:" + pid);
+    setenv("VANDARA_STATION_HOST", "machine-b", 1);
+    EXPECT_EQ(rt::stationName(), "machine-b:node12:" + pid) << "a machine that stands in for another";
+    unsetenv("VANDARA_STATION_HOST");
+    rt::setStationNode(0);
+    EXPECT_EQ(rt::stationName(), std::string(host) + ":" + pid);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RecordFileTest, everyEngine(), engineName);
 
 }  // namespace

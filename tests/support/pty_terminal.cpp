@@ -13,7 +13,8 @@
 
 namespace vandara::test {
 
-PtyTerminal::PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap) : glyphs_(glyphs), screen_(rows, autowrap) {
+PtyTerminal::PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap, bool answers)
+    : glyphs_(glyphs), answers_(answers), screen_(rows, autowrap) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = VtermTerminal::kCols;
@@ -31,7 +32,45 @@ PtyTerminal::PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap) : gly
     }
 }
 
+PtyTerminal::PtyTerminal(int fd, int rows, bool telnet, bool answers)
+    : glyphs_(Glyphs::Cp437), answers_(answers), telnet_(telnet), screen_(rows, true), master_(fd) {
+    if (master_ < 0) return;
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
 PtyTerminal::~PtyTerminal() { hangUp(); }
+
+void PtyTerminal::feedScreen(std::string_view bytes) {
+    if (glyphs_ == Glyphs::Utf8) {
+        screen_.feedUtf8(bytes);
+        return;
+    }
+    if (!telnet_) {
+        screen_.feed(bytes);
+        return;
+    }
+    std::string data;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (telnetState_) {
+            case 0:
+                if (b == 255)
+                    telnetState_ = 1;
+                else
+                    data += c;
+                break;
+            case 1:
+                if (b == 255) data += c;  // a doubled 255 is one data byte
+                telnetState_ = b == 255 ? 0 : b == 250 ? 3 : b >= 251 ? 2 : 0;
+                break;
+            case 2: telnetState_ = 0; break;
+            case 3: if (b == 255) telnetState_ = 4; break;
+            case 4: telnetState_ = b == 240 ? 0 : 3; break;
+        }
+    }
+    screen_.feed(data);
+}
 
 void PtyTerminal::send(std::string_view bytes) const {
     // A door that takes nothing for this long is stuck; the test finds out from what it sees.
@@ -51,15 +90,14 @@ bool PtyTerminal::readAvailable() {
     bool any = false;
     char buffer[4096];
     for (;;) {
-        if (master_ < 0) return any;
+        if (master_ < 0 || !reading_) return any;
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) return any;
         const std::string_view bytes(buffer, static_cast<size_t>(n));
         received_.append(bytes);
-        if (glyphs_ == Glyphs::Cp437)
-            screen_.feed(bytes);
-        else
-            screen_.feedUtf8(bytes);
+        feedScreen(bytes);
+        const std::string answers = screen_.takeAnswers();
+        if (answers_) send(answers);
         any = true;
     }
 }
