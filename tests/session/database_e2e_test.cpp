@@ -421,6 +421,27 @@ TEST(CopiedToADatabase, AHundredThousandItemsShowTheSameAndACopyCutShortLeavesNo
                {"Calendar of Events for March 10, 2027", "Calendar of Events for March 11, 2027", "The text of event"});
 }
 
+// A table whose index is gone asks for its keys to be rebuilt, as a file does: the door rebuilds
+// them at start-up and the run goes on as before.
+TEST(OnADatabase, ADroppedIndexIsRebuiltAndTheRunGoesOn) {
+    Board board(Engine::Postgres);
+    ASSERT_EQ(board.failure(), "");
+    ASSERT_NO_FATAL_FAILURE(storeCalendar(board));
+    const Showing before = bulletinRun(board, kNow);
+    const std::string indexes = "SELECT string_agg(indexname, ' ' ORDER BY indexname) FROM pg_indexes WHERE schemaname = '" +
+                                board.schema().name() + "' AND tablename = 'items'";
+    const std::string all = board.schema().sql(indexes);
+    for (const int round : {1, 2}) {  // the rebuilt table takes the names of the one it replaced
+        SCOPED_TRACE(round);
+        board.schema().sql("DROP INDEX items_datetimekey");
+        const Showing after = bulletinRun(board, kNow);
+        EXPECT_EQ(after.status, 0) << after.out;
+        EXPECT_EQ(after.out, before.out);
+        EXPECT_EQ(after.bulletins, before.bulletins);
+        EXPECT_EQ(board.schema().sql(indexes), all);
+    }
+}
+
 // The server ends the door's connection while the sysop looks at the month: the next read ends the
 // session through FATALERROR, naming the file, and the log says what happened.
 TEST(OnADatabase, ALostConnectionEndsTheSessionWithAClearText) {
