@@ -50,10 +50,10 @@ std::string indexName(const std::string& file, const KeyDefinition& key) { retur
 // number; any other key's index ends with it, so that duplicates come in record-number order
 // straight from the index.
 std::string indexColumns(const KeyDefinition& key, std::string_view suffix = {}) {
-    return keyColumnList(key, suffix) + (key.unique ? "" : ", id" + std::string(suffix));
+    return keyColumns(key, suffix) + (key.unique ? "" : ", id" + std::string(suffix));
 }
 
-std::string notBlank(const KeyDefinition& key) { return keyColumnName(key, 0) + " IS NOT NULL"; }
+std::string notBlank(const KeyDefinition& key) { return columnName(key, 0) + " IS NOT NULL"; }
 
 struct IndexShape {
     std::string name;
@@ -64,7 +64,7 @@ struct IndexShape {
 };
 
 IndexShape expectedShape(const std::string& file, const KeyDefinition& key) {
-    std::string columns = lower(keyColumnList(key));
+    std::string columns = lower(keyColumns(key));
     columns.erase(std::remove(columns.begin(), columns.end(), ' '), columns.end());
     if (!key.unique) columns += ",id";
     return {indexName(file, key), key.unique, keyLeavesRecordsOut(key), columns};
@@ -192,7 +192,7 @@ void PostgresEngine::nameTables() {
     meta_ = schema + ".vandara_meta";
     holds_ = schema + ".vandara_holds";
     columns_.clear();
-    for (const std::string& column : tableColumns(layout_)) columns_ += (columns_.empty() ? "" : ", ") + column;
+    for (const std::string& column : expectedColumns(layout_)) columns_ += (columns_.empty() ? "" : ", ") + column;
 
     read_ = "SELECT data FROM " + table_ + " WHERE id = $1";
     // The record's row is locked before the hold is taken, as a writer locks it before it looks
@@ -210,7 +210,7 @@ void PostgresEngine::nameTables() {
     parameter = 1;
     for (const KeyDefinition* key : layout_.keys)
         for (size_t i = 0; i < key->parts.size(); ++i)
-            update_ += ", " + keyColumnName(*key, i) + " = $" + std::to_string(++parameter);
+            update_ += ", " + columnName(*key, i) + " = $" + std::to_string(++parameter);
     update_ += " WHERE id = $" + std::to_string(parameter + 1);
     erase_ = "DELETE FROM " + table_ + " WHERE id = $1";
     dropHold_ = "SELECT " + schema + ".vandara_drop_hold($1, $2, $3, $4, $5)";
@@ -249,7 +249,7 @@ std::string PostgresEngine::tableSql(const std::string& name) const {
                       " PRIMARY KEY, data bytea NOT NULL";
     for (const KeyDefinition* key : layout_.keys)
         for (size_t i = 0; i < key->parts.size(); ++i)
-            sql += ", " + keyColumnName(*key, i) + (key->parts[i].type == FieldType::String ? " bytea" : " bigint");
+            sql += ", " + columnName(*key, i) + (key->parts[i].type == FieldType::String ? " bytea" : " bigint");
     return sql + ")";
 }
 
@@ -369,7 +369,7 @@ Status PostgresEngine::checkKeys() {
     std::vector<std::string> found;
     for (int row = 0; row < columns.rows(); ++row) found.push_back(columns.text(row, 0));
     if (found.size() < 2 || found[0] != "id" || found[1] != "data") return Status::of(err::kFileDamaged);
-    std::vector<std::string> expected = tableColumns(layout_);
+    std::vector<std::string> expected = expectedColumns(layout_);
     for (std::string& column : expected) column = lower(column);
 
     Result indexes = runAlone(*connection_,
@@ -477,7 +477,7 @@ void PostgresEngine::keyParams(Params& params, std::span<const unsigned char> re
 }
 
 void PostgresEngine::copyRow(pg::CopyRows& rows, int64_t pointer, std::span<const unsigned char> record) const {
-    rows.beginRow(static_cast<int>(tableColumns(layout_).size()));
+    rows.beginRow(static_cast<int>(expectedColumns(layout_).size()));
     rows.bigint(pointer);
     rows.bytes(record);
     forEachKeyColumn(layout_, record, [&](const KeyComponent* value) { rows.key(value); });
@@ -584,8 +584,8 @@ const std::string& PostgresEngine::seekSql(const KeyDefinition* key, Direction d
         for (size_t i = 0; i < key->parts.size(); ++i) values += (i ? ", $" : "$") + std::to_string(++parameter);
         const std::string pointer = "$" + std::to_string(++parameter);
         // A unique key's index has no record number: the value alone finds the place in it.
-        if (key->unique) terms.push_back("(" + keyColumnList(*key) + ") " + (forward ? ">=" : "<=") + " (" + values + ")");
-        terms.push_back("(" + keyColumnList(*key) + ", id) " + op + " (" + values + ", " + pointer + ")");
+        if (key->unique) terms.push_back("(" + keyColumns(*key) + ") " + (forward ? ">=" : "<=") + " (" + values + ")");
+        terms.push_back("(" + keyColumns(*key) + ", id) " + op + " (" + values + ", " + pointer + ")");
     }
     std::string where;
     for (const std::string& term : terms) where += (where.empty() ? " WHERE " : " AND ") + term;

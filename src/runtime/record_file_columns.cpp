@@ -6,20 +6,20 @@
 
 namespace vandara::rt {
 
-std::string keyColumnName(const KeyDefinition& key, size_t part) {
+std::string columnName(const KeyDefinition& key, size_t part) {
     return std::string(key.name) + "_" + std::to_string(part + 1);
 }
 
-std::string keyColumnList(const KeyDefinition& key, std::string_view suffix) {
+std::string keyColumns(const KeyDefinition& key, std::string_view suffix) {
     std::string text;
-    for (size_t i = 0; i < key.parts.size(); ++i) text += (i ? ", " : "") + keyColumnName(key, i) + std::string(suffix);
+    for (size_t i = 0; i < key.parts.size(); ++i) text += (i ? ", " : "") + columnName(key, i) + std::string(suffix);
     return text;
 }
 
-std::vector<std::string> tableColumns(const RecordLayout& layout) {
+std::vector<std::string> expectedColumns(const RecordLayout& layout) {
     std::vector<std::string> columns{"id", "data"};
     for (const KeyDefinition* key : layout.keys)
-        for (size_t i = 0; i < key->parts.size(); ++i) columns.push_back(keyColumnName(*key, i));
+        for (size_t i = 0; i < key->parts.size(); ++i) columns.push_back(columnName(*key, i));
     return columns;
 }
 

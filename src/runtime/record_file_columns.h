@@ -16,11 +16,11 @@
 namespace vandara::rt {
 
 // "DateTimeKey_1": the column of a key's component, counted from 1.
-std::string keyColumnName(const KeyDefinition& key, size_t part);
+std::string columnName(const KeyDefinition& key, size_t part);
 // The key's columns, comma-separated, each followed by `suffix` (" DESC").
-std::string keyColumnList(const KeyDefinition& key, std::string_view suffix = {});
+std::string keyColumns(const KeyDefinition& key, std::string_view suffix = {});
 // id, data, then every key's columns in the order of the layout's keys.
-std::vector<std::string> tableColumns(const RecordLayout& layout);
+std::vector<std::string> expectedColumns(const RecordLayout& layout);
 // The key leaves some records unlisted: its index covers only rows whose first column is set.
 bool keyLeavesRecordsOut(const KeyDefinition& key);
 // Key names become column names; they are constants of the program, never data.

@@ -38,14 +38,14 @@ std::string recordsTableSql(const RecordLayout& layout, std::string_view table) 
     std::string sql = "CREATE TABLE " + std::string(table) + "(id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL";
     for (const KeyDefinition* key : layout.keys)
         for (size_t i = 0; i < key->parts.size(); ++i)
-            sql += ", " + keyColumnName(*key, i) + (key->parts[i].type == FieldType::String ? " BLOB" : " INTEGER");
+            sql += ", " + columnName(*key, i) + (key->parts[i].type == FieldType::String ? " BLOB" : " INTEGER");
     return sql + ")";
 }
 
 std::string indexSql(const KeyDefinition& key) {
     std::string sql = std::string("CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX " + indexName(key) +
-                      " ON records(" + keyColumnList(key) + ")";
-    if (keyLeavesRecordsOut(key)) sql += " WHERE " + keyColumnName(key, 0) + " IS NOT NULL";
+                      " ON records(" + keyColumns(key) + ")";
+    if (key.skipBlank) sql += " WHERE " + columnName(key, 0) + " IS NOT NULL";
     return sql;
 }
 
@@ -280,7 +280,7 @@ Status SqliteEngine::checkKeys(sqlite3* db) const {
 
     std::set<std::pair<std::string, std::string>> expected;
     for (const KeyDefinition* key : layout_.keys) expected.emplace(indexName(*key), indexSql(*key));
-    if (columns != tableColumns(layout_) || indexes != expected || signature != layoutSignature(layout_))
+    if (columns != expectedColumns(layout_) || indexes != expected || signature != layoutSignature(layout_))
         return Status::of(err::kKeyFileMustBeRebuilt);
     return {};
 }
@@ -304,8 +304,8 @@ Status SqliteEngine::open(const std::string& path) {
 
 void SqliteEngine::disconnect() {
     for (SqliteStatement& statement : seeks_) statement = {};
-    for (SqliteStatement* statement : {&restore_, &read_, &insert_, &update_, &erase_, &holdOf_, &holdTake_, &holdDropOthers_,
-                                       &holdDropRecord_, &holdDropMine_, &liveHoldOfOthers_})
+    for (SqliteStatement* statement : {&read_, &insert_, &update_, &erase_, &holdOf_, &holdTake_, &holdDropOthers_,
+                                       &holdDropRecord_, &holdDropMine_, &liveHoldOfOthers_, &restore_})
         *statement = {};
     readAhead_.close();
     sqlite3_close(db_);
@@ -352,7 +352,7 @@ Status SqliteEngine::rebuild(sqlite3* db) const {
     std::string values = "?1, ?2";
     int parameter = 2;
     for (const KeyDefinition* key : layout_.keys) {
-        insertSql += ", " + keyColumnList(*key);
+        insertSql += ", " + keyColumns(*key);
         for (size_t i = 0; i < key->parts.size(); ++i) values += ", ?" + std::to_string(++parameter);
     }
     insertSql += ") VALUES (" + values + ")";
@@ -410,7 +410,7 @@ SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction
 
     const bool forward = direction == Direction::Forward;
     const std::string descending = forward ? "" : " DESC";
-    const std::string notBlank = key && keyLeavesRecordsOut(*key) ? keyColumnName(*key, 0) + " IS NOT NULL" : "";
+    const std::string notBlank = key && key->skipBlank ? columnName(*key, 0) + " IS NOT NULL" : "";
     const std::string select = "SELECT id, data FROM records";
     auto where = [](std::vector<std::string> terms) {
         std::string text;
@@ -424,7 +424,7 @@ SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction
         const std::string range = boundIndex ? "id " + idOp + " ?1" : "";
         return statement(slot, select + where({range}) + " ORDER BY id" + descending + limit);
     }
-    const std::string orderBy = " ORDER BY " + keyColumnList(*key, descending) + ", id" + descending + limit;
+    const std::string orderBy = " ORDER BY " + keyColumns(*key, descending) + ", id" + descending + limit;
     if (!boundIndex) return statement(slot, select + where({notBlank}) + orderBy);
 
     // Records with the bound's key value come first, by record number; then those beyond it.
@@ -432,11 +432,11 @@ SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction
     // read only when the first gives fewer records than asked for.
     std::string equal, keyParameters;
     for (size_t i = 0; i < key->parts.size(); ++i) {
-        equal += keyColumnName(*key, i) + " = ?" + std::to_string(i + 1) + " AND ";
+        equal += columnName(*key, i) + " = ?" + std::to_string(i + 1) + " AND ";
         keyParameters += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
     equal += "id " + idOp + " ?" + std::to_string(key->parts.size() + 1);
-    const std::string beyond = "(" + keyColumnList(*key) + ") " + (forward ? ">" : "<") + " (" + keyParameters + ")";
+    const std::string beyond = "(" + keyColumns(*key) + ") " + (forward ? ">" : "<") + " (" + keyParameters + ")";
     const std::string sql = "SELECT id, data FROM (" + select + where({equal, notBlank}) + " ORDER BY id" + descending +
                             limit + ") UNION ALL SELECT id, data FROM (" + select + where({beyond, notBlank}) +
                             orderBy + ")" + limit;
@@ -606,7 +606,7 @@ Status SqliteEngine::insert(std::span<const unsigned char> record, int64_t& poin
         std::string sql = "INSERT INTO records(data", values = "?1";
         int parameter = 1;
         for (const KeyDefinition* key : layout_.keys) {
-            sql += ", " + keyColumnList(*key);
+            sql += ", " + keyColumns(*key);
             for (size_t i = 0; i < key->parts.size(); ++i) values += ", ?" + std::to_string(++parameter);
         }
         statement(insert_, sql + ") VALUES (" + values + ")");
@@ -629,7 +629,7 @@ Status SqliteEngine::update(int64_t pointer, std::span<const unsigned char> reco
         int parameter = 1;
         for (const KeyDefinition* key : layout_.keys)
             for (size_t i = 0; i < key->parts.size(); ++i)
-                sql += ", " + keyColumnName(*key, i) + " = ?" + std::to_string(++parameter);
+                sql += ", " + columnName(*key, i) + " = ?" + std::to_string(++parameter);
         statement(update_, sql + " WHERE id = ?" + std::to_string(parameter + 1));
         if (!update_) return fail(update_.prepareResult());
     }
@@ -787,7 +787,7 @@ Status SqliteEngine::restore(int64_t pointer, std::span<const unsigned char> rec
         std::string sql = "INSERT INTO records(id, data", values = "?1, ?2";
         int parameter = 2;
         for (const KeyDefinition* key : layout_.keys) {
-            sql += ", " + keyColumnList(*key);
+            sql += ", " + keyColumns(*key);
             for (size_t i = 0; i < key->parts.size(); ++i) values += ", ?" + std::to_string(++parameter);
         }
         statement(restore_, sql + ") VALUES (" + values + ")");
