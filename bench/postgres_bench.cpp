@@ -60,14 +60,16 @@ class Plain {
 public:
     explicit Plain(const std::string& setting) : conn_(PQconnectdb(setting.c_str())) {
         if (PQstatus(conn_) != CONNECTION_OK) die(PQerrorMessage(conn_));
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
     }
     ~Plain() { PQfinish(conn_); }
 
     void execute(const char* sql) {
         PGresult* result = PQexec(conn_, sql);
         const ExecStatusType status = PQresultStatus(result);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) die(std::string(sql) + ": " + PQerrorMessage(conn_));
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            die(std::string(sql) + ": " + PQerrorMessage(conn_));
         PQclear(result);
     }
     // Values are bigints, but for those the statement casts to text or bytea.
@@ -98,7 +100,8 @@ public:
         PGresult* result = PQexecPrepared(conn_, name, static_cast<int>(values.size()), pointers.data(), lengths.data(),
                                           formats.data(), 1);
         const ExecStatusType status = PQresultStatus(result);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) die(std::string(name) + ": " + PQerrorMessage(conn_));
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            die(std::string(name) + ": " + PQerrorMessage(conn_));
         return result;
     }
     void copy(const char* sql, const std::string& data) {
@@ -189,8 +192,8 @@ int32_t plainNextId(Plain& plain, const std::string& station) {
             continue;
         }
         record.ilNextItemID += 1;
-        PQclear(plain.run("rewrite", {}, {station},
-                          {std::string(reinterpret_cast<const char*>(&record), sizeof record)}));
+        PQclear(
+            plain.run("rewrite", {}, {station}, {std::string(reinterpret_cast<const char*>(&record), sizeof record)}));
         return record.ilNextItemID;
     }
 }
@@ -241,7 +244,8 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     const int64_t count = argc > 1 ? std::atoll(argv[1]) : 1000000;
     const char* server = std::getenv("VANDARA_TEST_DATABASE");
-    if (!server || !*server) die("VANDARA_TEST_DATABASE names no server: run it through scripts/bench, which starts one");
+    if (!server || !*server)
+        die("VANDARA_TEST_DATABASE names no server: run it through scripts/bench, which starts one");
     const std::string setting = server;
     const std::string schema = "vandara_bench_" + std::to_string(getpid());
     {
@@ -328,15 +332,16 @@ int main(int argc, char** argv) {
 
     std::printf("records_bench's work:\n\n");
     header("libpq");
-    report("ITM:DateTimeKey: position, read 10 forward", compare(
-                                                              kRounds,
-                                                              [&](int i) {
-                                                                  clear(ITM);
-                                                                  ITM.ilEventDate = pageDates[static_cast<size_t>(i)];
-                                                                  files::ITEMS.set(ITM_DateTimeKey);
-                                                                  for (int k = 0; k < 10; ++k) files::ITEMS.next();
-                                                              },
-                                                              [&](int i) { plainPage(pageDates[static_cast<size_t>(i)]); }));
+    report("ITM:DateTimeKey: position, read 10 forward",
+           compare(
+               kRounds,
+               [&](int i) {
+                   clear(ITM);
+                   ITM.ilEventDate = pageDates[static_cast<size_t>(i)];
+                   files::ITEMS.set(ITM_DateTimeKey);
+                   for (int k = 0; k < 10; ++k) files::ITEMS.next();
+               },
+               [&](int i) { plainPage(pageDates[static_cast<size_t>(i)]); }));
     report("CAL:DateKey: get by key", compare(
                                           kRounds,
                                           [&](int i) {
@@ -346,13 +351,15 @@ int main(int argc, char** argv) {
                                           },
                                           [&](int i) {
                                               PGresult* row = plain.run("count", {pageDates[static_cast<size_t>(i)]});
-                                              if (PQntuples(row) == 1) std::memcpy(&found, PQgetvalue(row, 0, 0), sizeof found);
+                                              if (PQntuples(row) == 1)
+                                                  std::memcpy(&found, PQgetvalue(row, 0, 0), sizeof found);
                                               PQclear(row);
                                           }));
     preparePlainNextId(plain);
     const std::string station = rt::stationName();
     report("NEXTID, 1 process (durable commits)",
-           compare(200, [](int) { NEXTID("I"); }, [&](int) { plainNextId(plain, station); }, 5));
+           compare(
+               200, [](int) { NEXTID("I"); }, [&](int) { plainNextId(plain, station); }, 5));
 
     std::printf("\ncalendar_bench's work:\n\n");
     header("libpq");

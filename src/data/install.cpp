@@ -99,7 +99,8 @@ std::optional<std::string> unreachable(const rt::Status& status) {
 
 // Every record of the source into the new target, under its record number.
 std::optional<std::string> copyRecords(rt::RecordFileEngine& source, rt::RecordFileEngine& target, size_t size,
-                                       const std::string& name, const std::function<void(const std::string&)>& progress) {
+                                       const std::string& name,
+                                       const std::function<void(const std::string&)>& progress) {
     int64_t last = 0;
     rt::Status status = source.lastRecordNumber(last);
     if (status.ok()) status = target.beginRestore();
@@ -115,7 +116,8 @@ std::optional<std::string> copyRecords(rt::RecordFileEngine& source, rt::RecordF
         }
         if (status.ok()) status = target.restore(pointer, record);
         from = rt::Bound::at({}, pointer, false);
-        if (status.ok() && ++count % 10000 == 0) progress("copying " + name + ": " + std::to_string(count) + " records");
+        if (status.ok() && ++count % 10000 == 0)
+            progress("copying " + name + ": " + std::to_string(count) + " records");
     }
     if (!status.ok()) {
         target.endRestore(last);

@@ -256,8 +256,14 @@ Status Connection::connect(const std::string& setting) {
     // The setting comes last, so that what it says wins over these defaults: a time-out for
     // servers that do not answer, and keepalives that find a connection dead within a minute.
     const std::string application = ("vandara " + stationName()).substr(0, 63);
-    const char* keywords[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                              "tcp_user_timeout", "fallback_application_name", "dbname", nullptr};
+    const char* keywords[] = {"connect_timeout",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "tcp_user_timeout",
+                              "fallback_application_name",
+                              "dbname",
+                              nullptr};
     const char* values[] = {"10", "30", "10", "3", "60000", application.c_str(), setting.c_str(), nullptr};
     conn_ = PQconnectdbParams(keywords, values, 1);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
@@ -268,7 +274,8 @@ Status Connection::connect(const std::string& setting) {
         return {err::kDatabaseUnreachable, "CANNOT REACH THE DATABASE"};
     }
     // The server's notices (a table that did not exist, ...) are nothing for the program's output.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     if (PQserverVersion(conn_) < 100000) {
         platform::logEvent("database: the server is older than PostgreSQL 10");
         return {err::kDatabaseUnreachable, "DATABASE SERVER TOO OLD"};
@@ -362,7 +369,8 @@ std::vector<Result> Connection::pipeline(const std::vector<Call>& calls) {
         if (name.empty()) {
             name = "vandara_" + std::to_string(prepared_.size() + 1) + "_" + std::to_string(i);
             preparing[i] = name;
-            sent = PQsendPrepare(conn_, name.c_str(), call.sql.c_str(), call.params->count(), call.params->types()) == 1;
+            sent =
+                PQsendPrepare(conn_, name.c_str(), call.sql.c_str(), call.params->count(), call.params->types()) == 1;
         }
         const std::vector<const char*> values = call.params->values();
         sent = sent && PQsendQueryPrepared(conn_, name.c_str(), call.params->count(), values.data(),
@@ -372,7 +380,8 @@ std::vector<Result> Connection::pipeline(const std::vector<Call>& calls) {
     // Each command's results end with a null; a prepare is a command of its own.
     auto next = [&]() -> Result {
         Result result(PQgetResult(conn_));
-        if (result.get()) while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+        if (result.get())
+            while (PGresult* more = PQgetResult(conn_)) PQclear(more);
         return result;
     };
     for (size_t i = 0; i < calls.size() && sent; ++i) {
@@ -518,8 +527,8 @@ Transaction::~Transaction() {
 }
 
 Status Transaction::commit() {
-    Status status = nested_ ? connection_.statusOf(connection_.execute("RELEASE SAVEPOINT vandara_step"))
-                            : connection_.commit();
+    Status status =
+        nested_ ? connection_.statusOf(connection_.execute("RELEASE SAVEPOINT vandara_step")) : connection_.commit();
     if (status.ok() || !nested_) open_ = false;
     return status;
 }

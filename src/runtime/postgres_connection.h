@@ -161,7 +161,7 @@ private:
     bool lost_ = false;
     std::string schema_;
     std::unordered_map<std::string, std::string> prepared_;  // SQL: statement name
-    int64_t lockWaitSet_ = -1;  // the lock_timeout the session has, in milliseconds
+    int64_t lockWaitSet_ = -1;                               // the lock_timeout the session has, in milliseconds
     uint64_t shared_ = 0;
     bool sharedOpen_ = false;
     std::set<uint64_t> rolledBack_;

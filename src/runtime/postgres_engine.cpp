@@ -32,8 +32,9 @@ std::string tableNameOf(const std::string& path) {
     std::string name = path.substr(path.find_last_of('/') + 1);
     name = name.substr(0, name.find('.'));
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    const bool plain = !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) &&
-                       std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+    const bool plain =
+        !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) &&
+        std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
     if (!plain) throw std::logic_error("a record file in a database needs a plain name: " + path);
     return name;
 }
@@ -44,7 +45,9 @@ std::string lower(std::string text) {
 }
 
 // The index of a key is named after its file: index names are shared by a schema's tables.
-std::string indexName(const std::string& file, const KeyDefinition& key) { return lower(file + "_" + std::string(key.name)); }
+std::string indexName(const std::string& file, const KeyDefinition& key) {
+    return lower(file + "_" + std::string(key.name));
+}
 
 // Records with equal values of a unique key cannot exist, so its index leaves out the record
 // number; any other key's index ends with it, so that duplicates come in record-number order
@@ -153,12 +156,12 @@ private:
     const RecordLayout& layout_;
     const std::string database_;
     std::shared_ptr<pg::Connection> connection_;
-    std::string file_;              // the file's name in the meta and holds tables
+    std::string file_;                  // the file's name in the meta and holds tables
     std::string table_, meta_, holds_;  // qualified and quoted
     std::string read_, heldRead_, insert_, update_, erase_, dropHold_, release_, columns_;
     bool needsRebuild_ = false;
     bool readOnly_ = false;
-    uint64_t batch_ = 0;  // the shared transaction of this file's open batch; 0: none
+    uint64_t batch_ = 0;       // the shared transaction of this file's open batch; 0: none
     int64_t heldPointer_ = 0;  // our hold in this file, as far as we know: use heldNow()
     uint64_t heldSince_ = 0;   // the shared transaction our hold last changed in
     int64_t heldBefore_ = 0;   // our hold before that transaction
@@ -197,8 +200,9 @@ void PostgresEngine::nameTables() {
     read_ = "SELECT data FROM " + table_ + " WHERE id = $1";
     // The record's row is locked before the hold is taken, as a writer locks it before it looks
     // at the holds, so that a hold and a write of one record always come one after the other.
-    heldRead_ = "WITH r AS (SELECT id, data FROM " + table_ + " WHERE id = $1 FOR UPDATE), " + holdTaking("$2", "$3", "$4") +
-                ", d AS (DELETE FROM " + holds_ + " WHERE file = $2 AND station = $3 AND record <> $1 AND EXISTS "
+    heldRead_ = "WITH r AS (SELECT id, data FROM " + table_ + " WHERE id = $1 FOR UPDATE), " +
+                holdTaking("$2", "$3", "$4") + ", d AS (DELETE FROM " + holds_ +
+                " WHERE file = $2 AND station = $3 AND record <> $1 AND EXISTS "
                 "(SELECT 1 FROM h)) SELECT id, data, EXISTS (SELECT 1 FROM h) FROM r";
     std::string values = "$1";
     int parameter = 1;
@@ -223,7 +227,8 @@ void PostgresEngine::nameTables() {
 std::string PostgresEngine::holdTaking(const std::string& file, const std::string& station,
                                        const std::string& age) const {
     return "h AS (INSERT INTO " + holds_ + " AS held (file, record, station, taken) SELECT " + file + ", id, " +
-           station + ", clock_timestamp() FROM r ON CONFLICT (file, record) DO UPDATE SET station = excluded.station, " +
+           station +
+           ", clock_timestamp() FROM r ON CONFLICT (file, record) DO UPDATE SET station = excluded.station, " +
            "taken = excluded.taken WHERE held.station = excluded.station OR held.taken <= clock_timestamp() - " +
            "make_interval(secs => " + age + "::float8 / 1000) RETURNING record)";
 }
@@ -269,8 +274,9 @@ Status PostgresEngine::writeSignature() {
     params.text(file_).text(layoutSignature(layout_));
     Status status;
     runAlone(*connection_,
-             "INSERT INTO " + meta_ + " (file, name, value) VALUES ($1, 'keys', $2) ON CONFLICT (file, name) DO "
-             "UPDATE SET value = excluded.value",
+             "INSERT INTO " + meta_ +
+                 " (file, name, value) VALUES ($1, 'keys', $2) ON CONFLICT (file, name) DO "
+                 "UPDATE SET value = excluded.value",
              params, status);
     return status;
 }
@@ -278,8 +284,8 @@ Status PostgresEngine::writeSignature() {
 // The function of the schema's holds, made anew with the tables (and by a rebuild).
 std::string PostgresEngine::dropHoldSql() const {
     return "CREATE OR REPLACE FUNCTION " + connection_->schema() + "." + kDropHoldSignature +
-           " RETURNS void LANGUAGE plpgsql SET search_path = " + connection_->schema() + " AS $vandara$" + kDropHoldBody +
-           "$vandara$";
+           " RETURNS void LANGUAGE plpgsql SET search_path = " + connection_->schema() + " AS $vandara$" +
+           kDropHoldBody + "$vandara$";
 }
 
 Status PostgresEngine::create(const std::string& path) {
@@ -303,18 +309,17 @@ Status PostgresEngine::create(const std::string& path) {
         if (status.ok()) {
             Params params;
             params.text(table_).text(file_);
-            Result found = connection_->run("SELECT to_regclass($1) IS NOT NULL OR EXISTS (SELECT 1 FROM " + meta_ +
-                                                " WHERE file = $2)",
-                                            params);
+            Result found = connection_->run(
+                "SELECT to_regclass($1) IS NOT NULL OR EXISTS (SELECT 1 FROM " + meta_ + " WHERE file = $2)", params);
             status = connection_->statusOf(found);
             if (status.ok() && found.boolean(0, 0)) status = Status::of(err::kFileExists);
         }
         execute(tableSql(file_));
         for (const std::string& sql : indexSql()) execute(sql);
         if (status.ok()) {
-            const std::pair<const char*, std::string> meta[] = {
-                {"kind", std::string(layout_.kind)}, {"record_size", std::to_string(layout_.size)},
-                {"keys", layoutSignature(layout_)}};
+            const std::pair<const char*, std::string> meta[] = {{"kind", std::string(layout_.kind)},
+                                                                {"record_size", std::to_string(layout_.size)},
+                                                                {"keys", layoutSignature(layout_)}};
             for (const auto& [name, value] : meta) {
                 if (!status.ok()) break;
                 Params params;
@@ -334,8 +339,8 @@ Status PostgresEngine::readMeta(std::string& kind, std::string& size, std::strin
     Params tables;
     tables.text(table_).text(meta_);
     Status status;
-    Result found = runAlone(*connection_, "SELECT to_regclass($1) IS NOT NULL, to_regclass($2) IS NOT NULL", tables,
-                            status);
+    Result found =
+        runAlone(*connection_, "SELECT to_regclass($1) IS NOT NULL, to_regclass($2) IS NOT NULL", tables, status);
     if (!status.ok()) return status;
     const bool table = found.boolean(0, 0), metaTable = found.boolean(0, 1);
     Result meta;
@@ -372,13 +377,14 @@ Status PostgresEngine::checkKeys() {
     std::vector<std::string> expected = expectedColumns(layout_);
     for (std::string& column : expected) column = lower(column);
 
-    Result indexes = runAlone(*connection_,
-                              "SELECT c.relname, x.indisunique, x.indpred IS NOT NULL, x.indisvalid, (SELECT "
-                              "string_agg(a.attname::text, ',' ORDER BY k.o) FROM unnest(x.indkey::int2[]) WITH ORDINALITY "
-                              "k(n, o) JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.n) FROM "
-                              "pg_index x JOIN pg_class c ON c.oid = x.indexrelid WHERE x.indrelid = $1::regclass AND "
-                              "NOT x.indisprimary",
-                              params, status);
+    Result indexes =
+        runAlone(*connection_,
+                 "SELECT c.relname, x.indisunique, x.indpred IS NOT NULL, x.indisvalid, (SELECT "
+                 "string_agg(a.attname::text, ',' ORDER BY k.o) FROM unnest(x.indkey::int2[]) WITH ORDINALITY "
+                 "k(n, o) JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.n) FROM "
+                 "pg_index x JOIN pg_class c ON c.oid = x.indexrelid WHERE x.indrelid = $1::regclass AND "
+                 "NOT x.indisprimary",
+                 params, status);
     if (!status.ok()) return status;
     std::set<IndexShape> shapes;
     bool allValid = true;
@@ -466,7 +472,8 @@ void PostgresEngine::keyParams(Params& params, std::span<const unsigned char> re
     size_t column = 0;
     std::vector<Oid> types;
     for (const KeyDefinition* key : layout_.keys)
-        for (const KeyPart& part : key->parts) types.push_back(part.type == FieldType::String ? pg::kBytea : pg::kBigint);
+        for (const KeyPart& part : key->parts)
+            types.push_back(part.type == FieldType::String ? pg::kBytea : pg::kBigint);
     forEachKeyColumn(layout_, record, [&](const KeyComponent* value) {
         if (value)
             params.key(*value);
@@ -563,10 +570,12 @@ bool PostgresEngine::holding(int64_t pointer) { return heldNow() == pointer; }
 // The statement of a seek reading up to `limit` records: the bound's key value and record number
 // ($1...); with a hold, the one record found is held in the same statement. The limit is part of
 // the text, so that the server plans for it rather than for any number.
-const std::string& PostgresEngine::seekSql(const KeyDefinition* key, Direction direction, const Bound& bound,
-                                           bool hold, size_t limit) {
+const std::string& PostgresEngine::seekSql(const KeyDefinition* key, Direction direction, const Bound& bound, bool hold,
+                                           size_t limit) {
     size_t keyIndex = 0;
-    if (key) keyIndex = 1 + static_cast<size_t>(std::find(layout_.keys.begin(), layout_.keys.end(), key) - layout_.keys.begin());
+    if (key)
+        keyIndex =
+            1 + static_cast<size_t>(std::find(layout_.keys.begin(), layout_.keys.end(), key) - layout_.keys.begin());
     const size_t boundIndex = bound.kind == Bound::Kind::Everything ? 0 : bound.inclusive ? 1 : 2;
     const size_t slot = ((keyIndex * 2 + (direction == Direction::Forward ? 0 : 1)) * 3 + boundIndex) * 2 + hold;
     std::string& sql = seeks_[{slot, hold ? 1 : limit}];
@@ -675,9 +684,12 @@ Status PostgresEngine::walk(const KeyDefinition* key, Direction direction, const
     if (Status status = usable(); !status.ok()) return status;
     if (bound.kind == Bound::Kind::Nothing) return Status::of(err::kRecordNotAvailable);
     switch (readAhead_.lookup(key, direction, bound, out, pointer)) {
-        case ReadAhead::Answer::Record: return {};
-        case ReadAhead::Answer::End: return Status::of(err::kRecordNotAvailable);
-        case ReadAhead::Answer::Unknown: break;
+        case ReadAhead::Answer::Record:
+            return {};
+        case ReadAhead::Answer::End:
+            return Status::of(err::kRecordNotAvailable);
+        case ReadAhead::Answer::Unknown:
+            break;
     }
     const size_t length = readAhead_.lengthFor(key, direction, bound);
     Result result = connection_->run(seekSql(key, direction, bound, false, length), seekParams(key, bound, nullptr));
@@ -733,8 +745,7 @@ Status PostgresEngine::erase(int64_t pointer, const Asker& asker) {
 // holds are looked at (as a hold locks it before it is taken); then the record's hold goes.
 // A station that held the record writes only while the hold is still its own; any other
 // station is refused while another station's hold is in force.
-Status PostgresEngine::changeRecord(int64_t pointer, const Asker& asker, const std::string& sql,
-                                    const Params& params) {
+Status PostgresEngine::changeRecord(int64_t pointer, const Asker& asker, const std::string& sql, const Params& params) {
     // The write, then the look at the record's hold: one transaction in one round trip (within a
     // batch, a savepoint of it).
     const bool heldByUs = holding(pointer);
@@ -773,8 +784,9 @@ Status PostgresEngine::eraseAll(const Asker& asker) {
     if (status = connection_->statusOf(connection_->execute("DELETE FROM " + table_)); !status.ok()) return status;
     Params live;
     live.text(file_).text(asker.station).bigint(milliseconds(asker));
-    Result held = connection_->run("SELECT 1 FROM " + holds_ + " WHERE file = $1 AND station <> $2 AND taken > "
-                                   "clock_timestamp() - make_interval(secs => $3::float8 / 1000) LIMIT 1",
+    Result held = connection_->run("SELECT 1 FROM " + holds_ +
+                                       " WHERE file = $1 AND station <> $2 AND taken > "
+                                       "clock_timestamp() - make_interval(secs => $3::float8 / 1000) LIMIT 1",
                                    live);
     if (status = connection_->statusOf(held); !status.ok()) return status;
     if (held.rows() > 0) return Status::of(err::kRecordHeld);
@@ -834,11 +846,12 @@ Status PostgresEngine::lastRecordNumber(int64_t& number) {
     Params params;
     params.text(table_);
     Status status;
-    Result result =
-        runAlone(*connection_,
-                 "SELECT greatest(coalesce(pg_sequence_last_value(pg_get_serial_sequence($1, 'id')::regclass), 0), (SELECT "
-                 "coalesce(max(id), 0) FROM " + table_ + "))",
-                 params, status);
+    Result result = runAlone(
+        *connection_,
+        "SELECT greatest(coalesce(pg_sequence_last_value(pg_get_serial_sequence($1, 'id')::regclass), 0), (SELECT "
+        "coalesce(max(id), 0) FROM " +
+            table_ + "))",
+        params, status);
     if (status.ok()) number = result.bigint(0, 0);
     return status;
 }
@@ -879,10 +892,11 @@ Status PostgresEngine::endRestore(int64_t lastRecordNumber) {
     Params params;
     params.text(table_).bigint(lastRecordNumber);
     Status status;
-    runAlone(*connection_,
-             "SELECT setval(pg_get_serial_sequence($1, 'id')::regclass, greatest($2, (SELECT coalesce(max(id), 0) FROM " + table_ +
-                 "), 1), greatest($2, (SELECT coalesce(max(id), 0) FROM " + table_ + ")) > 0)",
-             params, status);
+    runAlone(
+        *connection_,
+        "SELECT setval(pg_get_serial_sequence($1, 'id')::regclass, greatest($2, (SELECT coalesce(max(id), 0) FROM " +
+            table_ + "), 1), greatest($2, (SELECT coalesce(max(id), 0) FROM " + table_ + ")) > 0)",
+        params, status);
     return status;
 }
 

@@ -179,9 +179,11 @@ Bytes storedBytes(Engine engine, const TestSchema* schema, const std::string& fi
         for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return sqliteBytes(name, pointer);
     }
-    const std::string hex = schema->sql("SELECT encode(data, 'hex') FROM " + file + " WHERE id = " + std::to_string(pointer));
+    const std::string hex =
+        schema->sql("SELECT encode(data, 'hex') FROM " + file + " WHERE id = " + std::to_string(pointer));
     Bytes bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 

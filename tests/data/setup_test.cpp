@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/data_files_fixture.h"
 #include "runtime/record_store.h"
+#include "support/data_files_fixture.h"
 #include "support/program_run.h"
 #include "support/test_database.h"
 

@@ -79,7 +79,8 @@ TEST_P(RecordFileOpen, RefusesFilesThatAreMissingOrNotOurs) {
     };
     for (const Case& c : GetParam() == Engine::Sqlite ? sqliteCases : postgresCases) {
         SCOPED_TRACE(c.what);
-        if (schema) schema->sql("DROP SCHEMA IF EXISTS " + schema->name() + " CASCADE; CREATE SCHEMA " + schema->name());
+        if (schema)
+            schema->sql("DROP SCHEMA IF EXISTS " + schema->name() + " CASCADE; CREATE SCHEMA " + schema->name());
         fs::remove_all(path);
         c.make();
         TestRecord buffer{};

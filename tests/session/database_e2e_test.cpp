@@ -153,8 +153,7 @@ std::string fileText(const fs::path& path) {
 }
 
 void readBulletins(const fs::path& dir, Showing& shown) {
-    for (const char* name :
-         {"newcal.asc", "newcal.ans", "todaycal.asc", "todaycal.ans", "tmrwcal.asc", "tmrwcal.ans"})
+    for (const char* name : {"newcal.asc", "newcal.ans", "todaycal.asc", "todaycal.ans", "tmrwcal.asc", "tmrwcal.ans"})
         if (fs::exists(dir / name)) shown.bulletins[name] = fileText(dir / name);
 }
 
@@ -176,8 +175,8 @@ Showing runDoor(const Board& board, bool local, const std::vector<Step>& steps, 
     for (size_t i = 0; i < steps.size(); ++i) {
         PtyTerminal& watched = local ? door.console() : door.caller();
         if (!steps[i].keys.empty()) watched.send(steps[i].keys);
-        const bool seen = door.waitFor(
-            [&] { return screenText(watched.screen()).find(steps[i].shows) != std::string::npos; }, 15s);
+        const bool seen =
+            door.waitFor([&] { return screenText(watched.screen()).find(steps[i].shows) != std::string::npos; }, 15s);
         EXPECT_TRUE(seen) << "step " << i << " never shows \"" << steps[i].shows << "\"\n"
                           << screenText(watched.screen());
         EXPECT_TRUE(door.settle());
@@ -381,8 +380,8 @@ TEST(CopiedToADatabase, AHundredThousandItemsShowTheSameAndACopyCutShortLeavesNo
     ASSERT_NO_FATAL_FAILURE(storeManyItems(files, 100000));
     const std::vector<std::string> copy = {"--copy", files.dir().string(), "--database", database.database()};
     const auto tables = [&] {
-        return database.schema().sql("SELECT count(*) FROM pg_tables WHERE schemaname = '" +
-                                     database.schema().name() + "'");
+        return database.schema().sql("SELECT count(*) FROM pg_tables WHERE schemaname = '" + database.schema().name() +
+                                     "'");
     };
 
     SetupProcess cut(copy);
@@ -428,8 +427,9 @@ TEST(OnADatabase, ADroppedIndexIsRebuiltAndTheRunGoesOn) {
     ASSERT_EQ(board.failure(), "");
     ASSERT_NO_FATAL_FAILURE(storeCalendar(board));
     const Showing before = bulletinRun(board, kNow);
-    const std::string indexes = "SELECT string_agg(indexname, ' ' ORDER BY indexname) FROM pg_indexes WHERE schemaname = '" +
-                                board.schema().name() + "' AND tablename = 'items'";
+    const std::string indexes =
+        "SELECT string_agg(indexname, ' ' ORDER BY indexname) FROM pg_indexes WHERE schemaname = '" +
+        board.schema().name() + "' AND tablename = 'items'";
     const std::string all = board.schema().sql(indexes);
     for (const int round : {1, 2}) {  // the rebuilt table takes the names of the one it replaced
         SCOPED_TRACE(round);
@@ -452,10 +452,12 @@ TEST(OnADatabase, ALostConnectionEndsTheSessionWithAClearText) {
     options.arguments = {"/LOCAL"};
     options.environment = {{"VANDARA_CLOCK", kNow}, {"VANDARA_DATABASE", board.database()}};
     DoorProcess door(board.dir(), options);
-    ASSERT_TRUE(door.waitFor([&] { return screenText(door.console().screen()).find("DECEMBER 2026") != std::string::npos; }))
-        << screenText(door.console().screen());
-    board.schema().sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name LIKE 'vandara %:" +
-                       std::to_string(door.pid()) + "'");
+    ASSERT_TRUE(door.waitFor([&] {
+        return screenText(door.console().screen()).find("DECEMBER 2026") != std::string::npos;
+    })) << screenText(door.console().screen());
+    board.schema().sql(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name LIKE 'vandara %:" +
+        std::to_string(door.pid()) + "'");
     door.console().send("\r");
     const std::optional<int> status = door.waitForExit(20s);
     ASSERT_TRUE(status) << "the door did not end";

@@ -29,7 +29,8 @@ using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 
 Connection connectTo(const std::string& setting) {
     Connection connection(PQconnectdb(setting.c_str()), &PQfinish);
-    PQsetNoticeProcessor(connection.get(), [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        connection.get(), [](void*, const char*) {}, nullptr);
     return connection;
 }
 
@@ -54,12 +55,14 @@ TestSchema::TestSchema() {
     name_ = "vandara_test_" + std::to_string(getpid()) + "_" + std::to_string(++schemasMade);
     Connection connection = connectTo(testServer());
     if (PQstatus(connection.get()) != CONNECTION_OK) {
-        failure_ = "cannot reach the test server (VANDARA_TEST_DATABASE): " + std::string(PQerrorMessage(connection.get()));
+        failure_ =
+            "cannot reach the test server (VANDARA_TEST_DATABASE): " + std::string(PQerrorMessage(connection.get()));
         return;
     }
     const std::string make = "DROP SCHEMA IF EXISTS " + name_ + " CASCADE; CREATE SCHEMA " + name_;
     PGresult* result = PQexec(connection.get(), make.c_str());
-    if (PQresultStatus(result) != PGRES_COMMAND_OK) failure_ = "cannot make a schema: " + std::string(PQresultErrorMessage(result));
+    if (PQresultStatus(result) != PGRES_COMMAND_OK)
+        failure_ = "cannot make a schema: " + std::string(PQresultErrorMessage(result));
     PQclear(result);
     if (failure_.empty()) setenv("VANDARA_DATABASE", setting().c_str(), 1);
 }
