@@ -33,6 +33,15 @@ bool isBlank(const KeyComponent& value) {
     const auto& text = std::get<std::string>(value);
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
+
+// The condition's field holds its value, blank-padded to the field's width.
+bool heldValue(const KeyCondition& condition, std::span<const unsigned char> record) {
+    const std::string_view field(reinterpret_cast<const char*>(record.data()) + condition.field.offset,
+                                 condition.field.width);
+    const std::string_view value = condition.unlistedValue.substr(0, field.size());
+    return field.substr(0, value.size()) == value &&
+           field.find_first_not_of(' ', value.size()) == std::string_view::npos;
+}
 }  // namespace
 
 KeyValue keyComponents(const KeyDefinition& key, std::span<const unsigned char> record) {
@@ -43,6 +52,7 @@ KeyValue keyComponents(const KeyDefinition& key, std::span<const unsigned char> 
 }
 
 std::optional<KeyValue> listedKeyValue(const KeyDefinition& key, std::span<const unsigned char> record) {
+    if (key.listedUnless && heldValue(*key.listedUnless, record)) return std::nullopt;
     KeyValue value = keyComponents(key, record);
     if (key.skipBlank && std::all_of(value.begin(), value.end(), isBlank)) return std::nullopt;
     return value;

@@ -21,7 +21,7 @@ using KeyValue = std::vector<KeyComponent>;
 KeyValue keyComponents(const KeyDefinition& key, std::span<const unsigned char> record);
 
 // The value the key lists the record under; nothing when the key skips blank entries and every
-// component is blank or zero.
+// component is blank or zero, or when the record holds the value of the key's condition.
 std::optional<KeyValue> listedKeyValue(const KeyDefinition& key, std::span<const unsigned char> record);
 
 }  // namespace vandara::rt

@@ -64,7 +64,7 @@ std::string recordsTableSql(const RecordLayout& layout, std::string_view table) 
 std::string indexSql(const KeyDefinition& key) {
     std::string sql = std::string("CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX " + indexName(key) +
                       " ON records(" + keyColumns(key) + ")";
-    if (key.skipBlank) sql += " WHERE " + columnName(key, 0) + " IS NOT NULL";
+    if (!key.listsEveryRecord()) sql += " WHERE " + columnName(key, 0) + " IS NOT NULL";
     return sql;
 }
 
@@ -423,7 +423,7 @@ SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction
 
     const bool forward = direction == Direction::Forward;
     const std::string descending = forward ? "" : " DESC";
-    const std::string notBlank = key && key->skipBlank ? columnName(*key, 0) + " IS NOT NULL" : "";
+    const std::string notBlank = key && !key->listsEveryRecord() ? columnName(*key, 0) + " IS NOT NULL" : "";
     const std::string select = "SELECT id, data FROM records";
     auto where = [](std::vector<std::string> terms) {
         std::string text;

@@ -7,8 +7,10 @@
 //     bulletin.close();                               // the new file replaces the old one here
 //
 // A created file is written beside the old one and takes its place only when it is closed with
-// every write done, so a full disk or a failed write leaves the old file as it was. Appending to
-// an opened file adds whole lines: a line that cannot be written completely is taken back.
+// every write done, so a full disk or a failed write leaves the old file as it was; its lines are
+// gathered and written in large pieces, so a failed write may only show at close. Appending to an
+// opened file writes each line at once, whole: a line that cannot be written completely is taken
+// back.
 #pragma once
 
 #include <cstdint>
@@ -48,12 +50,15 @@ public:
     // Closes the file; for a created file this is when it takes the place of the old one.
     // False, with the error, when the file could not be completed (the old one then stays).
     bool close();
+    // Closes without finishing: a created file is dropped and the old one stays as it was.
+    void discard();
 
     bool isOpen() const { return fd_ >= 0; }
 
 private:
     bool fail(int errnoValue);
     bool fillBuffer();
+    bool writeGathered();
     void abandon();
 
     int fd_ = -1;
@@ -66,6 +71,7 @@ private:
     std::string temporary_;   // where it is written meanwhile
     int64_t readOffset_ = 0;
     std::string buffer_;      // bytes read ahead
+    std::string gathered_;    // a created file's lines not yet written
     bool eof_ = false;
     int unwinding_ = 0;       // exceptions in flight when the file was opened
 };
