@@ -94,6 +94,25 @@ int busyHandler(void*, int attempt) {
     return 1;
 }
 
+// A hold is not worth a disk flush: while one is taken or given up, commits skip the sync, and
+// the next durable commit of the file (the rewrite that ends the hold, or any other) takes it to
+// the disk with its own. A hold lost to a crash belonged to a station that is gone. Inside a batch
+// nothing changes: the batch's commit is durable.
+class UnflushedCommits {
+public:
+    explicit UnflushedCommits(sqlite3* db) : db_(sqlite3_get_autocommit(db) ? db : nullptr) {
+        if (db_) sqliteExecute(db_, "PRAGMA synchronous = NORMAL");
+    }
+    ~UnflushedCommits() {
+        if (db_) sqliteExecute(db_, "PRAGMA synchronous = FULL");
+    }
+    UnflushedCommits(const UnflushedCommits&) = delete;
+    UnflushedCommits& operator=(const UnflushedCommits&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
 class SqliteEngine final : public RecordFileEngine {
 public:
     explicit SqliteEngine(const RecordLayout& layout)
@@ -529,8 +548,10 @@ Status SqliteEngine::readIntoScratch(int64_t pointer) {
 
 Status SqliteEngine::read(int64_t pointer, std::span<unsigned char> out, const Asker* holder) {
     if (Status status = usable(); !status.ok()) return status;
+    std::optional<UnflushedCommits> unflushed;
     std::optional<SqliteTransaction> transaction;
     if (holder) {
+        unflushed.emplace(db_);
         transaction.emplace(db_);
         if (transaction->beginResult() != SQLITE_OK) return fail(transaction->beginResult());
     }
@@ -548,8 +569,10 @@ Status SqliteEngine::seek(const KeyDefinition* key, Direction direction, const B
                           std::span<unsigned char> out, int64_t& pointer, const Asker* holder) {
     if (Status status = usable(); !status.ok()) return status;
     if (bound.kind == Bound::Kind::Nothing) return Status::of(err::kRecordNotAvailable);
+    std::optional<UnflushedCommits> unflushed;
     std::optional<SqliteTransaction> transaction;
     if (holder) {
+        unflushed.emplace(db_);
         transaction.emplace(db_);
         if (transaction->beginResult() != SQLITE_OK) return fail(transaction->beginResult());
     }
@@ -708,6 +731,7 @@ Status SqliteEngine::release(std::string_view station) {
     if (!heldPointer_) return {};
     SqliteStatement& drop = statement(holdDropMine_, "DELETE FROM holds WHERE station = ?1");
     if (!drop) return fail(drop.prepareResult());
+    UnflushedCommits unflushed(db_);
     if (const int result = drop.run(station); result != SQLITE_DONE) return fail(result);
     heldPointer_ = 0;
     return {};

@@ -116,8 +116,10 @@ void newItems(BulletinPair& bulletin) {
         listed.push_back(files::ITEMS.pointer());
     }
     if (walkFailed()) {
-        if (bulletin.isOpen()) bulletin.discard(rt::errorText());
-        else failures.push_back("MAKEBULL - items - " + rt::errorText());
+        if (bulletin.isOpen())
+            bulletin.discard(rt::errorText());
+        else
+            failures.push_back("MAKEBULL - items - " + rt::errorText());
         return;
     }
     if (!bulletin.isOpen()) return;
