@@ -200,17 +200,16 @@ struct PlainBulletin {
     }
 };
 
-// Plain SQLite: today's bulletin, one query of the day's items.
-int plainDayBulletin(sqlite3* items, sqlite3* memo, int32_t day, const fs::path& dir) {
-    PlainBulletin bulletin;
-    bulletin.header("Calendar of Events for " + rt::longDate(day));
-    rt::SqliteStatement scan(items,
-                             "SELECT id, data FROM records WHERE DateTimeKey_1 = ?1 "
-                             "ORDER BY DateTimeKey_1, DateTimeKey_2, id");
+// Plain SQLite: the items of one query on the day, each listed with its text record; their
+// record numbers and records.
+std::vector<std::pair<int64_t, ItemRecord>> listItems(
+    sqlite3* items, sqlite3* memo, const char* sql, int32_t day,
+    const std::function<void(const ItemRecord&, const MemoRecord*)>& list) {
+    std::vector<std::pair<int64_t, ItemRecord>> listed;
+    rt::SqliteStatement scan(items, sql);
     rt::SqliteStatement text(memo, "SELECT data FROM records WHERE IDKey_1 = ?1");
     ItemRecord item;
     MemoRecord record;
-    int listed = 0;
     scan.bind(1, day);
     while (scan.step() == SQLITE_ROW) {
         std::memcpy(&item, scan.columnBlob(1).data(), sizeof item);
@@ -218,38 +217,39 @@ int plainDayBulletin(sqlite3* items, sqlite3* memo, int32_t day, const fs::path&
         const bool hasText = text.step() == SQLITE_ROW;
         if (hasText) std::memcpy(&record, text.columnBlob(0).data(), sizeof record);
         text.reset();
-        bulletin.item(item, hasText ? &record : nullptr);
-        ++listed;
+        list(item, hasText ? &record : nullptr);
+        listed.emplace_back(scan.columnInt(0), item);
     }
+    return listed;
+}
+
+// Plain SQLite: today's bulletin, one query of the day's items.
+int plainDayBulletin(sqlite3* items, sqlite3* memo, int32_t day, const fs::path& dir) {
+    PlainBulletin bulletin;
+    bulletin.header("Calendar of Events for " + rt::longDate(day));
+    const auto listed =
+        listItems(items, memo,
+                  "SELECT id, data FROM records WHERE DateTimeKey_1 = ?1 "
+                  "ORDER BY DateTimeKey_1, DateTimeKey_2, id",
+                  day, [&](const ItemRecord& item, const MemoRecord* text) { bulletin.item(item, text); });
     bulletin.line(bulletin.ansi, "\x1b[0m");
     bulletin.write(dir, "todaycal.asc", "todaycal.ans");
-    return listed;
+    return static_cast<int>(listed.size());
 }
 
 // Plain SQLite: the new items from today on, by the index of those not yet announced, written and
 // then marked in one transaction.
 int plainNewItems(sqlite3* items, sqlite3* memo, int32_t day, const fs::path& dir) {
     PlainBulletin bulletin;
-    std::vector<std::pair<int64_t, ItemRecord>> listed;
-    {
-        rt::SqliteStatement scan(items,
-                                 "SELECT id, data FROM records WHERE UnannouncedKey_1 >= ?1 "
-                                 "ORDER BY UnannouncedKey_1, UnannouncedKey_2, id");
-        rt::SqliteStatement text(memo, "SELECT data FROM records WHERE IDKey_1 = ?1");
-        ItemRecord item;
-        MemoRecord record;
-        scan.bind(1, day);
-        while (scan.step() == SQLITE_ROW) {
-            std::memcpy(&item, scan.columnBlob(1).data(), sizeof item);
-            text.bind(1, int64_t{item.ilID});
-            const bool hasText = text.step() == SQLITE_ROW;
-            if (hasText) std::memcpy(&record, text.columnBlob(0).data(), sizeof record);
-            text.reset();
-            if (listed.empty()) bulletin.header("New Item(s) in the Calendar of Events");
-            bulletin.item(item, hasText ? &record : nullptr);
-            listed.emplace_back(scan.columnInt(0), item);
-        }
-    }
+    bool first = true;
+    auto listed = listItems(items, memo,
+                            "SELECT id, data FROM records WHERE UnannouncedKey_1 >= ?1 "
+                            "ORDER BY UnannouncedKey_1, UnannouncedKey_2, id",
+                            day, [&](const ItemRecord& item, const MemoRecord* text) {
+                                if (first) bulletin.header("New Item(s) in the Calendar of Events");
+                                first = false;
+                                bulletin.item(item, text);
+                            });
     if (listed.empty()) return 0;
     bulletin.line(bulletin.ansi, "\x1b[0m");
     bulletin.write(dir, "newcal.asc", "newcal.ans");

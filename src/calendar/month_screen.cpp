@@ -92,10 +92,15 @@ void MonthScreen::drawMonth(int month, int year) {
     form_.set(titleField_, rt::upper(rt::monthName(month)) + " " + rt::number(year));
     layout_ = monthLayout(month, year);
     const auto counts = countsOfMonth(layout_.lastOfPrevious, layout_.length);
+    static const auto dayNumbers = [] {
+        std::array<std::string, 32> numbers;  // numbers[0] is the blank of a cell outside the month
+        for (int day = 1; day < 32; ++day) numbers[static_cast<size_t>(day)] = rt::rightJustify(rt::number(day), 3);
+        return numbers;
+    }();
     for (int cell = 1; cell <= kCells; ++cell) {
-        const int day = layout_.dayAt(cell);
-        form_.set(dayFields_[cell - 1], day == 0 ? std::string() : rt::rightJustify(rt::number(day), 3));
-        form_.set(countsFields_[cell - 1], counts[static_cast<size_t>(day)]);
+        const auto day = static_cast<size_t>(layout_.dayAt(cell));
+        form_.set(dayFields_[cell - 1], dayNumbers[day]);
+        form_.set(countsFields_[cell - 1], counts[day]);
     }
 }
 
