@@ -41,21 +41,24 @@ mode_t defaultMode() {
 }
 
 // The file a name stands for, following symbolic links, so that replacing a linked bulletin
-// replaces the file the link points at.
+// replaces the file the link points at, also when that file is not there yet.
 std::string resolved(const std::string& path) {
-    char real[PATH_MAX];
-    return ::realpath(path.c_str(), real) ? std::string(real) : path;
+    std::string name = path;
+    for (int links = 0; links < 40; ++links) {
+        char real[PATH_MAX];
+        if (::realpath(name.c_str(), real)) return real;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(name.c_str(), target, sizeof target - 1);
+        if (n <= 0) return name;
+        const std::string to(target, static_cast<size_t>(n));
+        const size_t slash = name.rfind('/');
+        name = to.front() == '/' || slash == std::string::npos ? to : name.substr(0, slash + 1) + to;
+    }
+    return name;
 }
-}  // namespace
 
-TextFile::~TextFile() {
-    if (created_ && std::uncaught_exceptions() > unwinding_)
-        abandon();
-    else
-        close();
-}
-
-bool TextFile::fail(int errnoValue) {
+// The runtime's error for a system error; false, for returning.
+bool setSystemError(int errnoValue) {
     switch (errnoValue) {
         case ENOENT: setError(err::kFileNotFound); break;
         case EACCES:
@@ -70,6 +73,60 @@ bool TextFile::fail(int errnoValue) {
     }
     return false;
 }
+}  // namespace
+
+TextFile::~TextFile() {
+    if (created_ && std::uncaught_exceptions() > unwinding_)
+        abandon();
+    else
+        close();
+}
+
+bool TextFile::fail(int errnoValue) { return setSystemError(errnoValue); }
+
+std::optional<std::string> readSmallFile(const std::string& path, size_t limit) {
+    // Without O_NONBLOCK a FIFO nobody writes would hold the open forever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        setSystemError(errno);
+        return std::nullopt;
+    }
+    std::optional<std::string> text;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        setSystemError(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        setError(err::kNotRegularFile);
+    } else if (static_cast<uint64_t>(st.st_size) > limit) {
+        setError(err::kFileTooLarge);
+    } else {
+        // One byte more than allowed tells a file that grew meanwhile.
+        std::string bytes(limit + 1, '\0');
+        size_t got = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                setSystemError(errno);
+                break;
+            }
+            got += static_cast<size_t>(n);
+            if (n == 0 || got == bytes.size()) {
+                if (got > limit) {
+                    setError(err::kFileTooLarge);
+                } else {
+                    bytes.resize(got);
+                    text = std::move(bytes);
+                    clearError();
+                }
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
 
 bool TextFile::open(const std::string& path) {
     close();
@@ -127,8 +184,12 @@ std::optional<std::string> TextFile::readLine() {
         return std::nullopt;
     }
     clearError();
+    // Only the bytes that came since the last look are searched, so a long line reads in time
+    // proportional to its length.
+    size_t searched = 0;
     size_t lf;
-    while ((lf = buffer_.find('\n')) == std::string::npos) {
+    while ((lf = buffer_.find('\n', searched)) == std::string::npos) {
+        searched = buffer_.size();
         if (created_ || !fillBuffer()) {
             if (errorCode() != 0) return std::nullopt;
             if (buffer_.empty()) {
@@ -197,11 +258,6 @@ void TextFile::abandon() {
     gathered_.clear();
     readOffset_ = 0;
     eof_ = false;
-}
-
-void TextFile::discard() {
-    abandon();
-    clearError();
 }
 
 bool TextFile::close() {

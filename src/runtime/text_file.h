@@ -13,12 +13,18 @@
 // back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vandara::rt {
+
+// The whole of a small text file, opened for reading only. Nothing, with the error, when it is
+// missing or cannot be read, is not a regular file (NOT A REGULAR FILE: a device, a FIFO, a
+// directory) or holds more than `limit` bytes (FILE TOO LARGE).
+std::optional<std::string> readSmallFile(const std::string& path, size_t limit);
 
 class TextFile {
 public:
@@ -50,16 +56,16 @@ public:
     // Closes the file; for a created file this is when it takes the place of the old one.
     // False, with the error, when the file could not be completed (the old one then stays).
     bool close();
-    // Closes without finishing: a created file is dropped and the old one stays as it was.
-    void discard();
 
     bool isOpen() const { return fd_ >= 0; }
+
+    // Closes the file; a created file is thrown away and the old one stays as it was.
+    void abandon();
 
 private:
     bool fail(int errnoValue);
     bool fillBuffer();
     bool writeGathered();
-    void abandon();
 
     int fd_ = -1;
     bool created_ = false;

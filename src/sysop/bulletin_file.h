@@ -28,7 +28,7 @@ public:
     // False, with the error, when the file could not be completed; the old file then stays.
     bool close() { return file_.close(); }
     // Drops the file unfinished; the old one stays.
-    void discard() { file_.discard(); }
+    void abandon() { file_.abandon(); }
 
     void header(std::string_view title);
     // The item's date and time, description, a blank line, its text lines 1 to `lastLine`, and

@@ -11,6 +11,7 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "platform/console_output.h"
+#include "platform/event_log.h"
 #include "runtime/dates.h"
 #include "runtime/errors.h"
 #include "runtime/form.h"
@@ -27,6 +28,7 @@ namespace {
 // What went wrong with the bulletins, told on the console once the box is gone, where a batch
 // run's log keeps it.
 std::vector<std::string> failures;
+std::vector<std::string> written;  // the files that took the place of the old ones, for the log
 
 bool reportFailure(std::string_view name) {
     failures.push_back("MAKEBULL - " + std::string(name) + " - " + rt::errorText());
@@ -47,7 +49,6 @@ public:
         return true;
     }
     bool isOpen() const { return files_[0].isOpen(); }
-    bool bothOpen() const { return files_[0].isOpen() && files_[1].isOpen(); }
 
     template <typename Write>
     void each(Write write) {
@@ -60,16 +61,19 @@ public:
     bool close() {
         if (!files_[0].close()) {
             reportFailure(names_[0]);
-            files_[1].discard();
+            files_[1].abandon();
             return false;
         }
+        written.push_back(names_[0]);
         if (!files_[1].isOpen()) return false;
-        return files_[1].close() || reportFailure(names_[1]);
+        if (!files_[1].close()) return reportFailure(names_[1]);
+        written.push_back(names_[1]);
+        return true;
     }
     // A walk that could not read every item leaves the old bulletins: half of one is none.
-    void discard(std::string_view failure) {
+    void abandon(std::string_view failure) {
         failures.push_back("MAKEBULL - " + std::string(names_[0]) + " - " + std::string(failure));
-        for (BulletinFile& file : files_) file.discard();
+        for (BulletinFile& file : files_) file.abandon();
     }
 
 private:
@@ -117,7 +121,7 @@ void newItems(BulletinPair& bulletin) {
     }
     if (walkFailed()) {
         if (bulletin.isOpen())
-            bulletin.discard(rt::errorText());
+            bulletin.abandon(rt::errorText());
         else
             failures.push_back("MAKEBULL - items - " + rt::errorText());
         return;
@@ -146,7 +150,7 @@ void dayItems(BulletinPair& bulletin, int32_t day) {
         writeItem(bulletin);
         ++listed;
     }
-    if (rt::errorCode() != 0 && walkFailed()) return bulletin.discard(rt::errorText());
+    if (rt::errorCode() != 0 && walkFailed()) return bulletin.abandon(rt::errorText());
     if (listed == 0) bulletin.each([](BulletinFile& file) { file.noItems(); });
     bulletin.each([](BulletinFile& file) { file.closingLine(); });
     bulletin.close();
@@ -162,11 +166,23 @@ void writeBulletins(uint8_t kind) {
         dayItems(bulletin, rt::TODAY() + (kind == 3 ? 1 : 0));
 }
 
+// One line for the session log: the files written, or that there was nothing new to announce.
+void logBulletins(uint8_t kind) {
+    static const char* const kinds[] = {"new items", "today", "tomorrow"};
+    std::vector<std::string> parts = written;
+    parts.insert(parts.end(), failures.begin(), failures.end());
+    if (parts.empty()) parts.push_back("nothing new, no file written");
+    std::string line = std::string("bulletin ") + kinds[kind - 1] + ":";
+    for (size_t i = 0; i < parts.size(); ++i) line += (i ? ", " : " ") + parts[i];
+    platform::logEvent(line);
+}
+
 }  // namespace
 
 void MAKEBULL(uint8_t kind) {
     if (kind < 1 || kind > 3) return;
     failures.clear();
+    written.clear();
     {
         rt::Form box({.row = 11, .col = 26, .rows = 3, .cols = 30, .color = kMessageColor,
                       .frame = rt::Frame::singleLine()});
@@ -175,6 +191,7 @@ void MAKEBULL(uint8_t kind) {
         writeBulletins(kind);
     }
     for (const std::string& failure : failures) platform::writeConsole(failure + "\n\r");
+    logBulletins(kind);
 }
 
 }  // namespace vandara

@@ -80,6 +80,48 @@ TEST_F(TextFileTest, LongLinesAcrossReadChunks) {
     EXPECT_FALSE(file.readLine());
 }
 
+// 40 MB in one line: each read chunk is searched once, so this takes a moment, not hours.
+TEST_F(TextFileTest, ALineOfFortyMegabytesReadsWhole) {
+    const std::string longLine(40'000'000, 'y');
+    write(path("huge.txt"), longLine + "\n" + "after");
+    TextFile file;
+    ASSERT_TRUE(file.open(path("huge.txt")));
+    const std::optional<std::string> first = file.readLine();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), longLine.size());
+    EXPECT_EQ(*first, longLine);
+    EXPECT_EQ(file.readLine(), "after");
+}
+
+TEST_F(TextFileTest, ASmallFileIsReadWholeAndOnlyIfItIsOne) {
+    write(path("door.sys"), "COM1:\r\n38400\r\n");
+    EXPECT_EQ(readSmallFile(path("door.sys"), 64), "COM1:\r\n38400\r\n");
+    EXPECT_EQ(errorCode(), 0);
+    fs::permissions(path("door.sys"), fs::perms::owner_read);
+    EXPECT_EQ(readSmallFile(path("door.sys"), 64), "COM1:\r\n38400\r\n") << "reading needs no write permission";
+
+    write(path("big"), std::string(65, 'x'));
+    fs::create_directory(path("dir"));
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        int code;
+    } refused[] = {
+        {path("big"), err::kFileTooLarge},
+        {path("dir"), err::kNotRegularFile},
+        {path("fifo"), err::kNotRegularFile},  // nobody writes it: the open must not wait
+        {"/dev/zero", err::kNotRegularFile},
+        {path("missing"), err::kFileNotFound},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(readSmallFile(c.path, 64)) << c.path;
+        EXPECT_EQ(errorCode(), c.code) << c.path;
+    }
+    EXPECT_EQ(errorText(), "FILE NOT FOUND");
+    EXPECT_EQ(standardErrorText(err::kNotRegularFile), "NOT A REGULAR FILE");
+    EXPECT_EQ(standardErrorText(err::kFileTooLarge), "FILE TOO LARGE");
+}
+
 TEST_F(TextFileTest, AppendingToAnOpenedFileGoesAtTheEndWhileReadingGoesOn) {
     write(path("log.txt"), "one\r\ntwo\r\n");
     TextFile file;
@@ -117,16 +159,31 @@ TEST_F(TextFileTest, CreatingReplacesTheOldFileOnlyWhenClosed) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// A link's file may not be there yet (the first run after the sysop made the link): it is made
+// where the link points, and the link stays.
 TEST_F(TextFileTest, CreatingThroughALinkReplacesTheFileItPointsAt) {
+    struct Case {
+        const char* what;
+        fs::path link;  // to bbs/newcal.ans
+        bool targetThere;
+    };
     fs::create_directory(dir / "bbs");
-    write(path("bbs/newcal.ans"), "old");
-    fs::create_symlink(dir / "bbs" / "newcal.ans", dir / "newcal.ans");
-    TextFile file;
-    ASSERT_TRUE(file.create(path("newcal.ans")));
-    file.appendLine("new");
-    ASSERT_TRUE(file.close());
-    EXPECT_TRUE(fs::is_symlink(dir / "newcal.ans"));
-    EXPECT_EQ(bytes(path("bbs/newcal.ans")), "new\r\n");
+    for (const Case& c : {Case{"absolute link", dir / "bbs" / "newcal.ans", true},
+                          Case{"absolute link, no file yet", dir / "bbs" / "newcal.ans", false},
+                          Case{"relative link, no file yet", "bbs/newcal.ans", false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "bbs" / "newcal.ans");
+        fs::remove(dir / "newcal.ans");
+        if (c.targetThere) write(path("bbs/newcal.ans"), "old");
+        fs::create_symlink(c.link, dir / "newcal.ans");
+        TextFile file;
+        ASSERT_TRUE(file.create(path("newcal.ans")));
+        file.appendLine("new");
+        ASSERT_TRUE(file.close());
+        EXPECT_TRUE(fs::is_symlink(dir / "newcal.ans"));
+        EXPECT_EQ(bytes(path("bbs/newcal.ans")), "new\r\n");
+        EXPECT_EQ(entries(), 2u);
+    }
 }
 
 // A write that fails part way (here the file size limit) leaves the old file exactly as it was,
@@ -162,14 +219,13 @@ TEST_F(TextFileTest, AFailedWriteKeepsTheOldFile) {
     }
 }
 
-TEST_F(TextFileTest, ADiscardedFileLeavesTheOldOne) {
+TEST_F(TextFileTest, AnAbandonedFileLeavesTheOldOne) {
     write(path("newcal.ans"), "old\r\n");
     TextFile file;
     ASSERT_TRUE(file.create(path("newcal.ans")));
     file.appendLine("half of a new one");
-    file.discard();
+    file.abandon();
     EXPECT_FALSE(file.isOpen());
-    EXPECT_EQ(errorCode(), 0);
     EXPECT_EQ(bytes(path("newcal.ans")), "old\r\n");
     EXPECT_EQ(entries(), 1u);
 }

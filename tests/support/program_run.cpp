@@ -1,13 +1,15 @@
-// fork and exec of the real binary with pipes for its output.
+// fork and exec of the real binary (or another program) with pipes for its output.
 #include "support/program_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace vandara::test {
 
@@ -26,11 +28,17 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
         if (chdir(dir.c_str()) != 0) _exit(126);
         setenv("VANDARA_CONSOLE", "headless", 1);
         for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+        if (options.fileSizeLimit > 0) {
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-        std::vector<char*> argv{const_cast<char*>(VANDARA_BINARY)};
+        const char* program = options.program.empty() ? VANDARA_BINARY : options.program.c_str();
+        std::vector<char*> argv{const_cast<char*>(program)};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(VANDARA_BINARY, argv.data());
+        execvp(program, argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -77,9 +85,28 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
     return run;
 }
 
+std::string fileContents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines) {
-    std::ofstream file(dir / "DOOR.SYS", std::ios::binary);
-    for (const std::string& line : lines) file << line << "\r\n";
+    writeDropFile(dir / "DOOR.SYS", lines);
+}
+
+void writeDropFile(const std::filesystem::path& file, const std::vector<std::string>& lines, std::string_view lineEnd,
+                   bool finalEnd) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out << lines[i];
+        if (finalEnd || i + 1 < lines.size()) out << lineEnd;
+    }
+}
+
+std::vector<std::string> typicalDoor32Sys(int commType, int handle) {
+    return {std::to_string(commType), std::to_string(handle), "38400", "Test BBS 1.0", "12", "JOHN SMITH",
+            "JOHNNY", "100", "30", "1", "1"};
 }
 
 std::vector<std::string> typicalDoorSys() {

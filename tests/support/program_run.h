@@ -1,9 +1,11 @@
-// Runs the real vandara binary in a data directory, headless, and collects what it wrote.
+// Runs the real vandara binary (or another program) in a data directory, headless, and collects
+// what it wrote.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,13 +23,26 @@ struct ProgramOptions {
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
     bool unprivileged = false;  // run as an ordinary user, so file permissions apply even to root
     std::chrono::milliseconds terminateAfter{0};  // when not 0: SIGTERM once this has passed
+    std::string program;  // another program than vandara, looked for on PATH
+    long fileSizeLimit = 0;  // when not 0: no file may grow past so many bytes, as on a full disk
 };
 
 ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
                       const ProgramOptions& options = {});
 
+// All the bytes of a file the program wrote (none when it is not there).
+std::string fileContents(const std::filesystem::path& path);
+
 // The lines of a DOOR.SYS, written with CR LF line ends.
 void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines);
+
+// A drop file as a BBS writes it: its lines, each ended by `lineEnd`, the last one too unless not
+// `finalEnd`. Makes the directories on the way.
+void writeDropFile(const std::filesystem::path& file, const std::vector<std::string>& lines,
+                   std::string_view lineEnd = "\r\n", bool finalEnd = true);
+
+// A DOOR32.SYS for a caller named JOHN SMITH on the comm type and handle given, node 1, 30 minutes.
+std::vector<std::string> typicalDoor32Sys(int commType, int handle);
 
 // A drop file as a BBS writes it for a caller on COM2 at 38400, 8 data bits, 1 stop bit, 30 minutes.
 std::vector<std::string> typicalDoorSys();
