@@ -15,7 +15,7 @@ std::atomic<int64_t> readAheadMs{50};
 // A day list page. Not more: records of one key value lie apart in the file, so each one
 // read and not needed costs a page read of its own.
 constexpr size_t kFirstRun = 10;
-constexpr size_t kLongestRun = 64;
+constexpr size_t kLongestRun = 256;
 constexpr size_t kLongestRunBytes = 64 * 1024;  // so that runs of big records stay small
 
 bool sameBound(const Bound& a, const Bound& b) {

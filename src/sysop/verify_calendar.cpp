@@ -77,9 +77,10 @@ void VERIFYCAL() {
         files::ITEMS.setToStart();
         for (files::ITEMS.next(); rt::errorCode() == 0; files::ITEMS.next()) {
             ++count;
-            if (const int64_t now = platform::coarseMilliseconds(); now - shownAt >= kCounterPaceMs) {
+            // The clock is looked at every so many items, the count drawn every so often.
+            if (count % 256 == 0 && platform::coarseMilliseconds() - shownAt >= kCounterPaceMs) {
                 box.show(counter);
-                shownAt = now;
+                shownAt = platform::coarseMilliseconds();
             }
             auto& entry = counts[ITM.ilEventDate];
             ++(isEveningItem(ITM.ilEventTime) ? entry.second : entry.first);
