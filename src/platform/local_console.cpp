@@ -103,6 +103,7 @@ void startLocalConsole(ConsoleMode mode) {
     console->input = std::make_unique<ConsoleInput>(console->terminal->inputFd());
     console->pacer = std::thread(pace, std::ref(*console));
     active = console.release();
+    setLocalConsolePresent(true);
 
     static bool atExitRegistered = false;
     if (!atExitRegistered) {
@@ -150,6 +151,7 @@ void stopLocalConsole() {
     if (!active) return;
     std::unique_ptr<Console> console(active);
     active = nullptr;
+    setLocalConsolePresent(false);
     {
         std::lock_guard guard(console->lock);
         console->stopping = true;

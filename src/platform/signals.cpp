@@ -11,6 +11,7 @@ namespace vandara::platform {
 namespace {
 std::atomic<int> pendingTermination{0};
 std::atomic<bool> pendingCtrlBreak{false};
+std::atomic<bool> consolePresent{false};
 std::atomic<void (*)()> fatalCleanup{nullptr};
 
 void onTermination(int sig) {
@@ -18,8 +19,11 @@ void onTermination(int sig) {
     wakeForeground();
 }
 
-void onInterrupt(int) {
-    pendingCtrlBreak.store(true);
+void onInterrupt(int sig) {
+    if (consolePresent.load())
+        pendingCtrlBreak.store(true);
+    else
+        pendingTermination.store(sig);
     wakeForeground();
 }
 
@@ -43,6 +47,8 @@ void installSignalHandlers() {
     install(SIGHUP, onTermination, 0);
     install(SIGINT, onInterrupt, 0);
     install(SIGPIPE, SIG_IGN, 0);
+    // Past a file-size limit a write then fails (EFBIG) and is reported like a full disk.
+    install(SIGXFSZ, SIG_IGN, 0);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, onFatal, SA_RESETHAND);
 }
 
@@ -58,6 +64,7 @@ void requestCtrlBreak() {
     wakeForeground();
 }
 bool takeCtrlBreak() { return pendingCtrlBreak.exchange(false); }
+void setLocalConsolePresent(bool present) { consolePresent.store(present); }
 
 void setFatalSignalCleanup(void (*cleanup)()) { fatalCleanup.store(cleanup); }
 

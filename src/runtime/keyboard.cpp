@@ -125,6 +125,25 @@ void waitForEvent(int maxMs) {
     platform::waitForWake(maxMs);
 }
 
+void idleFor(int ms) {
+    if (idle.inside) throw std::logic_error("the idle procedure may not pause");
+    const ForegroundWait waiting;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        actOnSignals();
+        const bool busy = runIdleIfDue();
+        if (waitHook) {
+            if (!waitHook()) throw ScriptEnded{};
+            return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        platform::presentScreen();
+        const int due = sleepMs();
+        if (!busy) platform::waitForWake(static_cast<int>(due < 0 ? left.count() : std::min<int64_t>(left.count(), due)));
+    }
+}
+
 bool keyWaiting() { return !platform::keyboardQueue().empty(); }
 
 int lastKeycode() { return lastKey; }
