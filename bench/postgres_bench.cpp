@@ -314,6 +314,8 @@ int main(int argc, char** argv) {
                   "datetimekey_1, datetimekey_2, id LIMIT 10",
                   {kBigint, kBigint, kBigint});
     plain.prepare("count", "SELECT data FROM cal WHERE datekey_1 = $1 ORDER BY id LIMIT 1", {kBigint});
+    plain.prepare("month", "SELECT data FROM cal WHERE datekey_1 BETWEEN $1 AND $2 ORDER BY datekey_1, id",
+                  {kBigint, kBigint});
     ItemRecord item{};
     CalRecord found{};
     const auto plainPage = [&](int32_t date) {
@@ -321,13 +323,12 @@ int main(int argc, char** argv) {
         for (int row = 0; row < PQntuples(rows); ++row) std::memcpy(&item, PQgetvalue(rows, row, 1), sizeof item);
         PQclear(rows);
     };
+    // The month's counts as one range, as the month view reads them in one walk.
     const auto plainMonth = [&](int month, int year) {
         const int32_t firstOfMonth = rt::DATE(month, 1, year), length = rt::daysInMonth(month, year);
-        for (int32_t date = firstOfMonth; date < firstOfMonth + length; ++date) {
-            PGresult* row = plain.run("count", {date});
-            if (PQntuples(row) == 1) std::memcpy(&found, PQgetvalue(row, 0, 0), sizeof found);
-            PQclear(row);
-        }
+        PGresult* rows = plain.run("month", {firstOfMonth, firstOfMonth + length - 1});
+        for (int row = 0; row < PQntuples(rows); ++row) std::memcpy(&found, PQgetvalue(rows, row, 0), sizeof found);
+        PQclear(rows);
     };
 
     std::printf("records_bench's work:\n\n");

@@ -70,7 +70,7 @@ IndexShape expectedShape(const std::string& file, const KeyDefinition& key) {
     std::string columns = lower(keyColumns(key));
     columns.erase(std::remove(columns.begin(), columns.end(), ' '), columns.end());
     if (!key.unique) columns += ",id";
-    return {indexName(file, key), key.unique, keyLeavesRecordsOut(key), columns};
+    return {indexName(file, key), key.unique, !key.listsEveryRecord(), columns};
 }
 
 int64_t milliseconds(const Asker& asker) { return asker.holdTimeMs; }
@@ -112,6 +112,7 @@ public:
     Status walk(const KeyDefinition* key, Direction direction, const Bound& bound, std::span<unsigned char> out,
                 int64_t& pointer) override;
     void forgetReadAhead() override { readAhead_.restart(); }
+    void expectWalk(size_t records) override { readAhead_.expect(records); }
     Status insert(std::span<const unsigned char> record, int64_t& pointer) override;
     Status update(int64_t pointer, std::span<const unsigned char> record, const Asker& asker) override;
     Status erase(int64_t pointer, const Asker& asker) override;
@@ -263,7 +264,7 @@ std::vector<std::string> PostgresEngine::indexSql() const {
     for (const KeyDefinition* key : layout_.keys) {
         std::string sql = std::string("CREATE ") + (key->unique ? "UNIQUE " : "") + "INDEX " + indexName(file_, *key) +
                           " ON " + table_ + " (" + indexColumns(*key) + ")";
-        if (keyLeavesRecordsOut(*key)) sql += " WHERE " + notBlank(*key);
+        if (!key->listsEveryRecord()) sql += " WHERE " + notBlank(*key);
         statements.push_back(sql);
     }
     return statements;
@@ -586,7 +587,7 @@ const std::string& PostgresEngine::seekSql(const KeyDefinition* key, Direction d
     const std::string op = std::string(forward ? ">" : "<") + (boundIndex == 1 ? "=" : "");
     std::vector<std::string> terms;
     int parameter = 0;
-    if (key && keyLeavesRecordsOut(*key)) terms.push_back(notBlank(*key));
+    if (key && !key->listsEveryRecord()) terms.push_back(notBlank(*key));
     if (boundIndex && !key) terms.push_back("id " + op + " $" + std::to_string(++parameter));
     if (boundIndex && key) {
         std::string values;

@@ -23,8 +23,6 @@ std::vector<std::string> expectedColumns(const RecordLayout& layout) {
     return columns;
 }
 
-bool keyLeavesRecordsOut(const KeyDefinition& key) { return key.skipBlank; }
-
 void requirePlainIdentifiers(const RecordLayout& layout) {
     for (const KeyDefinition* key : layout.keys) {
         const bool plain = !key->name.empty() && std::all_of(key->name.begin(), key->name.end(), [](char c) {

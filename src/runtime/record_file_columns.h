@@ -21,8 +21,6 @@ std::string columnName(const KeyDefinition& key, size_t part);
 std::string keyColumns(const KeyDefinition& key, std::string_view suffix = {});
 // id, data, then every key's columns in the order of the layout's keys.
 std::vector<std::string> expectedColumns(const RecordLayout& layout);
-// The key leaves some records unlisted: its index covers only rows whose first column is set.
-bool keyLeavesRecordsOut(const KeyDefinition& key);
 // Key names become column names; they are constants of the program, never data.
 void requirePlainIdentifiers(const RecordLayout& layout);
 
