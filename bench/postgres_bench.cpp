@@ -78,9 +78,11 @@ public:
         if (PQresultStatus(result) != PGRES_COMMAND_OK) die(std::string(sql) + ": " + PQerrorMessage(conn_));
         PQclear(result);
     }
-    // Runs a prepared statement whose values are all bigints but those given as text.
+    // Runs a prepared statement whose values are all bigints but those given as text; with
+    // `unflushed`, in a transaction of its own whose commit does not wait for the disk, sent
+    // with it in one round trip.
     PGresult* run(const char* name, const std::vector<int64_t>& numbers, const std::vector<std::string>& texts = {},
-                  const std::vector<std::string>& bytes = {}) {
+                  const std::vector<std::string>& bytes = {}, bool unflushed = false) {
         std::vector<std::string> values;
         std::vector<int> formats;
         for (const int64_t n : numbers) {
@@ -97,8 +99,28 @@ public:
             lengths.push_back(static_cast<int>(v.size()));
             formats.push_back(1);
         }
-        PGresult* result = PQexecPrepared(conn_, name, static_cast<int>(values.size()), pointers.data(), lengths.data(),
-                                          formats.data(), 1);
+        const int count = static_cast<int>(values.size());
+        PGresult* result = nullptr;
+        if (unflushed) {
+            PQenterPipelineMode(conn_);
+            PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 1);
+            PQsendQueryParams(conn_, "SET LOCAL synchronous_commit TO off", 0, nullptr, nullptr, nullptr, nullptr, 1);
+            PQsendQueryPrepared(conn_, name, count, pointers.data(), lengths.data(), formats.data(), 1);
+            PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 1);
+            PQpipelineSync(conn_);
+            for (int command = 0; command < 4; ++command) {
+                PGresult* got = PQgetResult(conn_);
+                while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+                if (command == 2)
+                    result = got;
+                else
+                    PQclear(got);
+            }
+            PQclear(PQgetResult(conn_));  // the sync
+            PQexitPipelineMode(conn_);
+        } else {
+            result = PQexecPrepared(conn_, name, count, pointers.data(), lengths.data(), formats.data(), 1);
+        }
         const ExecStatusType status = PQresultStatus(result);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
             die(std::string(name) + ": " + PQerrorMessage(conn_));
@@ -178,11 +200,12 @@ void header(const char* plain) {
                 std::string(12, '-').c_str(), std::string(7, '-').c_str());
 }
 
-// NEXTID's work as plain statements: hold record 1 and read it in one statement, then rewrite it
-// and drop the hold in one more; a hold of another station makes it try again.
+// NEXTID's work as plain statements: hold record 1 and read it in one statement (committed
+// without a flush), then rewrite it and drop the hold in one more; a hold of another station
+// makes it try again.
 int32_t plainNextId(Plain& plain, const std::string& station) {
     for (auto pause = std::chrono::microseconds(200);; pause = std::min(pause * 2, std::chrono::microseconds(10000))) {
-        PGresult* read = plain.run("hold", {60000}, {station});
+        PGresult* read = plain.run("hold", {60000}, {station}, {}, true);
         const bool held = PQntuples(read) == 1 && PQgetvalue(read, 0, 1)[0] != 0;
         ControlRecord record{};
         if (held) std::memcpy(&record, PQgetvalue(read, 0, 0), sizeof record);
@@ -358,7 +381,7 @@ int main(int argc, char** argv) {
                                           }));
     preparePlainNextId(plain);
     const std::string station = rt::stationName();
-    report("NEXTID, 1 process (durable commits)",
+    report("NEXTID, 1 process (one durable commit)",
            compare(
                200, [](int) { NEXTID("I"); }, [&](int) { plainNextId(plain, station); }, 5));
 

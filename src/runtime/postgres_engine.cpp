@@ -177,6 +177,21 @@ std::unique_ptr<pg::Transaction> beginOn(pg::Connection& connection, Status& sta
     return transaction;
 }
 
+// A hold on its own is not worth a disk flush: its commit does not wait for the server's log to
+// reach the disk, and the rewrite that ends the hold makes both durable with its own. Should the
+// server crash in between, the hold is gone, and so the holder's write is refused as for a
+// broken hold.
+Result holdWithoutFlush(pg::Connection& connection, const std::string& sql, const Params& params, Status& status) {
+    static const std::string begin = "BEGIN", unflushed = "SET LOCAL synchronous_commit TO off", commit = "COMMIT";
+    std::vector<Result> results = connection.pipeline({{begin}, {unflushed}, {sql, &params}, {commit}});
+    for (const Result& result : results)
+        if (status = connection.statusOf(result); !status.ok()) break;
+    if (status.ok() && std::string(PQcmdStatus(results[3].get())) != "COMMIT")
+        status = {err::kIoError, "DATABASE ERROR: THE TRANSACTION WAS ROLLED BACK"};
+    if (!status.ok() && connection.inTransaction() && !connection.lost()) connection.execute("ROLLBACK");
+    return std::move(results[2]);
+}
+
 Status PostgresEngine::connect(const std::string& path) {
     disconnect();
     Status status;
@@ -629,7 +644,8 @@ Status PostgresEngine::heldRead(const std::string& sql, const Params& params, co
     readAhead_.drop();
     if (Status status = writable(); !status.ok()) return status;
     Status status;
-    Result result = runAlone(*connection_, sql, params, status);
+    Result result = connection_->inTransaction() ? runAlone(*connection_, sql, params, status)
+                                                 : holdWithoutFlush(*connection_, sql, params, status);
     if (!status.ok()) return status;
     if (result.rows() == 0) return Status::of(err::kRecordNotAvailable);
     if (!result.boolean(0, 2)) return Status::of(err::kRecordHeld);
