@@ -105,7 +105,7 @@ TEST_P(StartUp, ShowsItsMessageAndEndsWithItsStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartUp, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vandara::test
