@@ -223,8 +223,10 @@ Status SqliteEngine::connect(const std::string& path, sqlite3*& db) const {
     // Never SQLITE_OPEN_CREATE: a file that vanished since the stat stays missing.
     int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     Status status;
+    // A check's statement may still be open here: plain close would refuse and keep the
+    // connection (and its descriptor); v2 closes it once the statement is finalized.
     auto give = [&](Status s) {
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         db = nullptr;
         return s;
     };

@@ -40,6 +40,10 @@ std::string integrityCheck(const std::string& path) {
 
 void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
+size_t openDescriptors() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+}
+
 TEST(RecordFileOpen, RefusesFilesThatAreMissingOrNotOurs) {
     TempDirectory dir;
     const std::string path = dir.file("TEST.DAT");
@@ -66,10 +70,12 @@ TEST(RecordFileOpen, RefusesFilesThatAreMissingOrNotOurs) {
         c.make();
         TestRecord buffer{};
         rt::RecordFile file(testLayout, path, &buffer);
+        const size_t descriptors = openDescriptors();
         file.open();
         EXPECT_EQ(rt::errorCode(), c.code);
         EXPECT_EQ(rt::errorText(), c.text);
         EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(openDescriptors(), descriptors) << "a refused file is let go";
         file.next();
         EXPECT_EQ(rt::errorCode(), kFileNotOpen);
         EXPECT_EQ(rt::errorText(), "FILE NOT OPEN");
