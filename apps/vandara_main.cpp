@@ -1,5 +1,5 @@
 // vandara: the calendar door. Started by a BBS for a caller, by the sysop with /LOCAL, or by a batch
-// job with /TODAYBULL or /TOMORROWBULL, in the directory that holds its data files.
+// job with /TODAYBULL, /TOMORROWBULL, /ICAL or /HTML, in the directory that holds its data files.
 #include <cstdio>
 #include <exception>
 #include <string>

@@ -40,10 +40,20 @@ mode_t defaultMode() {
 }
 
 // The file a name stands for, following symbolic links, so that replacing a linked bulletin
-// replaces the file the link points at.
+// replaces the file the link points at, also when that file is not there yet.
 std::string resolved(const std::string& path) {
-    char real[PATH_MAX];
-    return ::realpath(path.c_str(), real) ? std::string(real) : path;
+    std::string name = path;
+    for (int links = 0; links < 40; ++links) {
+        char real[PATH_MAX];
+        if (::realpath(name.c_str(), real)) return real;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(name.c_str(), target, sizeof target - 1);
+        if (n <= 0) return name;
+        const std::string to(target, static_cast<size_t>(n));
+        const size_t slash = name.rfind('/');
+        name = to.front() == '/' || slash == std::string::npos ? to : name.substr(0, slash + 1) + to;
+    }
+    return name;
 }
 }  // namespace
 

@@ -52,10 +52,12 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
 
+    // Closes the file; a created file is thrown away and the old one stays as it was.
+    void abandon();
+
 private:
     bool fail(int errnoValue);
     bool fillBuffer();
-    void abandon();
 
     int fd_ = -1;
     bool created_ = false;

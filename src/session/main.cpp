@@ -26,6 +26,8 @@
 #include "session/globals.h"
 #include "session/signon.h"
 #include "session/trace.h"
+#include "sysop/html_page.h"
+#include "sysop/ical_feed.h"
 #include "sysop/makebull.h"
 
 namespace vandara {
@@ -38,6 +40,17 @@ rt::MemoryTable<DoorSysLine> doorSysLines;
 
 bool given(std::string_view commandLine, std::string_view sw) {
     return commandLine.find(sw) != std::string_view::npos;
+}
+
+// The number of past days of "/ICAL:N"; nothing for a plain "/ICAL".
+std::optional<int> pastDaysArgument(std::string_view commandLine) {
+    const size_t at = commandLine.find("/ICAL:");
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view text = commandLine.substr(at + 6, commandLine.find(' ', at) - (at + 6));
+    const std::optional<int64_t> days = rt::parseNumber(text);
+    if (!days || *days < 0 || *days > 100000)
+        FATALERROR("MAIN - " + std::string(text) + " is an invalid number of past days");
+    return static_cast<int>(*days);
 }
 
 // A line the file does not have reads as empty, so its check fails with its own message.
@@ -162,6 +175,9 @@ void MAIN() {
     gibBulletinRun = 0;
     const bool today = given(commandLine, "/TODAYBULL");
     const bool tomorrow = given(commandLine, "/TOMORROWBULL");
+    const bool ical = given(commandLine, "/ICAL");
+    const bool html = given(commandLine, "/HTML");
+    const std::optional<int> pastDays = ical ? pastDaysArgument(commandLine) : std::nullopt;
     if (today) {
         gibBulletinRun = 1;
         MAKEBULL(2);
@@ -170,7 +186,15 @@ void MAIN() {
         gibBulletinRun = 1;
         MAKEBULL(3);
     }
-    if (today || tomorrow) return;
+    if (ical) {
+        gibBulletinRun = 1;
+        sysop::writeIcalFeed(pastDays);
+    }
+    if (html) {
+        gibBulletinRun = 1;
+        sysop::writeHtmlPage();
+    }
+    if (today || tomorrow || ical || html) return;
     rt::removeIdleProcedure();
     if (given(commandLine, "/LOCAL"))
         localSession();

@@ -135,16 +135,31 @@ TEST_F(TextFileTest, CreatingReplacesTheOldFileOnlyWhenClosed) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// A link's file may not be there yet (the first run after the sysop made the link): it is made
+// where the link points, and the link stays.
 TEST_F(TextFileTest, CreatingThroughALinkReplacesTheFileItPointsAt) {
+    struct Case {
+        const char* what;
+        fs::path link;  // to bbs/newcal.ans
+        bool targetThere;
+    };
     fs::create_directory(dir / "bbs");
-    write(path("bbs/newcal.ans"), "old");
-    fs::create_symlink(dir / "bbs" / "newcal.ans", dir / "newcal.ans");
-    TextFile file;
-    ASSERT_TRUE(file.create(path("newcal.ans")));
-    file.appendLine("new");
-    ASSERT_TRUE(file.close());
-    EXPECT_TRUE(fs::is_symlink(dir / "newcal.ans"));
-    EXPECT_EQ(bytes(path("bbs/newcal.ans")), "new\r\n");
+    for (const Case& c : {Case{"absolute link", dir / "bbs" / "newcal.ans", true},
+                          Case{"absolute link, no file yet", dir / "bbs" / "newcal.ans", false},
+                          Case{"relative link, no file yet", "bbs/newcal.ans", false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "bbs" / "newcal.ans");
+        fs::remove(dir / "newcal.ans");
+        if (c.targetThere) write(path("bbs/newcal.ans"), "old");
+        fs::create_symlink(c.link, dir / "newcal.ans");
+        TextFile file;
+        ASSERT_TRUE(file.create(path("newcal.ans")));
+        file.appendLine("new");
+        ASSERT_TRUE(file.close());
+        EXPECT_TRUE(fs::is_symlink(dir / "newcal.ans"));
+        EXPECT_EQ(bytes(path("bbs/newcal.ans")), "new\r\n");
+        EXPECT_EQ(entries(), 2u);
+    }
 }
 
 // A write that fails part way (here the file size limit) leaves the old file exactly as it was.

@@ -1,13 +1,15 @@
-// fork and exec of the real binary with pipes for its output.
+// fork and exec of the real binary (or another program) with pipes for its output.
 #include "support/program_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace vandara::test {
 
@@ -26,11 +28,17 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
         if (chdir(dir.c_str()) != 0) _exit(126);
         setenv("VANDARA_CONSOLE", "headless", 1);
         for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+        if (options.fileSizeLimit > 0) {
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-        std::vector<char*> argv{const_cast<char*>(VANDARA_BINARY)};
+        const char* program = options.program.empty() ? VANDARA_BINARY : options.program.c_str();
+        std::vector<char*> argv{const_cast<char*>(program)};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(VANDARA_BINARY, argv.data());
+        execvp(program, argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -75,6 +83,11 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+std::string fileContents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines) {

@@ -1,4 +1,5 @@
-// Runs the real vandara binary in a data directory, headless, and collects what it wrote.
+// Runs the real vandara binary (or another program) in a data directory, headless, and collects
+// what it wrote.
 #pragma once
 
 #include <chrono>
@@ -21,10 +22,15 @@ struct ProgramOptions {
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
     bool unprivileged = false;  // run as an ordinary user, so file permissions apply even to root
     std::chrono::milliseconds terminateAfter{0};  // when not 0: SIGTERM once this has passed
+    std::string program;  // another program than vandara, looked for on PATH
+    long fileSizeLimit = 0;  // when not 0: no file may grow past so many bytes, as on a full disk
 };
 
 ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
                       const ProgramOptions& options = {});
+
+// All the bytes of a file the program wrote (none when it is not there).
+std::string fileContents(const std::filesystem::path& path);
 
 // The lines of a DOOR.SYS, written with CR LF line ends.
 void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines);

@@ -1,0 +1,79 @@
+// The items of the calendar files and the settings they share.
+#include "sysop/feed_items.h"
+
+#include <climits>
+
+#include "calendar/getmemo.h"
+#include "data/files.h"
+#include "platform/host_name.h"
+#include "platform/settings.h"
+#include "runtime/errors.h"
+#include "runtime/strings.h"
+
+namespace vandara::sysop {
+
+namespace {
+// The length of the UTF-8 character that starts at `at`, or 0 when none does.
+size_t utf8Length(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                   : lead >= 0xF0 && lead < 0xF5   ? 4
+                                                                   : 0;
+    if (n == 0 || at + n > text.size()) return 0;
+    for (size_t i = 1; i < n; ++i)
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if (n == 3 && ((lead == 0xE0 && byte(at + 1) < 0xA0) || (lead == 0xED && byte(at + 1) >= 0xA0))) return 0;
+    if (n == 4 && ((lead == 0xF0 && byte(at + 1) < 0x90) || (lead == 0xF4 && byte(at + 1) >= 0x90))) return 0;
+    return n;
+}
+
+std::string cleanUtf8(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = utf8Length(text, i);
+        if (n == 0) {
+            out += '?';
+            ++i;
+        } else if (n == 1 && (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F)) {
+            out += ' ';
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+}  // namespace
+
+bool walkItems(int32_t from, int32_t until, const std::function<bool()>& each) {
+    clear(ITM);
+    ITM.ilEventDate = from;
+    ITM.ilEventTime = INT32_MIN;
+    files::ITEMS.set(ITM_DateTimeKey);
+    for (;;) {
+        files::ITEMS.next();
+        if (rt::errorCode() == rt::err::kRecordNotAvailable) return true;
+        if (rt::errorCode() != 0) return false;
+        if (until != 0 && ITM.ilEventDate > until) return true;
+        // An item without a text has none to show; a text that cannot be read must not go out
+        // as an empty one.
+        GETMEMO(ITM.ilID, "V");
+        if (rt::errorCode() != 0 && rt::errorCode() != rt::err::kRecordNotFound) return false;
+        if (!each()) return true;
+    }
+}
+
+std::string boardName() {
+    const std::string name = rt::trim(cleanUtf8(platform::setting("VANDARA_BOARD")));
+    return name.empty() ? cleanUtf8(platform::hostName()) : name;
+}
+
+bool publishPosters() {
+    const std::string value = rt::upper(rt::trim(platform::setting("VANDARA_FEED_POSTERS")));
+    return value == "YES" || value == "Y" || value == "1" || value == "ON" || value == "TRUE";
+}
+
+}  // namespace vandara::sysop
