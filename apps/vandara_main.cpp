@@ -1,8 +1,15 @@
 // vandara: the calendar door. Started by a BBS for a caller, by the sysop with /LOCAL, or by a batch
-// job with /TODAYBULL, /TOMORROWBULL, /ICAL or /HTML, in the directory that holds its data files.
+// job with /TODAYBULL, /TOMORROWBULL, /ICAL or /HTML, in the directory that holds its data files
+// (or --data=DIR).
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/command_tail.h"
@@ -11,28 +18,60 @@
 #include "platform/signals.h"
 #include "runtime/control.h"
 #include "runtime/keyboard.h"
+#include "session/command_line.h"
 #include "session/door.h"
 #include "session/program_stop.h"
 
 using namespace vandara;
 
 namespace {
-// A caller on standard input and output owns the terminal: the local console stays headless.
-bool callerOnStdio() {
-    for (int n = 1; n <= 4; ++n)
-        if (platform::setting("VANDARA_COM" + std::to_string(n)).starts_with("stdio")) return true;
-    return false;
+// The drop file is named from where the BBS started the door; the data directory may be elsewhere.
+std::vector<std::string> withDropFileFromHere(std::vector<std::string> arguments, const CommandLine& command) {
+    for (std::string& argument : arguments)
+        if (!command.dropFile.empty() && argument == command.dropFile) {
+            std::error_code ec;
+            const std::filesystem::path absolute = std::filesystem::absolute(argument, ec);
+            if (!ec) argument = absolute.string();
+            break;
+        }
+    return arguments;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::installSignalHandlers();
+    std::vector<std::string> arguments = platform::argumentsOf(argc, argv);
+    const CommandLine command = parseCommandLine(arguments);
+    if (!command.error.empty()) {
+        std::fprintf(stderr, "vandara: %s\nTry vandara --help.\n", command.error.c_str());
+        return 2;
+    }
+    if (command.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (command.version) {
+        std::printf("vandara %s\n", VANDARA_VERSION);
+        return 0;
+    }
     if (auto error = platform::clock().configure(platform::setting("VANDARA_CLOCK"))) {
         std::fprintf(stderr, "vandara: %s\n", error->c_str());
         return 1;
     }
-    platform::setCommandTail(platform::joinArguments(argc, argv));
-    platform::startLocalConsole(callerOnStdio() ? platform::ConsoleMode::Headless : platform::ConsoleMode::Automatic);
+    if (!command.dataDirectory.empty()) {
+        arguments = withDropFileFromHere(std::move(arguments), command);
+        if (chdir(command.dataDirectory.c_str()) != 0) {
+            std::fprintf(stderr, "vandara: cannot use the data directory %s: %s\n", command.dataDirectory.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+    platform::setCommandArguments(arguments);
+    // A caller's line is known only once the drop file is read: the console waits for it.
+    if (command.local || command.todayBulletin || command.tomorrowBulletin || command.ical || command.html)
+        platform::startLocalConsole(platform::ConsoleMode::Automatic);
+    else
+        platform::deferLocalConsole();
     rt::setCtrlBreakHandler(programStop);
     int status = 0;
     try {

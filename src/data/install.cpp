@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/files.h"
+#include "platform/file_group.h"
 #include "runtime/errors.h"
 #include "runtime/record_file.h"
 
@@ -64,6 +65,8 @@ std::optional<std::string> installDataFiles(const std::filesystem::path& dir) {
         made.push_back(path);
     }
     if (auto failure = writeControlRecord(dir / files::CONTROL.fileName())) return undo(*failure);
+    for (const auto& path : made)
+        if (auto failure = platform::shareWithDirectoryGroup(path)) return undo(*failure);
     return std::nullopt;
 }
 

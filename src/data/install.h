@@ -15,7 +15,8 @@ namespace vandara {
 ControlRecord deliveredControlRecord();
 
 // Creates `dir` when it is missing, then CONTROL.DAT (with the delivered record), USERS.DAT,
-// ITEMS.DAT, MEMO.DAT and CAL.DAT in it. Refuses when any of them exists. Returns what went
+// ITEMS.DAT, MEMO.DAT and CAL.DAT in it. Refuses when any of them exists. In a directory its group
+// may write, the files get that group and its read and write permission. Returns what went
 // wrong, or nothing; after a failure none of the files it made is left behind.
 std::optional<std::string> installDataFiles(const std::filesystem::path& dir);
 

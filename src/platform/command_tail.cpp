@@ -1,25 +1,22 @@
-// The command tail is kept as one text, as the program reads it.
+// The arguments are kept as they came, so a path with blanks stays one argument.
 #include "platform/command_tail.h"
 
 namespace vandara::platform {
 
 namespace {
-std::string& tail() {
-    static std::string text;
-    return text;
+std::vector<std::string>& arguments() {
+    static std::vector<std::string> kept;
+    return kept;
 }
 }  // namespace
 
-void setCommandTail(std::string text) { tail() = std::move(text); }
-const std::string& commandTail() { return tail(); }
+void setCommandArguments(std::vector<std::string> given) { arguments() = std::move(given); }
+const std::vector<std::string>& commandArguments() { return arguments(); }
 
-std::string joinArguments(int argc, const char* const* argv) {
-    std::string text;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) text += ' ';
-        text += argv[i];
-    }
-    return text;
+std::vector<std::string> argumentsOf(int argc, const char* const* argv) {
+    std::vector<std::string> out;
+    for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
+    return out;
 }
 
 }  // namespace vandara::platform

@@ -1,7 +1,7 @@
 // Teletype onto the text screen plus a copy to the real console.
 #include "platform/console_output.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/text_screen.h"
@@ -52,13 +52,24 @@ void writeAll(int fd, std::string_view bytes) {
     }
 }
 
+// Standard error, unless it leads to the caller as well (a BBS may hand a door its pty as all
+// three): the closing lines are the sysop's, not the caller's.
+bool stderrIsApartFromTheCaller() {
+    struct stat err{}, out{}, in{};
+    if (::fstat(STDERR_FILENO, &err) != 0) return false;
+    const auto same = [&](const struct stat& other) {
+        return err.st_dev == other.st_dev && err.st_ino == other.st_ino;
+    };
+    return !((::fstat(STDOUT_FILENO, &out) == 0 && same(out)) || (::fstat(STDIN_FILENO, &in) == 0 && same(in)));
+}
+
 void writeTarget(std::string_view bytes) {
     if (!callerOnStdout) {
         writeAll(STDOUT_FILENO, bytes);
         return;
     }
-    static const int tty = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    writeAll(tty >= 0 ? tty : STDERR_FILENO, bytes);
+    static const bool apart = stderrIsApartFromTheCaller();
+    if (apart) writeAll(STDERR_FILENO, bytes);
 }
 }  // namespace
 

@@ -1,5 +1,5 @@
 // Console standard output: DOS-style teletype output onto the text screen at its cursor, also
-// written to the process's standard output (or to the terminal when standard output is the
+// written to the process's standard output (or to standard error when standard output is the
 // caller's line).
 #pragma once
 
@@ -12,8 +12,8 @@ namespace vandara::platform {
 // act; the screen scrolls at the bottom) and to the console target.
 void writeConsole(std::string_view bytes);
 
-// Standard output is the caller's line: console output then goes to the controlling terminal,
-// or to standard error when there is none.
+// Standard output is the caller's line: console output then goes to standard error, and nowhere
+// when standard error is the caller's line too.
 void setStdoutIsCallerLine(bool isCallerLine);
 
 // While the local console draws on the terminal, console bytes are kept; releasing writes them out

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -43,7 +44,12 @@ bool canPlaceTheCursor() {
 }
 }  // namespace
 
-std::unique_ptr<ConsolePainter> ConsolePainter::open(int terminalFd) {
+std::unique_ptr<ConsolePainter> ConsolePainter::open(int terminalFd, std::string& why) {
+    const char* type = std::getenv("TERM");
+    if (!type || !*type) {
+        why = "TERM is not set";
+        return nullptr;
+    }
     useUtf8CharacterType();
     FILE* out = openStream(terminalFd, "w");
     FILE* in = openStream(terminalFd, "r");  // never read: keys come from the console's reader
@@ -56,10 +62,12 @@ std::unique_ptr<ConsolePainter> ConsolePainter::open(int terminalFd) {
     use_env(FALSE);
     use_tioctl(TRUE);
     SCREEN* screen = newterm(nullptr, out, in);
+    why = screen ? "" : "TERM=" + std::string(type) + " is not a terminal type known here";
     if (screen && !canPlaceTheCursor()) {
         endwin();
         delscreen(screen);
         screen = nullptr;
+        why = "TERM=" + std::string(type) + " cannot place the cursor";
     }
     if (!screen) {
         std::fclose(out);

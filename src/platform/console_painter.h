@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/text_screen.h"
 
@@ -15,8 +16,9 @@ namespace vandara::platform {
 class ConsolePainter {
 public:
     // Sets up ncurses on the open terminal (a UTF-8 character type is chosen so that the glyphs
-    // can be written); nullptr when the terminal type is unknown.
-    static std::unique_ptr<ConsolePainter> open(int terminalFd);
+    // can be written); nullptr, with the reason in `why`, when the terminal type is not set, not
+    // known or cannot place the cursor.
+    static std::unique_ptr<ConsolePainter> open(int terminalFd, std::string& why);
     ~ConsolePainter();  // leaves ncurses: the terminal's own modes and screen come back
     ConsolePainter(const ConsolePainter&) = delete;
     ConsolePainter& operator=(const ConsolePainter&) = delete;

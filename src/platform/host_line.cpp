@@ -22,17 +22,22 @@ constexpr size_t kOutputCapacity = 4096;  // the transmitter reads busy beyond t
 constexpr size_t kInputCapacity = 4096;   // beyond this the caller's bytes wait in the kernel
 constexpr size_t kWriteChunk = 256;       // what a terminal or pipe surely takes after POLLOUT
 
-bool isSocket(int fd) {
+}  // namespace
+
+bool isSocketDescriptor(int fd) {
     struct stat st{};
     return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
-}  // namespace
 
-HostLine::HostLine(std::string name, int inFd, int outFd, bool telnet)
-    : inFd_(inFd), outFd_(outFd), name_(std::move(name)), inSocket_(isSocket(inFd)), outSocket_(isSocket(outFd)) {
-    if (telnet) {
+HostLine::HostLine(std::string name, int inFd, int outFd, const LineOptions& options)
+    : inFd_(inFd),
+      outFd_(outFd),
+      name_(std::move(name)),
+      inSocket_(isSocketDescriptor(inFd)),
+      outSocket_(isSocketDescriptor(outFd)) {
+    if (options.telnet) {
         telnet_.emplace();
-        queueOutput(TelnetFilter::openingNegotiation());
+        if (!options.negotiated) queueOutput(TelnetFilter::openingNegotiation());
     }
 }
 

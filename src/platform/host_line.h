@@ -1,5 +1,6 @@
 // The real line behind a UART: a serial device or pseudo-terminal, an inherited descriptor or
-// socket (optionally speaking telnet), or standard input and output. The interrupt thread moves
+// socket (optionally speaking telnet), a connection the door makes itself, or standard input and
+// output. The interrupt thread moves
 // bytes between the descriptors and the line's buffers; the UART takes bytes from and gives bytes
 // to the buffers. A line that hangs up is dead: no carrier, and what is sent to it is lost, so no
 // send loop waits for a caller who is gone.
@@ -37,6 +38,31 @@ constexpr uint8_t kDsr = 0x20;
 constexpr uint8_t kRing = 0x40;
 constexpr uint8_t kCarrier = 0x80;
 }  // namespace modem
+
+// What follows the kind in a line setting, after commas.
+struct LineOptions {
+    bool telnet = false;      // a raw telnet connection: commands are taken out, 255 is doubled
+    bool negotiated = false;  // the BBS has negotiated already: the door asks for nothing
+};
+
+// A line setting taken apart: a kind, what it names, and its options.
+struct LineSetting {
+    enum class Kind { None, Stdio, Descriptor, Pty, Connect, Device };
+    Kind kind = Kind::None;
+    std::string target;  // the descriptor number, link path, HOST:PORT or device path
+    LineOptions options;
+};
+
+// Reads a setting:
+//   stdio              standard input and output
+//   fd:N               an inherited descriptor (socket, pipe or terminal)
+//   pty:PATH           a new pseudo-terminal whose caller's side is linked at PATH
+//   connect:HOST:PORT  a TCP connection the door makes (HOST may be [an:IPv6:address])
+//   none               no line: what is sent goes nowhere, and there is never a carrier
+//   anything else      the path of a serial device or terminal
+// followed by options, each after a comma: "telnet", and "negotiated" (with telnet only). Gives
+// nothing and sets `error` when the setting cannot be read.
+std::optional<LineSetting> parseLineSetting(std::string_view setting, std::string& error);
 
 class HostLine {
 public:
@@ -78,7 +104,7 @@ public:
     virtual void setBreak(bool on);
 
 protected:
-    HostLine(std::string name, int inFd, int outFd, bool telnet);
+    HostLine(std::string name, int inFd, int outFd, const LineOptions& options);
 
     // Modem lines while the line is up; a descriptor line has carrier, DSR and CTS.
     virtual uint8_t liveModemLines() { return modem::kCarrier | modem::kDsr | modem::kCts; }
@@ -103,14 +129,12 @@ private:
     std::atomic<bool> dead_{false};
 };
 
-// Opens the line a setting names:
-//   stdio              standard input and output
-//   fd:N               an inherited descriptor (socket, pipe or terminal)
-//   pty:PATH           a new pseudo-terminal whose caller's side is linked at PATH
-//   none               no line: what is sent goes nowhere, and there is never a carrier
-//   anything else      the path of a serial device or terminal
-// ",telnet" after any of them marks the line as a raw telnet connection. Gives nothing and sets
-// `error` when the line cannot be opened (and leaves it empty for "none").
+// Opens the line a setting names (see parseLineSetting). Gives nothing and sets `error` when the
+// line cannot be opened (and leaves it empty for "none"). A connection that is still being made
+// gives way to a request to end the program.
 std::unique_ptr<HostLine> openHostLine(std::string_view setting, std::string& error);
+
+// True when the descriptor is an open socket.
+bool isSocketDescriptor(int fd);
 
 }  // namespace vandara::platform

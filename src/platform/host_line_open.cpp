@@ -2,7 +2,10 @@
 // inherited terminal) are put in raw mode and take the UART's line settings and modem lines;
 // other descriptors only carry bytes.
 #include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include "platform/console_output.h"
 #include "platform/host_line.h"
 #include "platform/host_line_speed.h"
+#include "platform/signals.h"
 
 namespace vandara::platform {
 
@@ -29,8 +33,8 @@ std::string describeErrno(std::string_view what) { return std::string(what) + ":
 // Closes the descriptors it owns when the line goes.
 class DescriptorLine : public HostLine {
 public:
-    DescriptorLine(std::string name, int inFd, int outFd, bool owned, bool telnet)
-        : HostLine(std::move(name), inFd, outFd, telnet), owned_(owned) {}
+    DescriptorLine(std::string name, int inFd, int outFd, bool owned, const LineOptions& options)
+        : HostLine(std::move(name), inFd, outFd, options), owned_(owned) {}
     ~DescriptorLine() override {
         if (!owned_) return;
         close(inFd_);
@@ -55,8 +59,8 @@ constexpr std::array<SpeedCode, 17> kSpeeds = {{
 // terminal has none, and then counts as connected until it hangs up.
 class TerminalLine : public DescriptorLine {
 public:
-    TerminalLine(std::string name, int inFd, int outFd, bool owned, bool restoreOnClose, bool telnet)
-        : DescriptorLine(std::move(name), inFd, outFd, owned, telnet), restore_(restoreOnClose) {
+    TerminalLine(std::string name, int inFd, int outFd, bool owned, bool restoreOnClose, const LineOptions& options)
+        : DescriptorLine(std::move(name), inFd, outFd, owned, options), restore_(restoreOnClose) {
         haveOriginal_ = tcgetattr(inFd_, &original_) == 0;
         termios raw = original_;
         cfmakeraw(&raw);
@@ -130,8 +134,8 @@ private:
 // the side linked at the path. Its carrier drops once that side, having been opened, is closed.
 class PtyLine : public TerminalLine {
 public:
-    PtyLine(std::string name, int master, std::string link, bool telnet)
-        : TerminalLine(std::move(name), master, master, true, false, telnet), link_(std::move(link)) {}
+    PtyLine(std::string name, int master, std::string link, const LineOptions& options)
+        : TerminalLine(std::move(name), master, master, true, false, options), link_(std::move(link)) {}
     ~PtyLine() override {
         char target[PATH_MAX];
         const ssize_t n = readlink(link_.c_str(), target, sizeof target - 1);
@@ -142,7 +146,7 @@ private:
     std::string link_;
 };
 
-std::unique_ptr<HostLine> openPty(std::string_view link, bool telnet, std::string& error) {
+std::unique_ptr<HostLine> openPty(std::string_view link, const LineOptions& options, std::string& error) {
     const std::string path(link);
     if (path.empty()) {
         error = "pty: needs the path at which to link the caller's side";
@@ -168,10 +172,10 @@ std::unique_ptr<HostLine> openPty(std::string_view link, bool telnet, std::strin
         close(master);
         return nullptr;
     }
-    return std::make_unique<PtyLine>("pty:" + path, master, path, telnet);
+    return std::make_unique<PtyLine>("pty:" + path, master, path, options);
 }
 
-std::unique_ptr<HostLine> openDescriptor(std::string_view number, bool telnet, std::string& error) {
+std::unique_ptr<HostLine> openDescriptor(std::string_view number, const LineOptions& options, std::string& error) {
     int fd = -1;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), fd);
     if (ec != std::errc{} || end != number.data() + number.size() || fd < 0) {
@@ -183,42 +187,163 @@ std::unique_ptr<HostLine> openDescriptor(std::string_view number, bool telnet, s
         return nullptr;
     }
     const std::string name = "fd:" + std::to_string(fd);
-    if (isatty(fd)) return std::make_unique<TerminalLine>(name, fd, fd, true, true, telnet);
-    return std::make_unique<DescriptorLine>(name, fd, fd, true, telnet);
+    if (isatty(fd)) return std::make_unique<TerminalLine>(name, fd, fd, true, true, options);
+    return std::make_unique<DescriptorLine>(name, fd, fd, true, options);
 }
 
-std::unique_ptr<HostLine> openStdio(bool telnet) {
+std::unique_ptr<HostLine> openStdio(const LineOptions& options) {
     setStdoutIsCallerLine(true);
     if (isatty(STDIN_FILENO))
-        return std::make_unique<TerminalLine>("stdio", STDIN_FILENO, STDOUT_FILENO, false, true, telnet);
-    return std::make_unique<DescriptorLine>("stdio", STDIN_FILENO, STDOUT_FILENO, false, telnet);
+        return std::make_unique<TerminalLine>("stdio", STDIN_FILENO, STDOUT_FILENO, false, true, options);
+    return std::make_unique<DescriptorLine>("stdio", STDIN_FILENO, STDOUT_FILENO, false, options);
 }
 
-std::unique_ptr<HostLine> openDevice(const std::string& path, bool telnet, std::string& error) {
+std::unique_ptr<HostLine> openDevice(const std::string& path, const LineOptions& options, std::string& error) {
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = describeErrno("cannot open " + path);
         return nullptr;
     }
-    if (isatty(fd)) return std::make_unique<TerminalLine>(path, fd, fd, true, false, telnet);
-    return std::make_unique<DescriptorLine>(path, fd, fd, true, telnet);
+    if (isatty(fd)) return std::make_unique<TerminalLine>(path, fd, fd, true, false, options);
+    return std::make_unique<DescriptorLine>(path, fd, fd, true, options);
 }
+
+// Waits for a connection under way, a slice at a time, so that a request to end the program is
+// honoured at once.
+constexpr int kConnectTimeoutMs = 15000;
+constexpr int kConnectSliceMs = 100;
+
+bool finishConnect(int fd, std::string& reason) {
+    for (int waited = 0; waited < kConnectTimeoutMs; waited += kConnectSliceMs) {
+        if (terminationRequested()) {
+            reason = "the program was asked to end";
+            return false;
+        }
+        pollfd pfd{fd, POLLOUT, 0};
+        const int ready = poll(&pfd, 1, kConnectSliceMs);
+        if (ready < 0 && errno != EINTR) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        if (ready <= 0) continue;
+        int result = 0;
+        socklen_t length = sizeof result;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) != 0) result = errno;
+        if (result == 0) return true;
+        reason = std::strerror(result);
+        return false;
+    }
+    reason = "no answer";
+    return false;
+}
+
+std::unique_ptr<HostLine> openConnection(std::string_view target, const LineOptions& options, std::string& error) {
+    const size_t colon = target.rfind(':');
+    std::string host(target.substr(0, colon == std::string_view::npos ? 0 : colon));
+    const std::string port(colon == std::string_view::npos ? "" : target.substr(colon + 1));
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const std::string name = "connect:" + std::string(target);
+    if (host.empty() || port.empty()) {
+        error = "connect: needs HOST:PORT, not \"" + std::string(target) + "\"";
+        return nullptr;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (const int failure = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); failure != 0) {
+        error = std::string("cannot connect: ") + gai_strerror(failure);
+        return nullptr;
+    }
+    std::string reason = "no address";
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            reason = std::strerror(errno);
+            continue;
+        }
+        bool connected = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        if (!connected && errno == EINPROGRESS)
+            connected = finishConnect(fd, reason);
+        else if (!connected)
+            reason = std::strerror(errno);
+        if (connected) {
+            freeaddrinfo(found);
+            return std::make_unique<DescriptorLine>(name, fd, fd, true, options);
+        }
+        close(fd);
+        if (terminationRequested()) break;
+    }
+    freeaddrinfo(found);
+    error = "cannot connect: " + reason;
+    return nullptr;
+}
+
+struct KindPrefix {
+    std::string_view prefix;
+    LineSetting::Kind kind;
+};
+constexpr std::array<KindPrefix, 3> kPrefixes = {{
+    {"fd:", LineSetting::Kind::Descriptor},
+    {"pty:", LineSetting::Kind::Pty},
+    {"connect:", LineSetting::Kind::Connect},
+}};
 
 }  // namespace
 
-std::unique_ptr<HostLine> openHostLine(std::string_view setting, std::string& error) {
-    constexpr std::string_view kTelnet = ",telnet";
-    const bool telnet = setting.ends_with(kTelnet);
-    if (telnet) setting.remove_suffix(kTelnet.size());
-    if (setting == "none") return nullptr;
-    if (setting == "stdio") return openStdio(telnet);
-    if (setting.starts_with("fd:")) return openDescriptor(setting.substr(3), telnet, error);
-    if (setting.starts_with("pty:")) return openPty(setting.substr(4), telnet, error);
-    if (setting.empty()) {
-        error = "no line is named";
-        return nullptr;
+std::optional<LineSetting> parseLineSetting(std::string_view setting, std::string& error) {
+    LineSetting parsed;
+    const size_t comma = setting.find(',');
+    std::string_view kind = setting.substr(0, comma);
+    for (std::string_view rest = comma == std::string_view::npos ? "" : setting.substr(comma); !rest.empty();) {
+        rest.remove_prefix(1);
+        const std::string_view option = rest.substr(0, rest.find(','));
+        rest.remove_prefix(option.size());
+        if (option == "telnet") {
+            parsed.options.telnet = true;
+        } else if (option == "negotiated") {
+            parsed.options.negotiated = true;
+        } else {
+            error = "unknown line option \"" + std::string(option) + "\"";
+            return std::nullopt;
+        }
     }
-    return openDevice(std::string(setting), telnet, error);
+    if (parsed.options.negotiated && !parsed.options.telnet) {
+        error = "negotiated is an option of telnet lines";
+        return std::nullopt;
+    }
+    if (kind.empty()) {
+        error = "no line is named";
+        return std::nullopt;
+    }
+    if (kind == "none") return parsed;
+    if (kind == "stdio") {
+        parsed.kind = LineSetting::Kind::Stdio;
+        return parsed;
+    }
+    parsed.kind = LineSetting::Kind::Device;
+    parsed.target = std::string(kind);
+    for (const KindPrefix& p : kPrefixes) {
+        if (!kind.starts_with(p.prefix)) continue;
+        parsed.kind = p.kind;
+        parsed.target = std::string(kind.substr(p.prefix.size()));
+    }
+    return parsed;
+}
+
+std::unique_ptr<HostLine> openHostLine(std::string_view setting, std::string& error) {
+    const std::optional<LineSetting> line = parseLineSetting(setting, error);
+    if (!line) return nullptr;
+    switch (line->kind) {
+        case LineSetting::Kind::None: return nullptr;
+        case LineSetting::Kind::Stdio: return openStdio(line->options);
+        case LineSetting::Kind::Descriptor: return openDescriptor(line->target, line->options, error);
+        case LineSetting::Kind::Pty: return openPty(line->target, line->options, error);
+        case LineSetting::Kind::Connect: return openConnection(line->target, line->options, error);
+        case LineSetting::Kind::Device: return openDevice(line->target, line->options, error);
+    }
+    return nullptr;
 }
 
 }  // namespace vandara::platform

@@ -27,6 +27,8 @@ struct Console {
 };
 
 Console* active = nullptr;
+std::string problem;
+bool deferred = false;
 std::atomic<bool> resizePending{false};
 
 void onWinch(int) { resizePending.store(true); }
@@ -40,7 +42,10 @@ void startLocalConsole(ConsoleMode mode) {
     if (active || mode == ConsoleMode::Headless || headlessBySetting()) return;
     auto console = std::make_unique<Console>();
     console->terminal = ConsoleTerminal::open();
-    if (!console->terminal) return;
+    if (!console->terminal) {
+        problem = "there is no terminal to draw on";
+        return;
+    }
     setFatalSignalCleanup(restoreOnFatalSignal);
 
     // Ours before ncurses starts, so that it keeps out of resizes; the painter acts on them.
@@ -51,7 +56,7 @@ void startLocalConsole(ConsoleMode mode) {
     sigaction(SIGWINCH, &winch, &console->previousWinch);
     resizePending.store(false);
 
-    console->painter = ConsolePainter::open(console->terminal->outputFd());
+    console->painter = ConsolePainter::open(console->terminal->outputFd(), problem);
     if (!console->painter) {
         sigaction(SIGWINCH, &console->previousWinch, nullptr);
         setFatalSignalCleanup(nullptr);
@@ -70,7 +75,17 @@ void startLocalConsole(ConsoleMode mode) {
     presentScreen();
 }
 
+void deferLocalConsole() { deferred = true; }
+
+void startDeferredLocalConsole(bool callerOnStandardIo) {
+    if (!deferred) return;
+    deferred = false;
+    startLocalConsole(callerOnStandardIo ? ConsoleMode::Headless : ConsoleMode::Automatic);
+}
+
 bool localConsoleActive() { return active != nullptr; }
+
+const std::string& localConsoleProblem() { return problem; }
 
 void presentScreen() {
     if (!active) return;

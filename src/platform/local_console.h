@@ -2,6 +2,8 @@
 // terminal's keys into PC keystrokes in the keyboard queue.
 #pragma once
 
+#include <string>
+
 namespace vandara::platform {
 
 enum class ConsoleMode {
@@ -16,8 +18,17 @@ enum class ConsoleMode {
 // UTF-8: the character type (LC_CTYPE) becomes the user's, or C.UTF-8 when that is not UTF-8.
 void startLocalConsole(ConsoleMode mode);
 
+// For a caller session, whose line is known only once the drop file is read: the console starts
+// then, unless the caller is on standard input and output (whose terminal is the caller's).
+void deferLocalConsole();
+void startDeferredLocalConsole(bool callerOnStandardIo);
+
 // True while the console draws on a terminal.
 bool localConsoleActive();
+
+// Why the console does not draw, once started: no terminal, or a terminal type that cannot show a
+// screen. Empty while it draws, and when it was asked to stay headless.
+const std::string& localConsoleProblem();
 
 // Foreground: brings the terminal in step with the text screen (cheap when nothing changed) and
 // redraws after a resize.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/interrupts.h"
@@ -23,7 +24,7 @@ struct Machine {
         bus.attach(Pic8259::kCommandPort, 2, pic);
         for (int i = 0; i < kComPorts; ++i) {
             const std::string n = std::to_string(i + 1);
-            uarts[i] = std::make_unique<Uart8250>(kBases[i], kIrqs[i], pic, "VANDARA_COM" + n, "/dev/ttyS" + std::to_string(i));
+            uarts[i] = std::make_unique<Uart8250>(kBases[i], kIrqs[i], pic, "VANDARA_COM" + n, "stdio");
             bus.attach(kBases[i], 8, *uarts[i]);
         }
         for (const auto& uart : uarts) {
@@ -44,6 +45,17 @@ Uart8250& comUart(int index) { return *machine().uarts[index]; }
 
 uint8_t inportb(uint16_t port) { return machine().bus.in(port); }
 void outportb(uint16_t port, uint8_t value) { machine().bus.out(port, value); }
+
+void chooseComLine(int index, std::string setting) { comUart(index).chooseLine(std::move(setting)); }
+std::string comLineSetting(int index) { return comUart(index).lineSettingInUse(); }
+std::string comLineError(int index) { return comUart(index).lineError(); }
+bool comLineOpen(int index) { return comUart(index).line() != nullptr; }
+
+bool comLineIsStandardIo(int index) {
+    std::string error;
+    const std::optional<LineSetting> line = parseLineSetting(comLineSetting(index), error);
+    return line && line->kind == LineSetting::Kind::Stdio;
+}
 
 void resetSerialHardware() {
     for (auto& uart : machine().uarts) uart->reset();

@@ -1,7 +1,9 @@
 // The PC's serial hardware on one bus: the master 8259 and an 8250 at each standard COM base
 // (COM1 3F8h and COM3 3E8h on IRQ 4, COM2 2F8h and COM4 2E8h on IRQ 3). COMn's host line is the
-// setting VANDARA_COMn, by default /dev/ttyS(n-1).
+// setting VANDARA_COMn, by default standard input and output, as Linux BBSes run native doors.
 #pragma once
+
+#include <string>
 
 #include "platform/io_bus.h"
 #include "platform/pic8259.h"
@@ -16,5 +18,14 @@ Uart8250& comUart(int index);  // 0 = COM1
 
 // Power-on state for tests: host lines closed, every UART and the 8259 reset, BIOS vectors back.
 void resetSerialHardware();
+
+// The host line behind a port (0 = COM1): the setting it is chosen from, chosen in place of
+// VANDARA_COMn; whether that is standard input and output; why it could not be opened (the
+// setting, a colon and the reason; empty when it opened or was never tried); whether it is open.
+void chooseComLine(int index, std::string setting);
+std::string comLineSetting(int index);
+bool comLineIsStandardIo(int index);
+std::string comLineError(int index);
+bool comLineOpen(int index);
 
 }  // namespace vandara::platform

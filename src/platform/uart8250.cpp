@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/console_output.h"
 #include "platform/interrupt_thread.h"
 #include "platform/pic8259.h"
 #include "platform/settings.h"
@@ -203,15 +202,23 @@ void Uart8250::applyLineSettings() {
     applied_ = s;
 }
 
+void Uart8250::chooseLine(std::string setting) {
+    std::lock_guard guard(lock_);
+    chosenLine_ = std::move(setting);
+}
+
+std::string Uart8250::lineSettingInUse() const {
+    std::lock_guard guard(lock_);
+    return chosenLine_.empty() ? platform::setting(lineSetting_, defaultLine_) : chosenLine_;
+}
+
 void Uart8250::openLine() {
     lineTried_ = true;
-    const std::string setting = platform::setting(lineSetting_, defaultLine_);
+    const std::string setting = chosenLine_.empty() ? platform::setting(lineSetting_, defaultLine_) : chosenLine_;
     std::string error;
     std::unique_ptr<HostLine> line = openHostLine(setting, error);
     if (!line) {
-        if (error.empty()) return;
-        lineError_ = lineSetting_ + "=" + setting + ": " + error;
-        writeConsole("vandara: " + lineError_ + "\n\r");
+        if (!error.empty()) lineError_ = setting + ": " + error;
         return;
     }
     line_ = std::move(line);
@@ -278,6 +285,7 @@ void Uart8250::reset() {
         dataReady_ = thrInterrupt_ = lineTried_ = false;
         applied_.reset();
         lineError_.clear();
+        chosenLine_.clear();
         closing = std::move(line_);
         updateInterruptLine();
     }

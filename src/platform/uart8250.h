@@ -51,6 +51,12 @@ public:
     // line when it is not set.
     Uart8250(uint16_t base, int irq, Pic8259& pic, std::string lineSetting, std::string defaultLine);
 
+    // The line for this port from now on, in place of the environment's (the drop file or the
+    // command line named it). Takes effect when the line is next opened.
+    void chooseLine(std::string setting);
+    // The setting the line is (or will be) opened from.
+    std::string lineSettingInUse() const;
+
     uint8_t read(uint16_t port) override;
     void write(uint16_t port, uint8_t value) override;
 
@@ -70,7 +76,8 @@ public:
     void noticeModemChange();
 
     std::shared_ptr<HostLine> line() const;
-    // Why the host line could not be opened (empty when it was, or was never tried).
+    // Why the host line could not be opened, after its setting and a colon (empty when it was,
+    // or was never tried).
     std::string lineError() const;
 
     // Power-on state, the host line closed.
@@ -90,6 +97,7 @@ private:
     Pic8259& pic_;
     const std::string lineSetting_;
     const std::string defaultLine_;
+    std::string chosenLine_;  // empty: the environment's
 
     mutable std::mutex lock_;
     uint8_t rbr_ = 0;

@@ -35,6 +35,8 @@ std::string standardErrorText(int code) {
         case err::kIoError: return "DISK I/O ERROR";
         case err::kOutOfMemory: return "OUT OF MEMORY";
         case err::kFileExists: return "FILE ALREADY EXISTS";
+        case err::kNotRegularFile: return "NOT A REGULAR FILE";
+        case err::kFileTooLarge: return "FILE TOO LARGE";
         default: return "ERROR " + std::to_string(code);
     }
 }

@@ -26,6 +26,8 @@ constexpr int kDiskFull = 92;
 constexpr int kIoError = 93;
 constexpr int kOutOfMemory = 8;
 constexpr int kFileExists = 80;
+constexpr int kNotRegularFile = 94;
+constexpr int kFileTooLarge = 95;
 }  // namespace err
 
 int errorCode();

@@ -20,6 +20,7 @@ namespace vandara::rt {
 
 namespace {
 std::atomic<int64_t> holdTimeMs{60'000};
+std::atomic<int> stationNode{0};
 
 int64_t wallClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -38,8 +39,12 @@ std::string stationName() {
         char name[256] = {};
         return new std::string(gethostname(name, sizeof name - 1) == 0 ? name : "localhost");
     }();
-    return *host + ":" + std::to_string(getpid());  // asked each time: a forked child is another station
+    const int node = stationNode.load();
+    const std::string nodePart = node > 0 ? "node" + std::to_string(node) + ":" : "";
+    return *host + ":" + nodePart + std::to_string(getpid());  // asked each time: a forked child is another station
 }
+
+void setStationNode(int node) { stationNode.store(node); }
 
 void createRecordFile(const RecordLayout& layout, const std::string& path) {
     const Status status = makeSqliteEngine(layout)->create(path);
@@ -58,6 +63,8 @@ RecordFile::~RecordFile() { engine_->close(stationName()); }
 bool RecordFile::isOpen() const { return engine_->isOpen(); }
 
 bool RecordFile::report(const Status& status) {
+    // A file that stayed locked because the program was asked to end: it ends now.
+    if (status.code == err::kFileLocked && platform::terminationRequested()) endProgram();
     setError(status.code, status.text);
     return status.ok();
 }

@@ -124,8 +124,10 @@ private:
 void setHoldTime(std::chrono::milliseconds holdTime);
 std::chrono::milliseconds holdTime();
 
-// This station's name: host name and process id.
+// This station's name: host name, the BBS node once known, and process id ("bbs:node3:4711").
 std::string stationName();
+// The node named by the drop file (0: none).
+void setStationNode(int node);
 
 // Makes a new, empty record file; refused (and nothing changed) when the path exists. Only the
 // installer makes files: the program never creates one.

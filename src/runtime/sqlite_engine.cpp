@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/signals.h"
 #include "runtime/errors.h"
 #include "runtime/read_ahead.h"
 #include "runtime/record_file_engine.h"
@@ -88,7 +89,8 @@ int busyHandler(void*, int attempt) {
     thread_local std::minstd_rand jitter(static_cast<unsigned>(getpid()));
     const auto now = std::chrono::steady_clock::now();
     if (attempt == 0) started = now;
-    if (now - started > kBusyTimeout) return 0;
+    // A request to end the program does not wait for another station's lock.
+    if (now - started > kBusyTimeout || platform::terminationRequested()) return 0;
     const int ceiling = std::min(100 + 100 * attempt, 2000);
     std::this_thread::sleep_for(std::chrono::microseconds(50 + jitter() % ceiling));
     return 1;

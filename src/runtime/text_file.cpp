@@ -55,16 +55,9 @@ std::string resolved(const std::string& path) {
     }
     return name;
 }
-}  // namespace
 
-TextFile::~TextFile() {
-    if (created_ && std::uncaught_exceptions() > unwinding_)
-        abandon();
-    else
-        close();
-}
-
-bool TextFile::fail(int errnoValue) {
+// The runtime's error for a system error; false, for returning.
+bool setSystemError(int errnoValue) {
     switch (errnoValue) {
         case ENOENT: setError(err::kFileNotFound); break;
         case EACCES:
@@ -79,6 +72,60 @@ bool TextFile::fail(int errnoValue) {
     }
     return false;
 }
+}  // namespace
+
+TextFile::~TextFile() {
+    if (created_ && std::uncaught_exceptions() > unwinding_)
+        abandon();
+    else
+        close();
+}
+
+bool TextFile::fail(int errnoValue) { return setSystemError(errnoValue); }
+
+std::optional<std::string> readSmallFile(const std::string& path, size_t limit) {
+    // Without O_NONBLOCK a FIFO nobody writes would hold the open forever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        setSystemError(errno);
+        return std::nullopt;
+    }
+    std::optional<std::string> text;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        setSystemError(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        setError(err::kNotRegularFile);
+    } else if (static_cast<uint64_t>(st.st_size) > limit) {
+        setError(err::kFileTooLarge);
+    } else {
+        // One byte more than allowed tells a file that grew meanwhile.
+        std::string bytes(limit + 1, '\0');
+        size_t got = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                setSystemError(errno);
+                break;
+            }
+            got += static_cast<size_t>(n);
+            if (n == 0 || got == bytes.size()) {
+                if (got > limit) {
+                    setError(err::kFileTooLarge);
+                } else {
+                    bytes.resize(got);
+                    text = std::move(bytes);
+                    clearError();
+                }
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
 
 bool TextFile::open(const std::string& path) {
     close();
@@ -136,8 +183,12 @@ std::optional<std::string> TextFile::readLine() {
         return std::nullopt;
     }
     clearError();
+    // Only the bytes that came since the last look are searched, so a long line reads in time
+    // proportional to its length.
+    size_t searched = 0;
     size_t lf;
-    while ((lf = buffer_.find('\n')) == std::string::npos) {
+    while ((lf = buffer_.find('\n', searched)) == std::string::npos) {
+        searched = buffer_.size();
         if (created_ || !fillBuffer()) {
             if (errorCode() != 0) return std::nullopt;
             if (buffer_.empty()) {

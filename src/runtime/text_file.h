@@ -11,12 +11,18 @@
 // an opened file adds whole lines: a line that cannot be written completely is taken back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vandara::rt {
+
+// The whole of a small text file, opened for reading only. Nothing, with the error, when it is
+// missing or cannot be read, is not a regular file (NOT A REGULAR FILE: a device, a FIFO, a
+// directory) or holds more than `limit` bytes (FILE TOO LARGE).
+std::optional<std::string> readSmallFile(const std::string& path, size_t limit);
 
 class TextFile {
 public:

@@ -10,12 +10,14 @@ using namespace comm;
 
 namespace {
 struct BaudRow {
-    int16_t code;  // 38400 bit/s is 384: 38400 does not fit the argument
+    int16_t code;  // 38400 bit/s and up are in hundreds (384, 576, 1152): they do not fit the argument
     uint16_t divisor;
 };
-constexpr std::array<BaudRow, 16> kBaudTable = {{
-    {384, 3}, {19200, 6}, {9600, 12}, {7200, 16}, {4800, 24}, {3600, 32}, {2400, 48}, {2000, 58},
-    {1800, 64}, {1200, 96}, {600, 192}, {300, 384}, {150, 768}, {110, 1047}, {75, 1536}, {50, 2304},
+// Code 0 is a line without a speed (a socket): divisor 0, and nothing paces its bytes.
+constexpr std::array<BaudRow, 19> kBaudTable = {{
+    {1152, 1}, {576, 2}, {384, 3}, {19200, 6}, {9600, 12}, {7200, 16}, {4800, 24}, {3600, 32}, {2400, 48},
+    {2000, 58}, {1800, 64}, {1200, 96}, {600, 192}, {300, 384}, {150, 768}, {110, 1047}, {75, 1536}, {50, 2304},
+    {0, 0},
 }};
 
 constexpr uint8_t kDivisorLatchAccess = 0x80;

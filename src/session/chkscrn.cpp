@@ -152,7 +152,7 @@ void checkTime() {
     lastTimeCheck = now;
     timeLeft = NEWTIME(gilSessionEnd, now, "-");
     rt::setColor(14, 4);
-    if (timeLeft < 0 || timeLeft > 8000000) rt::passControl(QUIT);
+    if (timeLeft < 0 || timeLeft > 8000000) endSession("time up");
     // Halves round up: (x + half) / whole in integers.
     if (timeLeft < 6001)
         rt::showText(1, 2, rt::number((timeLeft + 50) / 100) + " seconds left!   ");
@@ -183,7 +183,7 @@ void CHECKSCREEN() {
     const bool goOn = callerInput();
     if (gisInCount != before) rt::reportIdleActivity();
     if (!goOn) return;
-    if (!gibDirect && (MODEMSTATUS(gisComPort) & 128) == 0) rt::passControl(QUIT);
+    if (!gibDirect && (MODEMSTATUS(gisComPort) & 128) == 0) endSession("carrier lost");
     checkTime();
 }
 

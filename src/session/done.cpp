@@ -1,4 +1,5 @@
-// DONE: the closing lines, the new-items bulletin after a caller session, the port's vector back.
+// DONE: the closing lines, the new-items bulletin after a caller session, the port's vector back,
+// and the session log's last line.
 #include "session/done.h"
 
 #include "platform/console_output.h"
@@ -6,6 +7,7 @@
 #include "runtime/direct_output.h"
 #include "serial/comm.h"
 #include "session/globals.h"
+#include "session/session_log.h"
 #include "sysop/makebull.h"
 
 namespace vandara {
@@ -25,6 +27,7 @@ void DONE() {
         SENDTEXT("\x1b[2J Leaving Vandara, please wait");
     }
     DISARMVECT(gisComPort);
+    logSessionEnd();
 }
 
 }  // namespace vandara

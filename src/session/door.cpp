@@ -5,8 +5,13 @@
 #include <string>
 
 #include "data/files.h"
+#include "platform/console_output.h"
+#include "platform/event_log.h"
+#include "platform/settings.h"
+#include "platform/signals.h"
 #include "data/records.h"
 #include "runtime/colors.h"
+#include "runtime/control.h"
 #include "runtime/direct_output.h"
 #include "runtime/errors.h"
 #include "runtime/keyboard.h"
@@ -18,9 +23,14 @@
 namespace vandara {
 
 namespace {
-// Ends the run when the last file operation failed.
-void stopOnError(std::string_view label) {
-    if (rt::errorCode() != 0) FATALERROR(std::string(label) + " - " + rt::errorText());
+// Ends the run when the last file operation failed. A file this user may not write is named,
+// with where to look: the BBS may run its doors as another user than the one who set them up.
+void stopOnError(const files::DataFile& entry) {
+    if (rt::errorCode() == 0) return;
+    if (rt::errorCode() == rt::err::kFileReadOnly || rt::errorCode() == rt::err::kAccessDenied)
+        platform::writeConsole(entry.file.fileName() + " cannot be written by user " + platform::runningUser() +
+                               ": check the file's owner and permissions\n\r");
+    FATALERROR(std::string(entry.label) + " - " + rt::errorText());
 }
 
 void showOnLastRow(const std::string& text) { rt::showText(25, 1, rt::center(text, 80)); }
@@ -29,20 +39,22 @@ void showOnLastRow(const std::string& text) { rt::showText(25, 1, rt::center(tex
 void G_OPENFILES() {
     for (const files::DataFile& entry : files::openingOrder()) {
         if (rt::upper(entry.label.substr(0, 2)) == "XX") continue;
+        if (platform::terminationRequested()) rt::endProgram();
         showOnLastRow("SHARING FILE: " + std::string(entry.label));
         entry.file.open();
         if (rt::errorCode() == 0) continue;
-        if (rt::errorCode() != rt::err::kKeyFileMustBeRebuilt) stopOnError(entry.label);
+        if (rt::errorCode() != rt::err::kKeyFileMustBeRebuilt) stopOnError(entry);
         rt::setColor(0, 7);
         showOnLastRow("REBUILDING KEY FILES FOR " + std::string(entry.label));
         entry.file.close();
-        stopOnError(entry.label);
+        stopOnError(entry);
         entry.file.build();
-        stopOnError(entry.label);
+        stopOnError(entry);
         entry.file.close();
-        stopOnError(entry.label);
+        stopOnError(entry);
         entry.file.open();
-        stopOnError(entry.label);
+        stopOnError(entry);
+        platform::logEvent("key rebuild: " + entry.file.fileName());
         rt::setColor(7, 0);
         rt::clearArea(25, 1, 1, 80);
     }

@@ -1,7 +1,9 @@
-// FATALERROR: an error the program cannot get past.
+// FATALERROR: an error the program cannot get past; and the quicker stop at start-up.
 #include <string>
 
 #include "platform/console_output.h"
+#include "platform/local_console.h"
+#include "platform/pc_hardware.h"
 #include "platform/tone.h"
 #include "remote/caller_io.h"
 #include "runtime/colors.h"
@@ -9,10 +11,13 @@
 #include "runtime/direct_output.h"
 #include "runtime/fixed_string.h"
 #include "session/exits.h"
+#include "session/globals.h"
+#include "session/session_log.h"
 
 namespace vandara {
 
 void FATALERROR(std::string_view message) {
+    noteFatalError(rt::clipView(message));
     const std::string text(rt::clipView(message.substr(0, 80)));
     rt::installColorTable(rt::identityColorTable());
     rt::setColor(7, 0);
@@ -21,7 +26,16 @@ void FATALERROR(std::string_view message) {
     rt::setCursor(10, 1);
     platform::writeConsole(text + "\n\r");
     SENDTEXT("\x1b[2J" + text);
-    platform::tone(0, 250);
+    // The pause lets the caller or the sysop read the message; with neither there, it only keeps
+    // the BBS waiting.
+    if (platform::comLineOpen(gisComPort) || platform::localConsoleActive()) platform::tone(0, 250);
+    rt::setExitStatus(1);
+    rt::passControl(QUIT);
+}
+
+void stopAtStartUp(std::string_view message) {
+    noteFatalError(rt::clipView(message));
+    platform::writeConsole(std::string(rt::clipView(message)) + "\n\r");
     rt::setExitStatus(1);
     rt::passControl(QUIT);
 }

@@ -20,8 +20,8 @@ int32_t signOnStart = 0;
 
 // Nothing has arrived: a caller who hung up or let the time pass must not hold the node.
 void waitForCaller() {
-    if (!gibDirect && (MODEMSTATUS(gisComPort) & 128) == 0) rt::passControl(QUIT);
-    if (NEWTIME(platform::clock().timeOfDay(), signOnStart, "-") - 1 > kSignOnLimit) rt::passControl(QUIT);
+    if (!gibDirect && (MODEMSTATUS(gisComPort) & 128) == 0) endSession("carrier lost");
+    if (NEWTIME(platform::clock().timeOfDay(), signOnStart, "-") - 1 > kSignOnLimit) endSession(kSignOnTooLong);
     rt::waitForEvent(20);
 }
 }  // namespace

@@ -1,8 +1,7 @@
 // MAIN: the kind of run from the command line; the bulletin run, the local session, and the caller
-// session from DOOR.SYS.
+// session from the BBS's drop file (DOOR.SYS or DOOR32.SYS).
 #include "session/main.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,19 +10,29 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "platform/command_tail.h"
+#include "platform/event_log.h"
+#include "platform/host_line.h"
 #include "platform/interrupts.h"
+#include "platform/local_console.h"
+#include "platform/pc_hardware.h"
+#include "platform/signals.h"
 #include "runtime/colors.h"
+#include "runtime/control.h"
 #include "runtime/errors.h"
 #include "runtime/keyboard.h"
-#include "runtime/memory_table.h"
+#include "runtime/record_file.h"
 #include "runtime/strings.h"
 #include "runtime/text_file.h"
 #include "remote/bbs_1.h"
 #include "serial/comm.h"
 #include "session/checkscreen.h"
+#include "session/command_line.h"
 #include "session/done.h"
+#include "session/drop_file.h"
+#include "session/drop_file_search.h"
 #include "session/exits.h"
 #include "session/globals.h"
+#include "session/session_log.h"
 #include "session/signon.h"
 #include "session/trace.h"
 #include "sysop/html_page.h"
@@ -35,53 +44,25 @@ namespace vandara {
 namespace {
 constexpr std::string_view kLocalSysop = "Vandara_Sysop";
 
-using DoorSysLine = rt::FixedString<100>;
-rt::MemoryTable<DoorSysLine> doorSysLines;
-
-bool given(std::string_view commandLine, std::string_view sw) {
-    return commandLine.find(sw) != std::string_view::npos;
+// A request to end (SIGTERM, SIGHUP) is taken between the steps of the start-up, so none of them
+// keeps the program from ending.
+void stopIfAsked() {
+    if (platform::terminationRequested()) rt::endProgram();
 }
 
 // The number of past days of "/ICAL:N"; nothing for a plain "/ICAL".
-std::optional<int> pastDaysArgument(std::string_view commandLine) {
-    const size_t at = commandLine.find("/ICAL:");
-    if (at == std::string_view::npos) return std::nullopt;
-    const std::string_view text = commandLine.substr(at + 6, commandLine.find(' ', at) - (at + 6));
+std::optional<int> pastDaysArgument(const std::string& text) {
+    if (text.empty()) return std::nullopt;
     const std::optional<int64_t> days = rt::parseNumber(text);
-    if (!days || *days < 0 || *days > 100000)
-        FATALERROR("MAIN - " + std::string(text) + " is an invalid number of past days");
+    if (!days || *days < 0 || *days > 100000) FATALERROR("MAIN - " + text + " is an invalid number of past days");
     return static_cast<int>(*days);
-}
-
-// A line the file does not have reads as empty, so its check fails with its own message.
-std::string line(int n) {
-    DoorSysLine text;
-    if (!doorSysLines.get(n, text)) return {};
-    return std::string(text.view());
-}
-
-// The number a text starts with, as a numeric field reads it: "2:" gives 2, "x" gives 0.
-int64_t leadingNumber(std::string_view text) {
-    size_t i = text.find_first_not_of(' ');
-    if (i == std::string_view::npos) return 0;
-    const bool negative = text[i] == '-';
-    if (text[i] == '-' || text[i] == '+') ++i;
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 1000000000; ++i)
-        value = value * 10 + (text[i] - '0');
-    return negative ? -value : value;
-}
-
-void readDoorSys() {
-    rt::TextFile file;
-    if (!file.open("DOOR.SYS")) FATALERROR("MAIN - Error opening DOOR.SYS: " + rt::errorText());
-    doorSysLines.free();
-    while (auto text = file.readLine()) doorSysLines.add(DoorSysLine(*text));
-    file.close();
 }
 
 void localSession() {
     gibLocal = 1;
+    if (const std::string& why = platform::localConsoleProblem(); !why.empty())
+        stopAtStartUp("MAIN - The local console cannot show the screen: " + why);
+    platform::logEvent("local session start");
     rt::setIdleProcedure(CHECKSCREEN, 0);
     gs40UserName = kLocalSysop;
     USR.s40UserName = gs40UserName;
@@ -101,48 +82,56 @@ void localSession() {
     rt::passControl(QUIT);
 }
 
-void callerSession() {
-    readDoorSys();
+// The drop file read and checked; every refusal ends the run with its message.
+DropFileSettings readDropFile(const DropFilePlace& place) {
+    const std::optional<std::string> text = rt::readSmallFile(place.path, kDropFileLimit);
+    if (!text) FATALERROR("MAIN - Error opening " + place.name + ": " + rt::errorText());
+    const DropFileReading reading = place.kind == DropFileKind::Door32Sys ? readDoor32Sys(*text) : readDoorSys(*text);
+    for (const std::string& trace : reading.traces) traceLine(trace);
+    if (!reading.settings) FATALERROR(reading.error);
+    return *reading.settings;
+}
 
-    gs40UserName = rt::clip(line(10));
-    gs40UserName = (gs40UserName.str() + ":" + line(11)).substr(0, 40);
-    traceLine("User name is " + std::string(gs40UserName.view()));
-    if (gs40UserName == kLocalSysop) FATALERROR("MAIN - Vandara_Sysop is a valid name for local logon only");
+// The line the drop file names, as a line setting; empty when it leaves the port's own setting.
+// A DOOR32.SYS handle that is no socket of ours comes from a BBS that runs its doors on standard
+// input and output and writes its own socket there.
+std::string dropFileLineSetting(const DropFileLine& line) {
+    const std::string handle = std::to_string(line.handle);
+    switch (line.kind) {
+        case DropFileLine::Kind::Port: return "";
+        case DropFileLine::Kind::StandardIo: return "stdio";
+        case DropFileLine::Kind::Serial: return "fd:" + handle;
+        case DropFileLine::Kind::Telnet:
+            if (platform::isSocketDescriptor(line.handle)) return "fd:" + handle + ",telnet,negotiated";
+            platform::logEvent("DOOR32.SYS handle " + handle + " is no open socket: the caller is on standard input and output");
+            return "stdio";
+    }
+    return "";
+}
 
-    const std::string portLine = rt::clip(line(1));
-    const int64_t port = leadingNumber(portLine.size() > 3 ? std::string_view(portLine).substr(3) : "");
-    traceLine("using COM" + rt::number(port));
-    if (port < 1 || port > 4) FATALERROR("MAIN - COM" + rt::number(port) + " is an invalid port");
+void callerSession(const CommandLine& command) {
+    const DropFilePlace place = findDropFile(command.dropFile);
+    const DropFileSettings drop = readDropFile(place);
+    stopIfAsked();
+
+    gs40UserName = drop.userName;
     gibLocal = 0;
-    gisComPort = static_cast<int16_t>(port - 1);
+    gisComPort = static_cast<int16_t>(drop.port - 1);
+    gisDataBits = drop.dataBits;
+    gisParity = drop.parity;
+    gisStopBits = drop.stopBits;
+    gisBaud = drop.baud;
+    gisMinutesLeft = drop.minutesLeft;
+    platform::setLogNode(drop.node);
+    rt::setStationNode(drop.node);
 
-    gisDataBits = static_cast<int16_t>(leadingNumber(line(3)));
-    if (gisDataBits == 7)
-        gisParity = 1;
-    else if (gisDataBits == 8)
-        gisParity = 0;
-    else
-        FATALERROR("MAIN - " + rt::number(gisDataBits) + " is an invalid data bits setting");
-    traceLine("Data bits = " + rt::number(gisDataBits));
-
-    gisStopBits = static_cast<int16_t>(leadingNumber(line(4)));
-    if (gisStopBits != 1 && gisStopBits != 2)
-        FATALERROR("MAIN - " + rt::number(gisStopBits) + " is an invalid stop bits setting");
-
-    static constexpr std::array<std::string_view, 12> kSpeeds = {
-        "300", "600", "1200", "1800", "2000", "2400", "3600", "4800", "7200", "9600", "19200", "38400"};
-    const std::string speed = rt::clip(line(5));
-    std::optional<int16_t> baud;
-    for (std::string_view s : kSpeeds)
-        if (speed == s) baud = s == "38400" ? int16_t{384} : static_cast<int16_t>(*rt::parseNumber(s));
-    if (!baud) FATALERROR("MAIN - " + speed + " is an invalid baud rate");
-    gisBaud = *baud;
-
-    // The minutes must be a number that the 16-bit setting can hold.
-    const std::optional<int64_t> minutes = rt::parseNumber(line(19));
-    if (!minutes || *minutes < INT16_MIN || *minutes > INT16_MAX)
-        FATALERROR("MAIN - " + rt::clip(line(19)) + " is an invalid time");
-    gisMinutesLeft = static_cast<int16_t>(*minutes);
+    // The command line's line wins over the drop file's, which wins over the port's setting.
+    const std::string chosen = command.line.empty() ? dropFileLineSetting(drop.line) : command.line;
+    if (!chosen.empty()) platform::chooseComLine(gisComPort, chosen);
+    platform::startDeferredLocalConsole(platform::comLineIsStandardIo(gisComPort));
+    platform::logEvent("caller session start: caller \"" + std::string(gs40UserName.clippedView()) + "\", drop file " +
+                       place.path + (place.kind == DropFileKind::Door32Sys ? " (DOOR32.SYS)" : " (DOOR.SYS)") +
+                       ", line " + platform::comLineSetting(gisComPort));
 
     gisMaxLength = 100;
     CLEARCOM(gisComPort);
@@ -153,6 +142,7 @@ void callerSession() {
     SETCOMTIME(gisComPort, 0);
     SETCOM(gisBaud, gisParity, gisStopBits, gisDataBits, gisComTimeout, gisComPort);
     ARMCOM(gisComPort, gs255ComBuffer.data);
+    if (const std::string error = platform::comLineError(gisComPort); !error.empty()) FATALERROR("MAIN - Line " + error);
     USECOM(gisComPort);
     traceLine("Initialization complete");
     {
@@ -160,6 +150,7 @@ void callerSession() {
         gs255ComBuffer = "";
     }
     CLEARCOM(gisComPort);
+    stopIfAsked();
     traceLine("Calling Signon");
     SIGNON();
 }
@@ -167,39 +158,32 @@ void callerSession() {
 
 void MAIN() {
     rt::setExitProcedure(DONE);
+    resetSessionEnd();
+    stopIfAsked();
     files::CONTROL.get(1);
     if (rt::errorCode() != 0) FATALERROR("MAIN - Control file error: " + rt::errorText());
-    const std::string commandLine = rt::upper(platform::commandTail());
-    gibDebug = given(commandLine, "/DEBUG");
-    gibDirect = given(commandLine, "/DIRECT");
+    const CommandLine command = parseCommandLine(platform::commandArguments());
+    gibDebug = command.debug;
+    gibDirect = command.direct;
     gibBulletinRun = 0;
-    const bool today = given(commandLine, "/TODAYBULL");
-    const bool tomorrow = given(commandLine, "/TOMORROWBULL");
-    const bool ical = given(commandLine, "/ICAL");
-    const bool html = given(commandLine, "/HTML");
-    const std::optional<int> pastDays = ical ? pastDaysArgument(commandLine) : std::nullopt;
-    if (today) {
+    // Checked before any file is written.
+    const std::optional<int> pastDays = command.ical ? pastDaysArgument(command.icalPastDays) : std::nullopt;
+    if (command.todayBulletin || command.tomorrowBulletin || command.ical || command.html) {
         gibBulletinRun = 1;
-        MAKEBULL(2);
+        platform::logEvent(std::string("bulletin run start:") + (command.todayBulletin ? " today" : "") +
+                           (command.tomorrowBulletin ? " tomorrow" : "") + (command.ical ? " ical" : "") +
+                           (command.html ? " html" : ""));
     }
-    if (tomorrow) {
-        gibBulletinRun = 1;
-        MAKEBULL(3);
-    }
-    if (ical) {
-        gibBulletinRun = 1;
-        sysop::writeIcalFeed(pastDays);
-    }
-    if (html) {
-        gibBulletinRun = 1;
-        sysop::writeHtmlPage();
-    }
-    if (today || tomorrow || ical || html) return;
+    if (command.todayBulletin) MAKEBULL(2);
+    if (command.tomorrowBulletin) MAKEBULL(3);
+    if (command.ical) sysop::writeIcalFeed(pastDays);
+    if (command.html) sysop::writeHtmlPage();
+    if (gibBulletinRun) return;
     rt::removeIdleProcedure();
-    if (given(commandLine, "/LOCAL"))
+    if (command.local)
         localSession();
     else
-        callerSession();
+        callerSession(command);
 }
 
 }  // namespace vandara

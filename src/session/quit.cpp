@@ -1,8 +1,17 @@
-// QUIT: the procedure that ends the program once every other one has been abandoned.
+// QUIT: the procedure that ends the program once every other one has been abandoned, and the
+// ends of a session that pass control to it.
 #include "session/exits.h"
+
+#include "runtime/control.h"
+#include "session/session_log.h"
 
 namespace vandara {
 
 void QUIT() {}
+
+void endSession(std::string_view why) {
+    noteSessionEnd(why);
+    rt::passControl(QUIT);
+}
 
 }  // namespace vandara

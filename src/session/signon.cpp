@@ -66,8 +66,8 @@ struct SignOn {
 
     // Between two steps: the 5 minutes, and the carrier.
     void checkBetweenSteps() const {
-        if (NEWTIME(platform::clock().timeOfDay(), start, "-") - 1 > 30000) rt::passControl(QUIT);
-        if (!gibDirect && (MODEMSTATUS(gisComPort) & 128) == 0) rt::passControl(QUIT);
+        if (NEWTIME(platform::clock().timeOfDay(), start, "-") - 1 > 30000) endSession(kSignOnTooLong);
+        if (!gibDirect && (MODEMSTATUS(gisComPort) & 128) == 0) endSession("carrier lost");
     }
 
     int step1() {
@@ -92,7 +92,7 @@ struct SignOn {
         line("To proceed, you should be using ANSI or VT100/102 emulation. ");
         line();
         prompt("Do you want to continue? y/n ");
-        if (ask() != 'Y') rt::passControl(QUIT);
+        if (ask() != 'Y') endSession("caller ended the sign-on");
         return 35;
     }
 
@@ -112,7 +112,7 @@ struct SignOn {
         line("so you will not be able to access this system.");
         line();
         prompt("You can rerun this test. Answer Y to try again, N to log off: ");
-        if (ask() != 'Y') rt::passControl(QUIT);
+        if (ask() != 'Y') endSession("caller ended the sign-on");
         send(kClearScreen);
         return 35;
     }
@@ -168,7 +168,7 @@ struct SignOn {
             line();
             line("You must be able to display at least 23 lines on your screen. ");
             prompt("Answer Y to run this test again, N to log off: ");
-            if (ask() != 'Y') rt::passControl(QUIT);
+            if (ask() != 'Y') endSession("caller ended the sign-on");
             return 60;
         }
         if (lines > 24) lines = 24;

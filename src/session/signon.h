@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/fixed_string.h"
 
@@ -24,5 +25,8 @@ int16_t GETINFO(rt::FixedString<N>& answer, int16_t mask = 0, int16_t ynOnly = 0
 
 // The sign-on's time limit: 30000 hundredths from its start (for GETINFO's wait).
 void setSignOnStart(int32_t clockValue);
+
+// The session log's reason when the sign-on's 5 minutes run out.
+inline constexpr std::string_view kSignOnTooLong = "sign-on took longer than 5 minutes";
 
 }  // namespace vandara

@@ -10,6 +10,7 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "platform/console_output.h"
+#include "platform/event_log.h"
 #include "runtime/dates.h"
 #include "runtime/errors.h"
 #include "runtime/form.h"
@@ -26,6 +27,7 @@ namespace {
 // What went wrong with the bulletins, told on the console once the box is gone, where a batch
 // run's log keeps it.
 std::vector<std::string> failures;
+std::vector<std::string> written;  // the files that took the place of the old ones, for the log
 
 bool reportFailure(std::string_view name) {
     failures.push_back("MAKEBULL - " + std::string(name) + " - " + rt::errorText());
@@ -71,6 +73,7 @@ bool newItems(BulletinFile& bulletin, const std::string& name) {
     if (!bulletin.isOpen()) return true;
     bulletin.closingLine();
     if (!bulletin.close()) return reportFailure(name);
+    written.push_back(name);
     if (bulletin.style() != BulletinStyle::Ansi) return true;
     WriteBatch batch{&files::ITEMS};
     for (const rt::RecordPointer item : listed) {
@@ -96,7 +99,9 @@ bool dayItems(BulletinFile& bulletin, const std::string& name, int32_t day) {
     }
     if (listed == 0) bulletin.noItems();
     bulletin.closingLine();
-    return bulletin.close() || reportFailure(name);
+    if (!bulletin.close()) return reportFailure(name);
+    written.push_back(name);
+    return true;
 }
 
 // Both files of the kind, ASCII first; one that cannot be written stops the rest.
@@ -111,11 +116,23 @@ void writeBulletins(uint8_t kind) {
     }
 }
 
+// One line for the session log: the files written, or that there was nothing new to announce.
+void logBulletins(uint8_t kind) {
+    static const char* const kinds[] = {"new items", "today", "tomorrow"};
+    std::vector<std::string> parts = written;
+    parts.insert(parts.end(), failures.begin(), failures.end());
+    if (parts.empty()) parts.push_back("nothing new, no file written");
+    std::string line = std::string("bulletin ") + kinds[kind - 1] + ":";
+    for (size_t i = 0; i < parts.size(); ++i) line += (i ? ", " : " ") + parts[i];
+    platform::logEvent(line);
+}
+
 }  // namespace
 
 void MAKEBULL(uint8_t kind) {
     if (kind < 1 || kind > 3) return;
     failures.clear();
+    written.clear();
     {
         rt::Form box({.row = 11, .col = 26, .rows = 3, .cols = 30, .color = kMessageColor,
                       .frame = rt::Frame::singleLine()});
@@ -124,6 +141,7 @@ void MAKEBULL(uint8_t kind) {
         writeBulletins(kind);
     }
     for (const std::string& failure : failures) platform::writeConsole(failure + "\n\r");
+    logBulletins(kind);
 }
 
 }  // namespace vandara

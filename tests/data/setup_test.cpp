@@ -1,11 +1,14 @@
 // The installer, run as the real vandara-setup program.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <map>
 
 #include "support/data_files_fixture.h"
+#include "support/program_run.h"
 
 namespace vandara::test {
 namespace {
@@ -107,6 +110,68 @@ TEST(VandaraSetup, ReportsEveryFailureWithAMessageAndANonZeroExit) {
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
     EXPECT_EQ(contents(dir.path()).size(), 1u);
+}
+
+TEST(VandaraSetup, HelpAndAnOptionItDoesNotKnowCreateNothing) {
+    TempDirectory dir;
+    const SetupRun help = runSetup("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("usage: vandara-setup DIR"), std::string::npos);
+    const SetupRun unknown = runSetup("-q " + (dir.path() / "new").string());
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.output.find("unknown option -q"), std::string::npos) << unknown.output;
+    EXPECT_FALSE(fs::exists("--help"));
+    EXPECT_FALSE(fs::exists("-q"));
+    EXPECT_FALSE(fs::exists(dir.path() / "new"));
+}
+
+struct stat statOf(const fs::path& path) {
+    struct stat st{};
+    ::stat(path.c_str(), &st);
+    return st;
+}
+
+// The files take the group of a directory it may write, and the group may write them too.
+TEST(VandaraSetup, ADirectoryItsGroupMayWriteSharesTheFilesWithThatGroup) {
+    TempDirectory top;
+    for (const bool groupWrites : {true, false}) {
+        SCOPED_TRACE(groupWrites ? "group-writable" : "not group-writable");
+        const fs::path dir = top.path() / (groupWrites ? "shared" : "private");
+        fs::create_directory(dir);
+        if (geteuid() == 0) {
+            ASSERT_EQ(::chown(dir.c_str(), static_cast<uid_t>(-1), 65534), 0);
+        }
+        ::chmod(dir.c_str(), groupWrites ? 0775 : 0755);
+        ASSERT_EQ(runSetup(dir.string()).status, 0);
+        for (const char* name : kDataFiles) {
+            const struct stat st = statOf(dir / name);
+            if (groupWrites) {
+                EXPECT_EQ(st.st_gid, statOf(dir).st_gid) << name;
+            }
+            EXPECT_EQ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP), groupWrites) << name;
+        }
+    }
+}
+
+// The BBS runs its doors as another user of the group that the sysop who set up the files is in:
+// the door opens them and writes its bulletin.
+TEST(VandaraSetup, AnotherUserOfTheGroupRunsTheDoorOnTheFiles) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the door as another user";
+    TempDirectory top;
+    ::chmod(top.path().c_str(), 0755);
+    // The record files are opened by their whole path, every directory on it passed through.
+    for (fs::path p = top.path(); p != p.root_path(); p = p.parent_path())
+        if (!(statOf(p).st_mode & S_IXOTH)) GTEST_SKIP() << p << " is closed to other users";
+    const fs::path dir = top.path() / "vandara";
+    fs::create_directory(dir);
+    ASSERT_EQ(::chown(dir.c_str(), 0, 65534), 0);
+    ::chmod(dir.c_str(), 02775);
+    ASSERT_EQ(runSetup(dir.string()).status, 0);
+    ProgramOptions options;
+    options.unprivileged = true;
+    const ProgramRun run = runProgram(dir, {"/TODAYBULL"}, options);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(fs::exists(dir / "todaycal.asc"));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // terminal handed over by descriptor, and the ways a caller goes.
 #include "platform/host_line.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -34,6 +36,10 @@ TEST(HostLineSetting, UnusableSettingsGiveAClearError) {
         {"/no/such/device", "cannot open /no/such/device: No such file or directory"},
         {"pty:", "pty: needs the path"},
         {"", "no line is named"},
+        {"connect:", "connect: needs HOST:PORT"},
+        {"connect:localhost", "connect: needs HOST:PORT"},
+        {"stdio,utf9", "unknown line option \"utf9\""},
+        {"fd:3,negotiated", "negotiated is an option of telnet lines"},
     };
     for (const BadSetting& c : cases) {
         std::string error;
@@ -43,6 +49,34 @@ TEST(HostLineSetting, UnusableSettingsGiveAClearError) {
     std::string error = "untouched";
     EXPECT_EQ(openHostLine("none", error), nullptr);
     EXPECT_EQ(error, "untouched");
+}
+
+TEST(HostLineSetting, AKindThenCommaOptions) {
+    using Kind = LineSetting::Kind;
+    const struct {
+        std::string setting;
+        Kind kind;
+        std::string target;
+        bool telnet, negotiated;
+    } cases[] = {
+        {"stdio", Kind::Stdio, "", false, false},
+        {"stdio,telnet", Kind::Stdio, "", true, false},
+        {"fd:5,telnet,negotiated", Kind::Descriptor, "5", true, true},
+        {"connect:127.0.0.1:2001", Kind::Connect, "127.0.0.1:2001", false, false},
+        {"connect:[::1]:2001,telnet", Kind::Connect, "[::1]:2001", true, false},
+        {"pty:/tmp/com1", Kind::Pty, "/tmp/com1", false, false},
+        {"/dev/ttyUSB0", Kind::Device, "/dev/ttyUSB0", false, false},
+        {"none", Kind::None, "", false, false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<LineSetting> got = parseLineSetting(c.setting, error);
+        ASSERT_TRUE(got) << c.setting << ": " << error;
+        EXPECT_EQ(got->kind, c.kind) << c.setting;
+        EXPECT_EQ(got->target, c.target) << c.setting;
+        EXPECT_EQ(got->options.telnet, c.telnet) << c.setting;
+        EXPECT_EQ(got->options.negotiated, c.negotiated) << c.setting;
+    }
 }
 
 // Runs one round of the interrupt thread's part by hand: poll, then hand the results back.
@@ -168,6 +202,75 @@ TEST(DescriptorLine, EndOfFileIsAHangUp) {
     for (int i = 0; i < 4 && line->connected(); ++i) pollOnce(*line);
     EXPECT_FALSE(line->connected());
     EXPECT_EQ(line->takeByte(), 'z') << "what came before the hang-up is kept";
+}
+
+// Reads what has come at the caller's end of a socket within a moment.
+std::string received(int fd) {
+    std::string got;
+    char buffer[256];
+    pollfd pfd{fd, POLLIN, 0};
+    while (poll(&pfd, 1, 200) > 0) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+TEST(TelnetLine, OneTheBbsNegotiatedAsksNothingYetFiltersAndEscapes) {
+    using namespace std::string_literals;
+    for (const bool negotiated : {false, true}) {
+        SCOPED_TRACE(negotiated ? "negotiated" : "asking");
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        std::string error;
+        auto line = openHostLine("fd:" + std::to_string(sv[1]) + (negotiated ? ",telnet,negotiated" : ",telnet"), error);
+        ASSERT_NE(line, nullptr) << error;
+        line->transmit(0xFF);
+        line->transmit('a');
+        pollOnce(*line);
+        const std::string out = received(sv[0]);
+        EXPECT_TRUE(out.ends_with("\xff\xff" "a")) << "255 goes out doubled";
+        EXPECT_EQ(out.size() == 3, negotiated) << "only a line that was not negotiated asks for its options";
+
+        const std::string in = "\xff\xf1k\xff\xfa\x18\x00VT100\xff\xf0!"s;
+        ASSERT_EQ(write(sv[0], in.data(), in.size()), static_cast<ssize_t>(in.size()));
+        std::string data;
+        for (int i = 0; i < 10 && data.size() < 2; ++i) {
+            pollOnce(*line);
+            while (auto b = line->takeByte()) data += static_cast<char>(*b);
+        }
+        EXPECT_EQ(data, "k!");
+        close(sv[0]);
+    }
+}
+
+TEST(ConnectLine, ConnectsToAListenerAndCarriesBytes) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    std::string error;
+    auto line = openHostLine("connect:" + target, error);
+    ASSERT_NE(line, nullptr) << error;
+    EXPECT_EQ(line->name(), "connect:" + target);
+    const int bbs = accept(listener, nullptr, nullptr);
+    ASSERT_GE(bbs, 0);
+    ASSERT_EQ(write(bbs, "q", 1), 1);
+    for (int i = 0; i < 10 && !line->hasInput(); ++i) pollOnce(*line);
+    EXPECT_EQ(line->takeByte(), 'q');
+    line->transmit('r');
+    pollOnce(*line);
+    EXPECT_EQ(received(bbs), "r");
+    close(bbs);
+    for (int i = 0; i < 10 && line->connected(); ++i) pollOnce(*line);
+    EXPECT_FALSE(line->connected()) << "the BBS closing its end is a hang-up";
+    close(listener);
 }
 
 }  // namespace

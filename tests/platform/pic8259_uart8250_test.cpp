@@ -152,7 +152,7 @@ TEST_F(UartTest, ALineThatCannotBeOpenedIsReported) {
     out(4, 0x01);
     unsetenv("VANDARA_TEST_UART_LINE");
     EXPECT_EQ(uart.line(), nullptr);
-    EXPECT_NE(uart.lineError().find("VANDARA_TEST_UART_LINE=fd:nothing"), std::string::npos) << uart.lineError();
+    EXPECT_EQ(uart.lineError().substr(0, 12), "fd:nothing: ") << uart.lineError();
     EXPECT_EQ(in(6) & 0x80, 0);
 }
 

@@ -327,5 +327,17 @@ TEST_F(RecordFileTest, RandomWritesKeepEveryKeyInOrder) {
     }
 }
 
+// Holds are told apart by station: the host, the node once the drop file names it, the process.
+TEST(StationName, NamesTheHostTheNodeOnceKnownAndTheProcess) {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    const std::string pid = std::to_string(getpid());
+    EXPECT_EQ(rt::stationName(), std::string(host) + ":" + pid);
+    rt::setStationNode(12);
+    EXPECT_EQ(rt::stationName(), std::string(host) + ":node12:" + pid);
+    rt::setStationNode(0);
+    EXPECT_EQ(rt::stationName(), std::string(host) + ":" + pid);
+}
+
 }  // namespace
 }  // namespace vandara::test

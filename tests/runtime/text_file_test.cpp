@@ -98,6 +98,48 @@ TEST_F(TextFileTest, LongLinesAcrossReadChunks) {
     EXPECT_FALSE(file.readLine());
 }
 
+// 40 MB in one line: each read chunk is searched once, so this takes a moment, not hours.
+TEST_F(TextFileTest, ALineOfFortyMegabytesReadsWhole) {
+    const std::string longLine(40'000'000, 'y');
+    write(path("huge.txt"), longLine + "\n" + "after");
+    TextFile file;
+    ASSERT_TRUE(file.open(path("huge.txt")));
+    const std::optional<std::string> first = file.readLine();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), longLine.size());
+    EXPECT_EQ(*first, longLine);
+    EXPECT_EQ(file.readLine(), "after");
+}
+
+TEST_F(TextFileTest, ASmallFileIsReadWholeAndOnlyIfItIsOne) {
+    write(path("door.sys"), "COM1:\r\n38400\r\n");
+    EXPECT_EQ(readSmallFile(path("door.sys"), 64), "COM1:\r\n38400\r\n");
+    EXPECT_EQ(errorCode(), 0);
+    fs::permissions(path("door.sys"), fs::perms::owner_read);
+    EXPECT_EQ(readSmallFile(path("door.sys"), 64), "COM1:\r\n38400\r\n") << "reading needs no write permission";
+
+    write(path("big"), std::string(65, 'x'));
+    fs::create_directory(path("dir"));
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        int code;
+    } refused[] = {
+        {path("big"), err::kFileTooLarge},
+        {path("dir"), err::kNotRegularFile},
+        {path("fifo"), err::kNotRegularFile},  // nobody writes it: the open must not wait
+        {"/dev/zero", err::kNotRegularFile},
+        {path("missing"), err::kFileNotFound},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(readSmallFile(c.path, 64)) << c.path;
+        EXPECT_EQ(errorCode(), c.code) << c.path;
+    }
+    EXPECT_EQ(errorText(), "FILE NOT FOUND");
+    EXPECT_EQ(standardErrorText(err::kNotRegularFile), "NOT A REGULAR FILE");
+    EXPECT_EQ(standardErrorText(err::kFileTooLarge), "FILE TOO LARGE");
+}
+
 TEST_F(TextFileTest, AppendingToAnOpenedFileGoesAtTheEndWhileReadingGoesOn) {
     write(path("log.txt"), "one\r\ntwo\r\n");
     TextFile file;

@@ -31,6 +31,9 @@ TEST_F(SetupTest, SetcomWritesTheLineControlAndDivisor) {
         {9600, 0, 2, 8, 0x07, 12},  // 8 data bits, 2 stop bits
         {1200, 2, 1, 8, 0x0B, 96},  // odd parity
         {384, 0, 1, 8, 0x03, 3},    // 38400 bit/s
+        {576, 0, 1, 8, 0x03, 2},    // 57600 bit/s
+        {1152, 0, 1, 8, 0x03, 1},   // 115200 bit/s
+        {0, 0, 1, 8, 0x03, 0},      // a line without a speed
         {110, 0, 0, 8, 0x03, 1047}, // stop bits 0 count as one
         {50, 0, 1, 8, 0x03, 2304},  // a divisor with a high byte
     };
@@ -50,6 +53,7 @@ struct RefusedCase {
 TEST_F(SetupTest, SetcomStopsAtABadValueWithTheDivisorLatchSelected) {
     const std::vector<RefusedCase> cases = {
         {"38400 is not a code", static_cast<int16_t>(38400), 0, 1, 8, 12},
+        {"57600 is not a code", static_cast<int16_t>(57600), 0, 1, 8, 12},
         {"unknown rate", 14400, 0, 1, 8, 12},
         {"6 data bits", 2400, 0, 1, 6, 48},
         {"3 stop bits", 2400, 0, 3, 8, 48},

@@ -7,17 +7,6 @@
 namespace vandara::test {
 namespace {
 
-// The month view as the fixture's clock shows it: December 2026, whose 1st is a Tuesday. A day's
-// number stands in its cell's first row, the highlight over it (rows and columns from 1).
-struct GridCell {
-    int row, col;
-};
-GridCell cellOfDecember(int day) {
-    const int position = 2 + day - 1;  // from 0, two blank cells before the 1st
-    return {4 + 3 * (position / 7), 5 + 8 * (position % 7)};
-}
-constexpr uint8_t kHighlight = 0x5A;  // light green on magenta
-
 class CallerInTheCalendar : public CallerSession {
 protected:
     // A caller who signed on before with a colour terminal that draws lines, in the month view.

@@ -109,6 +109,17 @@ inline const std::string lineWrap = line() + line(std::string(78, '.') + "8081")
                                     "and the number 81 on the line below at the far left edge? y/n :";
 }  // namespace dialogue
 
+// The month view as the fixture's clock shows it: December 2026, whose 1st is a Tuesday. A day's
+// number stands in its cell's first row, the highlight over it (rows and columns from 1).
+struct GridCell {
+    int row, col;
+};
+inline GridCell cellOfDecember(int day) {
+    const int position = 2 + day - 1;  // from 0, two blank cells before the 1st
+    return {4 + 3 * (position / 7), 5 + 8 * (position % 7)};
+}
+inline constexpr uint8_t kHighlight = 0x5A;  // light green on magenta
+
 struct StoredTerminal {
     int16_t lineDraw = 0, color = 1, lineWrap = 1, screenLines = 24;
 };
@@ -139,6 +150,12 @@ protected:
 
     void start(DoorOptions options = {}) {
         writeDoorSys(dir.path(), doorSys);
+        startDoor(std::move(options));
+    }
+
+    // The door started without a DOOR.SYS of the fixture's: the test has put the drop file where
+    // its BBS puts it.
+    void startDoor(DoorOptions options) {
         const bool clockGiven = std::any_of(options.environment.begin(), options.environment.end(),
                                             [](const auto& setting) { return setting.first == "VANDARA_CLOCK"; });
         if (!clockGiven) options.environment.emplace_back("VANDARA_CLOCK", kNow);
@@ -149,7 +166,7 @@ protected:
     void storeUser(const StoredTerminal& t) {
         withOpen({&files::USERS}, [&] {
             clear(USR);
-            USR.s40UserName = kName;
+            USR.s40UserName = callerName;
             USR.isLineDraw = t.lineDraw;
             USR.isColor = t.color;
             USR.isLineWrap = t.lineWrap;
@@ -166,7 +183,7 @@ protected:
         std::optional<UserRecord> found;
         withOpen({&files::USERS}, [&] {
             clear(USR);
-            USR.s40UserName = kName;
+            USR.s40UserName = callerName;
             files::USERS.get(USR_UserNameKey);
             if (rt::errorCode() == 0) found = USR;
         });
@@ -299,6 +316,7 @@ protected:
 
     TempDirectory dir;
     std::vector<std::string> doorSys = typicalDoorSys();
+    std::string callerName = kName;  // as the drop file names the caller
     std::unique_ptr<DoorProcess> door;
 };
 

@@ -52,7 +52,7 @@ TEST(SessionDriver, TheCallersNameAndTheStartUpTraces) {
         name.resize(40, ' ');
         const std::string traces = readFile(dir.path() / "VANDARA.PRN");
         EXPECT_EQ(traces.substr(0, traces.find("Initializing")),
-                  "User name is " + name + "\n\rusing COM2\n\rData bits = 8\n\r");
+                  "User name is " + name + "\n\rusing COM2\n\rData bits = 8\n\rNode number = 1\n\r");
         EXPECT_NE(traces.find("Initializing port\n\rInitialization complete\n\rCalling Signon\n\r"), std::string::npos)
             << traces;
     }
@@ -92,7 +92,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(installDataFiles(dir.path()));
         dir.enter();
-        platform::setCommandTail("/LOCAL");
+        platform::setCommandArguments({"/LOCAL"});
     }
     void TearDown() override {
         for (const auto& entry : files::openingOrder()) entry.file.close();

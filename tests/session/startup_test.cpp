@@ -1,6 +1,8 @@
 // Start-up of the real program: every message for a broken data directory or drop file, the exit
 // status and the closing lines of each kind of run.
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,13 @@ std::function<void(const fs::path&)> doorSysWith(int line, std::string text) {
 
 void removeFile(const fs::path& dir, const char* name) { fs::remove(dir / name); }
 
+// The user an unprivileged run runs as: nobody for root, else the tests' own user.
+std::string nobodysName() {
+    const uid_t uid = geteuid() == 0 ? 65534 : geteuid();
+    const passwd* entry = getpwuid(uid);
+    return entry ? entry->pw_name : "id " + std::to_string(uid);
+}
+
 const StartCase kCases[] = {
     {"ControlMissing", [](const fs::path& d) { removeFile(d, "CONTROL.DAT"); }, {"/LOCAL"},
      "CONTROL - FILE NOT FOUND\n\r", 1},
@@ -59,7 +68,8 @@ const StartCase kCases[] = {
          for (const auto& f : fs::directory_iterator(d)) chmod(f.path().c_str(), 0666);
          chmod((d / "CONTROL.DAT").c_str(), 0444);
      },
-     {"/LOCAL"}, "CONTROL - FILE OPENED READ-ONLY\n\r", 1, true},
+     {"/LOCAL"}, "CONTROL.DAT cannot be written by user " + nobodysName() +
+     ": check the file's owner and permissions\n\rCONTROL - FILE OPENED READ-ONLY\n\r", 1, true},
     {"ControlWithoutItsRecord",
      [](const fs::path& d) {
          removeFile(d, "CONTROL.DAT");
@@ -67,11 +77,12 @@ const StartCase kCases[] = {
      },
      {"/LOCAL"}, "Control file record not found\n\r", 1},
     {"DoorSysMissing", [](const fs::path&) {}, {}, "MAIN - Error opening DOOR.SYS: FILE NOT FOUND\n\r" + kCallerClosing, 1},
-    {"PortZeroOfALocalLogon", doorSysWith(1, "COM0:"), {}, "MAIN - COM0 is an invalid port\n\r" + kCallerClosing, 1},
     {"PortFive", doorSysWith(1, "COM5:"), {}, "MAIN - COM5 is an invalid port\n\r" + kCallerClosing, 1},
-    {"Speed57600", doorSysWith(5, "57600"), {}, "MAIN - 57600 is an invalid baud rate\n\r" + kCallerClosing, 1},
+    {"SpeedTheDriverHasNot", doorSysWith(5, "14400"), {}, "MAIN - 14400 is an invalid baud rate\n\r" + kCallerClosing, 1},
     {"NineDataBits", doorSysWith(3, "9"), {}, "MAIN - 9 is an invalid data bits setting\n\r" + kCallerClosing, 1},
-    {"ThreeStopBits", doorSysWith(4, "3"), {}, "MAIN - 3 is an invalid stop bits setting\n\r" + kCallerClosing, 1},
+    {"DataBitsBeyondSixteenBits", doorSysWith(3, "65543"), {},
+     "MAIN - 65543 is an invalid data bits setting\n\r" + kCallerClosing, 1},
+    {"NodeNotANumber", doorSysWith(4, "three"), {}, "MAIN - three is an invalid node number\n\r" + kCallerClosing, 1},
     {"TimeNotANumber", doorSysWith(19, "lots"), {}, "MAIN - lots is an invalid time\n\r" + kCallerClosing, 1},
     {"TimeBeyondSixteenBits", doorSysWith(19, "99999"), {}, "MAIN - 99999 is an invalid time\n\r" + kCallerClosing, 1},
     {"ShortDropFile",
@@ -81,8 +92,29 @@ const StartCase kCases[] = {
          writeDoorSys(d, lines);
      },
      {}, "MAIN -  is an invalid time\n\r" + kCallerClosing, 1},
-    {"BothBulletinsInMixedCaseInsideOtherText", [](const fs::path&) {}, {"x/TodayBullx", "/tomorrowBULL"},
-     kBulletinClosing, 0},
+    // A drop file that never ends: refused before a byte is read.
+    {"DropFileIsAnEndlessDevice", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "DOOR.SYS"); }, {},
+     "MAIN - Error opening DOOR.SYS: NOT A REGULAR FILE\n\r" + kCallerClosing, 1},
+    {"DropFileIsAFifoNobodyWrites", [](const fs::path& d) { mkfifo((d / "door.sys").c_str(), 0600); }, {},
+     "MAIN - Error opening door.sys: NOT A REGULAR FILE\n\r" + kCallerClosing, 1},
+    {"DropFileIsADirectory", [](const fs::path& d) { fs::create_directory(d / "DOOR.SYS"); }, {},
+     "MAIN - Error opening DOOR.SYS: NOT A REGULAR FILE\n\r" + kCallerClosing, 1},
+    {"DropFileOfTenMegabytes",
+     [](const fs::path& d) {
+         auto lines = typicalDoorSys();
+         lines[9] = std::string(10'000'000, 'J');
+         writeDoorSys(d, lines);
+     },
+     {}, "MAIN - Error opening DOOR.SYS: FILE TOO LARGE\n\r" + kCallerClosing, 1},
+    {"NamedDropFileMissing", [](const fs::path&) {}, {"node7/door.sys"},
+     "MAIN - Error opening node7/door.sys: FILE NOT FOUND\n\r" + kCallerClosing, 1},
+    {"BothBulletinsInMixedCaseInOneArgument", [](const fs::path&) {}, {"/TodayBull/tomorrowBULL"}, kBulletinClosing, 0},
+    {"BulletinSwitchesWithADash", [](const fs::path&) {}, {"-todaybull", "-TOMORROWBULL"}, kBulletinClosing, 0},
+    // A path that holds a switch's name is a drop file's path, never the switch.
+    {"PathHoldingLocalIsNoLocalSession", [](const fs::path&) {}, {"/usr/local/sbbs/node1/door.sys"},
+     "MAIN - Error opening /usr/local/sbbs/node1/door.sys: FILE NOT FOUND\n\r" + kCallerClosing, 1},
+    {"PathHoldingTodaybullIsNoBulletinRun", [](const fs::path&) {}, {"/bbs/todaybull/door.sys"},
+     "MAIN - Error opening /bbs/todaybull/door.sys: FILE NOT FOUND\n\r" + kCallerClosing, 1},
     {"LocalSessionEndedBySigtermWritesNothing", [](const fs::path&) {}, {"/local"}, "", 0, false, 1500},
 };
 

@@ -1,6 +1,7 @@
 // The real vandara binary as a BBS starts it for a caller: in a data directory, its COM port a pty
 // whose master the test holds (the caller's line), and a second pty as its controlling terminal,
-// on which the local console draws. Both are read into libvterm screens.
+// on which the local console draws; or the caller on standard input and output, or on a socket.
+// Both are read into libvterm screens.
 #pragma once
 
 #include <sys/types.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,11 +19,25 @@
 
 namespace vandara::test {
 
+// How the caller's line reaches the door.
+enum class CallerLine {
+    ComSetting,   // a pty whose slave the setting `comPort` names
+    Stdio,        // a pty as standard input and output and as the controlling terminal, as Linux
+                  // BBSes run native doors (the door then has no console of its own)
+    Socket,       // a TCP connection on 127.0.0.1 whose door end is inherited as `socketFd`
+    ConnectBack,  // the door connects to a listener on 127.0.0.1; "{port}" in an argument is its port
+};
+
 struct DoorOptions {
     std::vector<std::string> arguments;
-    std::vector<std::pair<std::string, std::string>> environment;  // added to the test's own
+    std::vector<std::pair<std::string, std::string>> environment;  // over the test's own
+    std::vector<std::string> unset;        // variables of the test's environment the door does not get
     std::string comPort = "VANDARA_COM2";  // the setting that the drop file's port reads
     bool callerAutowrap = true;            // the caller's terminal wraps at column 80
+    CallerLine callerLine = CallerLine::ComSetting;
+    int socketFd = 5;                      // with CallerLine::Socket
+    bool telnetCaller = false;             // the caller's screen takes the telnet commands out
+    std::string program;                   // what runs instead of vandara, say a BBS's script
 };
 
 class DoorProcess {
@@ -33,7 +49,7 @@ public:
     DoorProcess(const DoorProcess&) = delete;
     DoorProcess& operator=(const DoorProcess&) = delete;
 
-    PtyTerminal& caller() { return caller_; }    // 80 x 24, the caller's PC-font terminal
+    PtyTerminal& caller() { return *caller_; }   // 80 x 24, the caller's PC-font terminal
     PtyTerminal& console() { return console_; }  // 80 x 25, the sysop's terminal
 
     // Reads both terminals and the door's output until the condition holds; false after the
@@ -59,7 +75,7 @@ private:
     bool pump(int maxMs);
     void reap(int options);
 
-    PtyTerminal caller_;
+    std::unique_ptr<PtyTerminal> caller_;
     PtyTerminal console_;
     pid_t pid_ = -1;
     std::optional<int> status_;

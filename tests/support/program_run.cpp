@@ -91,8 +91,22 @@ std::string fileContents(const std::filesystem::path& path) {
 }
 
 void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines) {
-    std::ofstream file(dir / "DOOR.SYS", std::ios::binary);
-    for (const std::string& line : lines) file << line << "\r\n";
+    writeDropFile(dir / "DOOR.SYS", lines);
+}
+
+void writeDropFile(const std::filesystem::path& file, const std::vector<std::string>& lines, std::string_view lineEnd,
+                   bool finalEnd) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out << lines[i];
+        if (finalEnd || i + 1 < lines.size()) out << lineEnd;
+    }
+}
+
+std::vector<std::string> typicalDoor32Sys(int commType, int handle) {
+    return {std::to_string(commType), std::to_string(handle), "38400", "Test BBS 1.0", "12", "JOHN SMITH",
+            "JOHNNY", "100", "30", "1", "1"};
 }
 
 std::vector<std::string> typicalDoorSys() {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,14 @@ std::string fileContents(const std::filesystem::path& path);
 
 // The lines of a DOOR.SYS, written with CR LF line ends.
 void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines);
+
+// A drop file as a BBS writes it: its lines, each ended by `lineEnd`, the last one too unless not
+// `finalEnd`. Makes the directories on the way.
+void writeDropFile(const std::filesystem::path& file, const std::vector<std::string>& lines,
+                   std::string_view lineEnd = "\r\n", bool finalEnd = true);
+
+// A DOOR32.SYS for a caller named JOHN SMITH on the comm type and handle given, node 1, 30 minutes.
+std::vector<std::string> typicalDoor32Sys(int commType, int handle);
 
 // A drop file as a BBS writes it for a caller on COM2 at 38400, 8 data bits, 1 stop bit, 30 minutes.
 std::vector<std::string> typicalDoorSys();

@@ -31,7 +31,45 @@ PtyTerminal::PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap) : gly
     }
 }
 
+PtyTerminal::PtyTerminal(int fd, int rows, bool telnet)
+    : glyphs_(Glyphs::Cp437), telnet_(telnet), screen_(rows, true), master_(fd) {
+    if (master_ < 0) return;
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
 PtyTerminal::~PtyTerminal() { hangUp(); }
+
+void PtyTerminal::feedScreen(std::string_view bytes) {
+    if (glyphs_ == Glyphs::Utf8) {
+        screen_.feedUtf8(bytes);
+        return;
+    }
+    if (!telnet_) {
+        screen_.feed(bytes);
+        return;
+    }
+    std::string data;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (telnetState_) {
+            case 0:
+                if (b == 255)
+                    telnetState_ = 1;
+                else
+                    data += c;
+                break;
+            case 1:
+                if (b == 255) data += c;  // a doubled 255 is one data byte
+                telnetState_ = b == 255 ? 0 : b == 250 ? 3 : b >= 251 ? 2 : 0;
+                break;
+            case 2: telnetState_ = 0; break;
+            case 3: if (b == 255) telnetState_ = 4; break;
+            case 4: telnetState_ = b == 240 ? 0 : 3; break;
+        }
+    }
+    screen_.feed(data);
+}
 
 void PtyTerminal::send(std::string_view bytes) const {
     // A door that takes nothing for this long is stuck; the test finds out from what it sees.
@@ -56,10 +94,7 @@ bool PtyTerminal::readAvailable() {
         if (n <= 0) return any;
         const std::string_view bytes(buffer, static_cast<size_t>(n));
         received_.append(bytes);
-        if (glyphs_ == Glyphs::Cp437)
-            screen_.feed(bytes);
-        else
-            screen_.feedUtf8(bytes);
+        feedScreen(bytes);
         any = true;
     }
 }

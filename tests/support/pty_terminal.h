@@ -1,5 +1,5 @@
-// The test's end of a pseudo-terminal that the door draws on or talks over: the master, every byte
-// that came from it, and the screen libvterm makes of those bytes.
+// The test's end of a pseudo-terminal (or a socket) that the door draws on or talks over: the
+// master, every byte that came from it, and the screen libvterm makes of those bytes.
 #pragma once
 
 #include <string>
@@ -22,6 +22,9 @@ public:
     // open here as well, so reading the master never fails for want of a slave. Without
     // `autowrap` the screen keeps a character written in column 80 there, as some terminals do.
     PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap = true);
+    // The test's end of another kind of line, such as a socket, taken over (-1: no line). Over a
+    // telnet connection the screen gets the data without the telnet commands, 255 undoubled.
+    PtyTerminal(int fd, int rows, bool telnet);
     ~PtyTerminal();
     PtyTerminal(const PtyTerminal&) = delete;
     PtyTerminal& operator=(const PtyTerminal&) = delete;
@@ -47,7 +50,11 @@ public:
     void hangUp();
 
 private:
+    void feedScreen(std::string_view bytes);
+
     Glyphs glyphs_;
+    bool telnet_ = false;
+    int telnetState_ = 0;  // 0 data, 1 after IAC, 2 option byte next, 3 sub-negotiation, 4 IAC in it
     VtermTerminal screen_;
     int master_ = -1;
     int slave_ = -1;

@@ -1,0 +1,57 @@
+// The reason is kept until DONE writes it, so the line is written once, at the very end.
+#include "session/session_log.h"
+
+#include <csignal>
+#include <string>
+
+#include "platform/event_log.h"
+#include "platform/signals.h"
+#include "session/globals.h"
+
+namespace vandara {
+
+namespace {
+std::string reason;
+bool fatal = false;
+
+std::string signalName(int signal) {
+    switch (signal) {
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        case SIGINT: return "SIGINT";
+        default: return std::to_string(signal);
+    }
+}
+
+std::string ordinaryEnd() {
+    if (gibBulletinRun) return "bulletin run done";
+    if (gibLocal) return "local session over";
+    return "caller left";
+}
+}  // namespace
+
+void noteSessionEnd(std::string_view why) {
+    if (reason.empty()) reason = why;
+}
+
+void noteFatalError(std::string_view message) {
+    platform::logEvent("fatal error: " + std::string(message));
+    fatal = true;
+    reason = "fatal error";
+}
+
+void logSessionEnd() {
+    std::string why = reason;
+    // A signal tells more than the carrier loss or the unwinding it caused.
+    if (!fatal && platform::terminationRequested()) why = "signal " + signalName(platform::terminationSignal());
+    if (why.empty()) why = ordinaryEnd();
+    platform::logEvent("session end: " + why);
+    resetSessionEnd();
+}
+
+void resetSessionEnd() {
+    reason.clear();
+    fatal = false;
+}
+
+}  // namespace vandara

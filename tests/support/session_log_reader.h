@@ -1,0 +1,26 @@
+// The session log as tests read it: each line's node, process and text.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vandara::test {
+
+struct LogLine {
+    int node = -1;  // -1: the line is not one the log writes
+    pid_t pid = 0;
+    std::string text;  // after "node N pid P: ", or the whole line when it is not one
+};
+
+std::vector<LogLine> readSessionLog(const std::filesystem::path& file);
+
+// The texts of one node's lines (of one process, when given), in order; lines that are not the
+// log's come as "malformed: " and the line, so a test comparing texts sees them.
+std::vector<std::string> loggedTexts(const std::filesystem::path& file, int node,
+                                     std::optional<pid_t> pid = std::nullopt);
+
+}  // namespace vandara::test
