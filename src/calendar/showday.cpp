@@ -5,6 +5,7 @@
 
 #include "calendar/day_page.h"
 #include "calendar/getmemo.h"
+#include "calendar/item_transaction.h"
 #include "calendar/pop_up.h"
 #include "calendar/recvitem.h"
 #include "calendar/updcal.h"
@@ -54,6 +55,7 @@ private:
     void add();
     void change();
     bool remove();  // true when the item was removed
+    bool removeHeldItem() const;
     void notYours() const;
     bool addToEmptyDate();
 
@@ -147,20 +149,40 @@ bool DayList::remove() {
         notYours();
         return false;
     }
-    calendar::PopUp box(12, 16, 3, 50, {"Are you sure you want to remove this item? y/n"});
-    if (!box.askYesNo()) return false;
+    {
+        calendar::PopUp box(12, 16, 3, 50, {"Are you sure you want to remove this item? y/n"});
+        if (!box.askYesNo()) return false;
+    }
     // Read once more under a hold, so that a change another node is saving lands first and the
-    // counts lose the version that is removed. The item goes before its text and its count, so
-    // a delete that fails takes nothing with it.
+    // counts lose the version that is removed.
     const rt::RecordPointer pointer = page_.entry(row_).pointer;
     files::ITEMS.hold();
     files::ITEMS.get(pointer);
     if (rt::errorCode() == rt::err::kRecordNotFound) return true;  // another node removed it
-    if (rt::errorCode() == 0) files::ITEMS.remove();
     if (rt::errorCode() != 0) FATALERROR("SHOWDAY - " + rt::errorText());
-    GETMEMO(ITM.ilID, "D");
-    UPDCALFILE("D");
-    return true;
+    if (removeHeldItem()) return true;
+    // The hold outlived the hold time (the node stalled) and another station took the item over.
+    page_.reload();
+    calendar::PopUp box(11, 23, 4, 36, {"CHANGED BY ANOTHER STATION", "Not removed. Press any key."});
+    box.waitForKey();
+    return false;
+}
+
+// The held item in ITM, its text and its count go in one transaction. False when the hold was
+// broken meanwhile: then nothing is removed.
+bool DayList::removeHeldItem() const {
+    ItemTransaction transaction(ItemTransaction::Kind::Removal);
+    if (transaction.ok()) files::ITEMS.remove();
+    if (transaction.ok() && transaction.check(files::ITEMS)) {
+        GETMEMO(ITM.ilID, "D");
+        if (rt::errorCode() == rt::err::kRecordNotFound) rt::clearError();  // it had none
+    }
+    if (transaction.ok() && transaction.check(files::MEMO)) adjustCount(ITM.ilEventDate, ITM.ilEventTime, -1);
+    if (transaction.ok() && transaction.check(files::CAL) && transaction.commit()) return true;
+    transaction.cancel();
+    if (!transaction.itemStored()) files::ITEMS.release();
+    if (transaction.failureCode() == rt::err::kRecordHeld && !transaction.itemStored()) return false;
+    FATALERROR("SHOWDAY - " + transaction.failureText());
 }
 
 // An empty date goes straight to a new item for it; false when it is still empty afterwards.

@@ -2,10 +2,14 @@
 // station's change, and leaving without a save.
 #include "calendar/updcal.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "calendar/getmemo.h"
+#include "calendar/item_transaction.h"
 #include "calendar/updcf.h"
 #include "data/files.h"
 #include "data/nextid.h"
@@ -15,6 +19,7 @@
 #include "runtime/direct_output.h"
 #include "runtime/errors.h"
 #include "runtime/form.h"
+#include "runtime/keyboard.h"
 #include "runtime/memory_table.h"
 #include "runtime/strings.h"
 #include "session/exits.h"
@@ -29,7 +34,7 @@ enum Choice { kSave = 1, kLose = 2, kStay = 3 };
 
 constexpr std::string_view kChangedElsewhere = "CHANGED BY ANOTHER STATION";
 
-// Entry 1 of the copies: the item as the form opened it (and as it is counted out of CAL.DAT).
+// Entry 1 of the copies: the item as the form opened it (and as CAL.DAT counts it).
 constexpr int kOpened = 1;
 constexpr int kEdited = 2;
 
@@ -43,9 +48,16 @@ private:
     void openItem();
     void setMessage(std::string_view text);
     int exitMenu();
+    enum class Outcome { Saved, Refused, Locked };
+    enum class Stored { Unchanged, Changed, Removed, Locked };
     bool save();
-    bool unchangedElsewhere();
-    void writeText();
+    Outcome trySave(std::string& lockedFile);
+    Stored checkStored();
+    void takeUpStored(const ItemRecord& stored);
+    void takeUpStoredAfterBrokenHold();
+    void moveCount();
+    Outcome refused(const ItemTransaction& transaction, std::string& lockedFile);
+    bool waitForLockedFile(const std::string& file);
     void leave();
     ItemRecord copy(int entry) const;
 
@@ -89,10 +101,8 @@ void ItemForm::openItem() {
     }
     GETMEMO(ITM.ilID, "U");
     copies_.add(ITM);
-    if (mode_ == Mode::Change) {
-        pointer_ = files::ITEMS.pointer();
-        UPDCALFILE("D");  // the counts never include an item that is open for editing
-    }
+    // The item stays counted while it is open: whatever ends the session, the counts stay true.
+    if (mode_ == Mode::Change) pointer_ = files::ITEMS.pointer();
     setMessage(mode_ == Mode::Add ? "Record will be Added" : "Record will be Changed");
     form_.show();
 }
@@ -142,44 +152,55 @@ bool ItemForm::run() {
     return false;
 }
 
-// The stored item read again under a hold and compared with the one the form opened. True when
-// the save may go on (with the edited values in ITM); when another station changed the item, the
-// form takes up the stored version and the hold is given up.
-bool ItemForm::unchangedElsewhere() {
+// While the save runs, a file another process keeps locked is given back to the form soon, so
+// the form can say why it waits (the runtime would otherwise wait for seconds in silence).
+class ShortLockWait {
+public:
+    ShortLockWait() : before_(rt::lockWait()) { rt::setLockWait(std::min(before_, std::chrono::milliseconds(500))); }
+    ~ShortLockWait() { rt::setLockWait(before_); }
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
+
+private:
+    std::chrono::milliseconds before_;
+};
+
+// The stored item read again under a hold and compared with the one the form opened. With
+// Unchanged the edited values are back in ITM and the item is held; with Changed the form has
+// taken up the stored version and the hold is given up.
+ItemForm::Stored ItemForm::checkStored() {
     copies_.add(ITM);
     const ItemRecord opened = copy(kOpened);
     ITM = opened;
     files::ITEMS.hold();
     files::ITEMS.get(pointer_);
-    if (rt::errorCode() == rt::err::kRecordNotFound) {
-        // Removed by another node, whose removal counted it out as this form did on opening:
-        // it is added back as a new record, and this form's count-out is undone.
-        UPDCALFILE("A");
-        mode_ = Mode::Add;
-        pointer_ = 0;
-    } else if (rt::errorCode() != 0) {
-        FATALERROR("UPDCAL - " + rt::errorText());
-    } else if (std::memcmp(&ITM, &opened, sizeof opened) != 0) {
+    const int code = rt::errorCode();
+    if (code == 0 && std::memcmp(&ITM, &opened, sizeof opened) != 0) {
         const ItemRecord stored = ITM;
-        setMessage(kChangedElsewhere);
-        form_.select(dateField_);
-        rt::beep();
         files::ITEMS.release();
-        // The form now holds the stored version, so that is the one counted out.
-        ITM = opened;
-        UPDCALFILE("A");
-        ITM = stored;
-        UPDCALFILE("D");
-        copies_.rewrite(kOpened, stored);
         copies_.remove(kEdited);
-        form_.show(dateField_);
-        form_.show(timeField_);
-        form_.show(descField_);
-        return false;
+        takeUpStored(stored);
+        return Stored::Changed;
     }
+    if (code != 0 && code != rt::err::kRecordNotFound && code != rt::err::kFileLocked)
+        FATALERROR("UPDCAL - " + rt::errorText());
     ITM = copy(kEdited);
     copies_.remove(kEdited);
-    return true;
+    if (code == rt::err::kFileLocked) return Stored::Locked;
+    return code == rt::err::kRecordNotFound ? Stored::Removed : Stored::Unchanged;
+}
+
+// Another station's version becomes the one the form edits: its date, time and description are
+// shown; the text keeps the user's edits.
+void ItemForm::takeUpStored(const ItemRecord& stored) {
+    setMessage(kChangedElsewhere);
+    form_.select(dateField_);
+    rt::beep();
+    copies_.rewrite(kOpened, stored);
+    ITM = stored;
+    form_.show(dateField_);
+    form_.show(timeField_);
+    form_.show(descField_);
 }
 
 bool ItemForm::save() {
@@ -189,42 +210,123 @@ bool ItemForm::save() {
         form_.select(dateField_);
         return false;
     }
-    if (mode_ == Mode::Change && !unchangedElsewhere()) return false;
-    // Every purge deletes an item whose Remove After date is 0.
-    if (ITM.ilRemoveAfter == 0) ITM.ilRemoveAfter = ITM.ilEventDate;
-    if (mode_ == Mode::Add)
-        files::ITEMS.add();
-    else
-        files::ITEMS.rewrite();
-    if (rt::errorCode() == rt::err::kDuplicateKey) {
-        setMessage(rt::errorText());
-        form_.select(dateField_);
-        if (mode_ == Mode::Change) files::ITEMS.release();
+    for (;;) {
+        std::string lockedFile;
+        const Outcome outcome = trySave(lockedFile);
+        if (outcome != Outcome::Locked) return outcome == Outcome::Saved;
+        if (!waitForLockedFile(lockedFile)) return false;
+    }
+}
+
+// The item, its text and the move of its count in one transaction: all of it is stored or none.
+ItemForm::Outcome ItemForm::trySave(std::string& lockedFile) {
+    ShortLockWait shortWait;
+    if (mode_ == Mode::Change) {
+        switch (checkStored()) {
+            case Stored::Unchanged: break;
+            case Stored::Changed: return Outcome::Refused;
+            case Stored::Locked: lockedFile = files::ITEMS.fileName(); return Outcome::Locked;
+            case Stored::Removed:
+                // Removed (or purged) by another node, whose removal counted it out: it is added
+                // back as a new record with its identifier, and counted in once.
+                mode_ = Mode::Add;
+                pointer_ = 0;
+                break;
+        }
+    }
+    // A purge deletes every item whose Remove After date has come: an event moved later must not
+    // go before it has taken place.
+    if (ITM.ilRemoveAfter < ITM.ilEventDate) ITM.ilRemoveAfter = ITM.ilEventDate;
+
+    ItemTransaction transaction(ItemTransaction::Kind::Save);
+    if (transaction.ok()) {
+        if (mode_ == Mode::Add)
+            files::ITEMS.add();
+        else
+            files::ITEMS.rewrite();
+    }
+    if (transaction.ok() && transaction.check(files::ITEMS)) {
+        MMO.ilID = ITM.ilID;
+        files::MEMO.rewrite();
+        // made again if a node that removed the item took its text away meanwhile
+        if (rt::errorCode() == rt::err::kRecordNotFound) files::MEMO.add();
+    }
+    if (transaction.ok() && transaction.check(files::MEMO)) moveCount();
+    if (transaction.ok() && transaction.check(files::CAL) && transaction.commit()) {
+        gisAction = 0;
+        copies_.free();
+        return Outcome::Saved;
+    }
+    // Stored with its text but not counted: nothing typed is lost, the counts need verify.
+    if (transaction.itemStored()) FATALERROR("UPDCAL - " + transaction.failureText());
+    transaction.cancel();
+    if (mode_ == Mode::Change) files::ITEMS.release();
+    return refused(transaction, lockedFile);
+}
+
+// The item counted out of the date and class it had when the form opened (nothing for one that
+// is added) and into its new ones.
+void ItemForm::moveCount() {
+    const ItemRecord opened = copy(kOpened);
+    const bool counted = mode_ == Mode::Change;
+    if (counted && opened.ilEventDate == ITM.ilEventDate &&
+        isEveningItem(opened.ilEventTime) == isEveningItem(ITM.ilEventTime)) {
+        rt::clearError();
+        return;
+    }
+    if (counted && !adjustCount(opened.ilEventDate, opened.ilEventTime, -1)) return;
+    adjustCount(ITM.ilEventDate, ITM.ilEventTime, 1);
+}
+
+// A save that wrote nothing. What the form can tell stays on its message line with what was typed.
+ItemForm::Outcome ItemForm::refused(const ItemTransaction& transaction, std::string& lockedFile) {
+    switch (transaction.failureCode()) {
+        case rt::err::kFileLocked: lockedFile = transaction.failedFile(); return Outcome::Locked;
+        case rt::err::kRecordHeld: takeUpStoredAfterBrokenHold(); return Outcome::Refused;
+        case rt::err::kDuplicateKey:
+        case rt::err::kDiskFull:
+            setMessage(transaction.failureText());
+            form_.select(dateField_);
+            return Outcome::Refused;
+        default: FATALERROR("UPDCAL - " + transaction.failureText());
+    }
+}
+
+// The hold lasted longer than the hold time (the node stalled) and another station took it over:
+// it may have saved its own version, which is not overwritten.
+void ItemForm::takeUpStoredAfterBrokenHold() {
+    const ItemRecord edited = ITM;
+    files::ITEMS.get(pointer_);
+    if (rt::errorCode() == 0) {
+        takeUpStored(ITM);
+        return;
+    }
+    if (rt::errorCode() != rt::err::kRecordNotFound) FATALERROR("UPDCAL - " + rt::errorText());
+    ITM = edited;  // removed meanwhile: the next save adds it back
+    setMessage(kChangedElsewhere);
+    form_.select(dateField_);
+    rt::beep();
+}
+
+// Another process keeps a file locked: the save tries again every little while and the form
+// says why it waits, until the file is free or the user gives up with Esc (what was typed stays
+// on the form).
+bool ItemForm::waitForLockedFile(const std::string& file) {
+    setMessage(file + " IN USE - RETRYING");
+    form_.show(messageField_);
+    rt::idleFor(250);
+    while (rt::keyWaiting()) {
+        if (rt::waitKey() != rt::key::Esc) continue;
+        setMessage(file + " IN USE - NOT SAVED");
         return false;
     }
-    if (rt::errorCode() != 0) FATALERROR("UPDCAL - " + rt::errorText());
-    writeText();
-    UPDCALFILE("A");
-    gisAction = 0;
-    copies_.free();
     return true;
 }
 
-// The text record loaded on opening, rewritten as edited; made again if a node that removed
-// the item took it away meanwhile.
-void ItemForm::writeText() {
-    MMO.ilID = ITM.ilID;
-    files::MEMO.rewrite();
-    if (rt::errorCode() == rt::err::kRecordNotFound) files::MEMO.add();
-    if (rt::errorCode() != 0) FATALERROR("UPDCAL - " + rt::errorText());
-}
-
-// Leaving without a save: a change counts the item back in as it was opened.
+// Leaving without a save: the item buffer holds the item as the form opened it. Nothing was
+// written, so every count is as it was.
 void ItemForm::leave() {
-    if (mode_ == Mode::Change) {
-        ITM = copy(kOpened);
-        UPDCALFILE("A");
-    }
+    if (mode_ == Mode::Change) ITM = copy(kOpened);
     copies_.free();
 }
 

@@ -2,9 +2,11 @@
 // item in the ITM buffer, which the caller has just read (so it is the current record of
 // ITEMS.DAT). It returns with gisAction 0 after a save and with gisAction unchanged otherwise.
 //
-// While the form is open its item is counted out of CAL.DAT. Before a change is written the
-// stored record is read again under a hold and compared with the one the form opened: a version
-// written by another station in the meantime is not overwritten.
+// While the form is open its item stays counted in CAL.DAT; the save writes the item, its text and
+// the move of its count in one transaction, and nothing else writes, so no way out of the form
+// leaves a count wrong. Before a change is written the stored record is read again under a hold
+// and compared with the one the form opened: a version written by another station in the
+// meantime is not overwritten, nor is one written after the hold was broken.
 #pragma once
 
 #include "runtime/fixed_string.h"

@@ -1,6 +1,7 @@
 // NEXTID: read, advance and write back CTL.ilNextItemID under a hold on record 1.
 #include "data/nextid.h"
 
+#include <limits>
 #include <string>
 
 #include "data/files.h"
@@ -10,25 +11,36 @@
 
 namespace vandara {
 
+namespace {
+[[noreturn]] void stopHolding(const std::string& message) {
+    files::CONTROL.release();
+    FATALERROR(message);
+}
+}  // namespace
+
 int32_t NEXTID() { FATALERROR("NEXTID - missing parameter"); }
 
 int32_t NEXTID(std::string_view kind) {
     // Checked before the hold is taken, so a bad call does not keep other nodes waiting.
     if (kind != "I" && kind != "i") FATALERROR("NEXTID - invalid parameter");
 
-    files::CONTROL.hold();
-    files::CONTROL.get(1);
-    // Without the record there is no counter to advance: going on would hand out a wrong number.
-    if (rt::errorCode() != rt::err::kNone) FATALERROR("NEXTID - " + rt::errorText());
-    CTL.ilNextItemID += 1;
-    files::CONTROL.rewrite();
-    if (rt::errorCode() != rt::err::kNone) {
-        const std::string message = "NEXTID - " + rt::errorText();
+    for (;;) {
+        files::CONTROL.hold();
+        files::CONTROL.get(1);
+        // Without the record there is no counter to advance: going on would hand out a wrong number.
+        if (rt::errorCode() != rt::err::kNone) FATALERROR("NEXTID - " + rt::errorText());
+        // One more would wrap to a negative identifier, which sorts before every item there is.
+        if (CTL.ilNextItemID == std::numeric_limits<int32_t>::max())
+            stopHolding("NEXTID - NO ITEM IDENTIFIERS LEFT");
+        CTL.ilNextItemID += 1;
+        files::CONTROL.rewrite();
+        // This node stalled past the hold time and another took the counter over: it may have
+        // handed out this very number, so the counter is read again under a new hold.
+        if (rt::errorCode() == rt::err::kRecordHeld) continue;
+        if (rt::errorCode() != rt::err::kNone) stopHolding("NEXTID - " + rt::errorText());
         files::CONTROL.release();
-        FATALERROR(message);
+        return CTL.ilNextItemID;
     }
-    files::CONTROL.release();
-    return CTL.ilNextItemID;
 }
 
 }  // namespace vandara

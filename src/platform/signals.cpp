@@ -43,6 +43,8 @@ void installSignalHandlers() {
     install(SIGHUP, onTermination, 0);
     install(SIGINT, onInterrupt, 0);
     install(SIGPIPE, SIG_IGN, 0);
+    // Past a file-size limit a write then fails (EFBIG) and is reported like a full disk.
+    install(SIGXFSZ, SIG_IGN, 0);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) install(sig, onFatal, SA_RESETHAND);
 }
 

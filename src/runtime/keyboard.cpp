@@ -1,6 +1,7 @@
 // The wait loop: key, idle procedure, console, signals; it sleeps only when nothing happened.
 #include "runtime/keyboard.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
@@ -99,6 +100,23 @@ void waitForEvent(int maxMs) {
     }
     platform::presentScreen();
     platform::waitForWake(maxMs);
+}
+
+void idleFor(int ms) {
+    if (idle.inside) throw std::logic_error("the idle procedure may not pause");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        actOnSignals();
+        const bool busy = runIdleIfDue();
+        if (waitHook) {
+            if (!waitHook()) throw ScriptEnded{};
+            return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        platform::presentScreen();
+        if (!busy) platform::waitForWake(static_cast<int>(std::min<int64_t>(left.count(), kIdleSleepMs)));
+    }
 }
 
 bool keyWaiting() { return !platform::keyboardQueue().empty(); }

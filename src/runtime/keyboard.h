@@ -19,6 +19,11 @@ int waitKey();
 // (milliseconds) has passed. With a wait hook installed it calls the hook instead of sleeping.
 void waitForEvent(int maxMs);
 
+// A pause of about `ms` milliseconds that takes no key: the idle procedure runs (a caller sees
+// the screen and their hang-up is noticed), the console draws and signals are acted on. With a
+// wait hook installed it calls the hook once instead.
+void idleFor(int ms);
+
 // True when a keystroke waits in the keyboard queue.
 bool keyWaiting();
 

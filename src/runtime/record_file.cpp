@@ -20,6 +20,8 @@ namespace vandara::rt {
 
 namespace {
 std::atomic<int64_t> holdTimeMs{60'000};
+std::atomic<int64_t> lockWaitMs{10'000};
+StepHook stepHook;
 std::atomic<int> stationNode{0};
 
 int64_t wallClockMs() {
@@ -32,6 +34,11 @@ Status Status::of(int code) { return {code, standardErrorText(code)}; }
 
 void setHoldTime(std::chrono::milliseconds time) { holdTimeMs = time.count(); }
 std::chrono::milliseconds holdTime() { return std::chrono::milliseconds(holdTimeMs.load()); }
+
+void setLockWait(std::chrono::milliseconds wait) { lockWaitMs = wait.count(); }
+std::chrono::milliseconds lockWait() { return std::chrono::milliseconds(lockWaitMs.load()); }
+
+void setStepHook(StepHook hook) { stepHook = std::move(hook); }
 
 std::string stationName() {
     // Never destroyed: files still open at exit ask for it from their destructors.
@@ -65,8 +72,16 @@ bool RecordFile::isOpen() const { return engine_->isOpen(); }
 bool RecordFile::report(const Status& status) {
     // A file that stayed locked because the program was asked to end: it ends now.
     if (status.code == err::kFileLocked && platform::terminationRequested()) endProgram();
-    setError(status.code, status.text);
+    // Which disk is full matters: the files may not all live on one.
+    if (status.code == err::kDiskFull)
+        setError(status.code, fileName_ + " - " + status.text);
+    else
+        setError(status.code, status.text);
     return status.ok();
+}
+
+void RecordFile::atStep(std::string_view name) const {
+    if (stepHook) stepHook(*this, name);
 }
 
 bool RecordFile::checkOpen() { return isOpen() || report(Status::of(err::kFileNotOpen)); }
@@ -91,6 +106,7 @@ void RecordFile::open() {
     position_ = {};
     current_ = 0;
     holdArmed_ = false;
+    batchDepth_ = 0;
     report(engine_->open(fileName_));
 }
 
@@ -98,6 +114,7 @@ void RecordFile::close() {
     engine_->close(stationName());
     position_ = {};
     holdArmed_ = false;
+    batchDepth_ = 0;
     clearError();
 }
 
@@ -117,6 +134,7 @@ Status RecordFile::readHeldOrNot(const std::function<Status(const Asker*)>& read
     for (;;) {
         const Asker who = asker();
         Status status = read(&who);
+        if (status.ok()) atStep("held");
         if (status.code != err::kRecordHeld) return status;
         if (holdWaitSeconds_ != kKeepTrying && std::chrono::steady_clock::now() >= deadline) return status;
         // A wait can last the whole hold time: a request to end the program must not.
@@ -234,6 +252,7 @@ bool RecordFile::hasNeighbour(Direction direction) {
 
 void RecordFile::add() {
     if (!checkOpen()) return;
+    atStep("add");
     int64_t pointer = 0;
     if (report(engine_->insert(buffer(), pointer))) current_ = pointer;
 }
@@ -244,6 +263,7 @@ void RecordFile::rewrite() {
         report(Status::of(err::kRecordNotFound));
         return;
     }
+    atStep("rewrite");
     report(engine_->update(current_, buffer(), asker()));
 }
 
@@ -253,11 +273,13 @@ void RecordFile::remove() {
         report(Status::of(err::kRecordNotFound));
         return;
     }
+    atStep("remove");
     report(engine_->erase(current_, asker()));
 }
 
 void RecordFile::empty() {
     if (!checkOpen()) return;
+    atStep("empty");
     if (report(engine_->eraseAll(asker()))) {
         position_ = {};
         current_ = 0;
@@ -279,11 +301,31 @@ void RecordFile::release() {
 }
 
 void RecordFile::beginBatch() {
-    if (checkOpen()) report(engine_->beginBatch());
+    if (!checkOpen()) return;
+    if (batchDepth_ > 0) {
+        ++batchDepth_;
+        clearError();
+        return;
+    }
+    if (report(engine_->beginBatch())) batchDepth_ = 1;
 }
 
 void RecordFile::endBatch() {
-    if (checkOpen()) report(engine_->endBatch());
+    if (!checkOpen()) return;
+    if (batchDepth_ != 1) {
+        batchDepth_ = std::max(batchDepth_ - 1, 0);
+        clearError();
+        return;
+    }
+    batchDepth_ = 0;
+    atStep("commit");
+    report(engine_->endBatch());
+}
+
+void RecordFile::cancelBatch() {
+    if (!checkOpen()) return;
+    batchDepth_ = 0;
+    report(engine_->cancelBatch());
 }
 
 }  // namespace vandara::rt

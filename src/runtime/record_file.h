@@ -10,7 +10,11 @@
 // process id). While another station's hold is in force the read keeps trying; a hold older than
 // the hold time is broken by the station that asks. A station has at most one hold per file;
 // rewrite, remove, release and close give it up. Plain reads ignore holds; rewrite, remove and
-// empty of a record another station holds are refused with 43 "RECORD IS ALREADY HELD".
+// empty of a record another station holds are refused with 43 "RECORD IS ALREADY HELD". A hold
+// is a lease: once another station has broken it, the holder's rewrite or remove of the record
+// writes nothing and gives 43 as well (record_file_engine.h).
+//
+// A full disk is 92 with the file named in its text: "ITEMS.DAT - DISK FULL".
 //
 // Walks read ahead (read_ahead.h): next, previous, skip, eof and bof may be answered from records
 // read a moment before (readAheadTime) by the same walk. Anything this station writes, holds or
@@ -82,11 +86,15 @@ public:
     void release();
 
     // A batch of writes: from beginBatch to endBatch they reach the disk together instead of one
-    // by one. Meanwhile other stations' writes to the file wait, so batches are kept short, and
-    // holds taken in one are seen by others only at its end. endBatch leaves the error of the
-    // commit; nothing of the batch is kept then. Closing the file ends the batch too.
+    // by one, as one transaction. Meanwhile other stations' writes to the file wait, so batches
+    // are kept short, and holds taken in one are seen by others only at its end. endBatch leaves
+    // the error of the commit; nothing of the batch is kept then. cancelBatch keeps nothing of it.
+    // Batches nest: only the outermost endBatch commits, and cancelBatch ends every level.
+    // Closing the file ends the batch too, keeping its writes.
     void beginBatch();
     void endBatch();
+    void cancelBatch();
+    bool inBatch() const { return batchDepth_ > 0; }
 
     RecordPointer pointer() const { return current_; }  // the record last read or added
 
@@ -102,6 +110,7 @@ private:
     bool checkOpen();
     void place(const KeyDefinition* key, Bound forward, Bound backward);
     bool report(const Status& status);  // sets the error; true on success
+    void atStep(std::string_view name) const;
     Asker asker();
     Status readHeldOrNot(const std::function<Status(const Asker*)>& read);
     void step(Direction direction, bool intoBuffer);
@@ -117,12 +126,21 @@ private:
     RecordPointer current_ = 0;
     bool holdArmed_ = false;
     int holdWaitSeconds_ = kKeepTrying;
+    int batchDepth_ = 0;
     std::string station_;  // what the last Asker points into
 };
 
 // The hold time of every record file (the program sets 60 seconds at start).
 void setHoldTime(std::chrono::milliseconds holdTime);
 std::chrono::milliseconds holdTime();
+
+// How long a write waits for another writer's lock on a file (10 seconds unless set).
+void setLockWait(std::chrono::milliseconds wait);
+
+// Tests that stop or kill a process at a chosen step: called before every add, rewrite, remove
+// and empty, before every commit of a batch ("commit"), and after a read took a hold ("held").
+using StepHook = std::function<void(const RecordFile& file, std::string_view step)>;
+void setStepHook(StepHook hook);
 
 // This station's name: host name, the BBS node once known, and process id ("bbs:node3:4711").
 std::string stationName();

@@ -2,6 +2,7 @@
 // give the procedures their file services. One engine object serves one data file.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -47,6 +48,10 @@ struct Asker {
     int64_t holdTimeMs;
 };
 
+// How long an operation waits for another writer's lock on the file before it gives up with 32
+// "FILE LOCKED BY ANOTHER STATION" (record_file.h sets it).
+std::chrono::milliseconds lockWait();
+
 class RecordFileEngine {
 public:
     virtual ~RecordFileEngine() = default;
@@ -80,17 +85,34 @@ public:
     virtual void forgetReadAhead() {}
 
     virtual Status insert(std::span<const unsigned char> record, int64_t& pointer) = 0;
-    // Rewrite and delete give up the asker's hold on the record; 43 when another station holds it.
+    // Rewrite and delete give up the record's hold. A hold is a lease:
+    // - when the asker took a hold on the record (and has not given it up), the write succeeds
+    //   only while that hold is still the asker's own, checked in the same transaction as the
+    //   write; when another station broke it meanwhile (took it over, and perhaps released it)
+    //   nothing is written and the result is 43;
+    // - a write by a station that did not hold the record is refused with 43 only while another
+    //   station's hold is in force.
+    // A hold left past the hold time but taken over by nobody is still the holder's own.
     virtual Status update(int64_t pointer, std::span<const unsigned char> record, const Asker& asker) = 0;
     virtual Status erase(int64_t pointer, const Asker& asker) = 0;
     // Deletes every record; 43 when another station holds one.
     virtual Status eraseAll(const Asker& asker) = 0;
     virtual Status release(std::string_view station) = 0;
 
-    // A batch: the writes until endBatch are one transaction, which holds the file's write lock.
-    // endBatch commits it; when the commit fails nothing of the batch is kept.
+    // A batch: the writes until endBatch are one transaction, which holds the file's write lock
+    // from beginBatch on (32 when another writer keeps it longer than lockWait()). This station
+    // reads its own writes meanwhile. endBatch commits it; when the commit fails nothing of the
+    // batch is kept. cancelBatch keeps nothing of it. Either way a hold taken or given up in the
+    // batch is as the outcome left it. RecordFile calls these once per batch, never nested.
+    //
+    // Writers that batch several files at once (an item, its text and its count) begin them in
+    // the order ITEMS, MEMO, CAL, so nodes never wait on each other in a ring, and end them only
+    // after their last write, one file after another (a failure cancels the files not yet ended
+    // before the item's). An engine whose files share one transaction may commit it at the first
+    // endBatch and give the later ones the same result; a cancel of any of them ends it.
     virtual Status beginBatch() = 0;
     virtual Status endBatch() = 0;
+    virtual Status cancelBatch() = 0;
 };
 
 std::unique_ptr<RecordFileEngine> makeSqliteEngine(const RecordLayout& layout);

@@ -30,7 +30,6 @@ namespace vandara::rt {
 namespace {
 
 constexpr int32_t kApplicationId = 0x56444131;  // marks our files among SQLite databases
-constexpr auto kBusyTimeout = std::chrono::seconds(10);
 
 std::string columnName(const KeyDefinition& key, size_t part) {
     return std::string(key.name) + "_" + std::to_string(part + 1);
@@ -90,7 +89,7 @@ int busyHandler(void*, int attempt) {
     const auto now = std::chrono::steady_clock::now();
     if (attempt == 0) started = now;
     // A request to end the program does not wait for another station's lock.
-    if (now - started > kBusyTimeout || platform::terminationRequested()) return 0;
+    if (now - started > lockWait() || platform::terminationRequested()) return 0;
     const int ceiling = std::min(100 + 100 * attempt, 2000);
     std::this_thread::sleep_for(std::chrono::microseconds(50 + jitter() % ceiling));
     return 1;
@@ -122,13 +121,15 @@ public:
     Status release(std::string_view station) override;
     Status beginBatch() override;
     Status endBatch() override;
+    Status cancelBatch() override;
 
 private:
     Status connect(const std::string& path, sqlite3*& db) const;
     Status checkKeys(sqlite3* db) const;
     Status rebuild(sqlite3* db) const;
     Status usable() const;
-    Status fail(int result) const { return sqliteStatus(result, db_); }
+    Status fail(int result) const { return lastFailure_ = sqliteStatus(result, db_); }
+    Status batchLost() const;
     SqliteStatement& statement(SqliteStatement& slot, const std::string& sql);
     SqliteStatement& seekStatement(const KeyDefinition* key, Direction direction, const Bound& bound);
     SqliteStatement& boundSeek(const KeyDefinition* key, Direction direction, const Bound& bound, size_t limit);
@@ -137,6 +138,7 @@ private:
     int bindKeyColumns(SqliteStatement& statement, int first, std::span<const unsigned char> record) const;
     Status copyRecord(std::span<const unsigned char> stored, std::span<unsigned char> out) const;
     Status heldByOther(int64_t pointer, const Asker& asker, bool& held);
+    Status mayWrite(int64_t pointer, const Asker& asker);
     Status takeHold(int64_t pointer, const Asker& asker);
     Status readIntoScratch(int64_t pointer);
     Status changeRecord(int64_t pointer, const Asker& asker, const std::function<int()>& change);
@@ -146,6 +148,9 @@ private:
     sqlite3* db_ = nullptr;
     bool needsRebuild_ = false;
     int64_t heldPointer_ = 0;  // our hold in this file, as far as we know
+    bool batchOpen_ = false;
+    int64_t heldBeforeBatch_ = 0;  // what a batch that keeps nothing gives back
+    mutable Status lastFailure_;
     std::vector<unsigned char> scratch_;
     std::vector<SqliteStatement> seeks_;
     ReadAhead readAhead_;
@@ -330,6 +335,7 @@ void SqliteEngine::disconnect() {
     db_ = nullptr;
     needsRebuild_ = false;
     heldPointer_ = 0;
+    batchOpen_ = false;
 }
 
 void SqliteEngine::close(std::string_view station) {
@@ -410,7 +416,7 @@ Status SqliteEngine::rebuild(sqlite3* db) const {
 Status SqliteEngine::usable() const {
     if (!db_) return Status::of(err::kFileNotOpen);
     if (needsRebuild_) return Status::of(err::kKeyFileMustBeRebuilt);
-    return {};
+    return batchLost();
 }
 
 SqliteStatement& SqliteEngine::statement(SqliteStatement& slot, const std::string& sql) {
@@ -670,16 +676,34 @@ Status SqliteEngine::erase(int64_t pointer, const Asker& asker) {
     return changeRecord(pointer, asker, [&] { return erase.run(pointer); });
 }
 
-// Rewrite and delete: refused while another station holds the record; either gives up the
-// record's hold, whoever had it (a hold past its time is broken by the writer).
+// Inside the write's transaction: the lease of a record this station holds is still its own,
+// or a record it does not hold is not held by another station.
+Status SqliteEngine::mayWrite(int64_t pointer, const Asker& asker) {
+    if (heldPointer_ != pointer) {
+        bool held = false;
+        if (Status status = heldByOther(pointer, asker, held); !status.ok()) return status;
+        return held ? Status::of(err::kRecordHeld) : Status{};
+    }
+    SqliteStatement& query = statement(holdOf_, "SELECT station, taken FROM holds WHERE record = ?1");
+    if (!query) return fail(query.prepareResult());
+    query.bind(1, pointer);
+    const int result = query.step();
+    const bool mine = result == SQLITE_ROW && query.columnText(0) == asker.station;
+    query.reset();
+    if (result != SQLITE_ROW && result != SQLITE_DONE) return fail(result);
+    // Broken: taken over, and perhaps given up, by another station. Until this station releases
+    // it or holds anew, its writes of the record stay refused.
+    return mine ? Status{} : Status::of(err::kRecordHeld);
+}
+
+// Rewrite and delete: written only as the lease allows (mayWrite); either gives up the record's
+// hold, whoever had it (a hold past its time is broken by the writer).
 Status SqliteEngine::changeRecord(int64_t pointer, const Asker& asker, const std::function<int()>& change) {
     SqliteStatement& drop = statement(holdDropRecord_, "DELETE FROM holds WHERE record = ?1");
     if (!drop) return fail(drop.prepareResult());
     SqliteTransaction transaction(db_);
     if (transaction.beginResult() != SQLITE_OK) return fail(transaction.beginResult());
-    bool held = false;
-    if (Status status = heldByOther(pointer, asker, held); !status.ok()) return status;
-    if (held) return Status::of(err::kRecordHeld);
+    if (Status status = mayWrite(pointer, asker); !status.ok()) return status;
     int result = change();
     if (result != SQLITE_DONE) return fail(result);
     if (sqlite3_changes(db_) == 0) return Status::of(err::kRecordNotFound);
@@ -717,22 +741,50 @@ Status SqliteEngine::release(std::string_view station) {
     return {};
 }
 
+// SQLite rolls a transaction back by itself after some failures (a full disk, an I/O error):
+// the batch is gone, and the writes that follow must not each commit on their own.
+Status SqliteEngine::batchLost() const {
+    if (!batchOpen_ || !sqlite3_get_autocommit(db_)) return {};
+    return lastFailure_.ok() ? Status::of(err::kIoError) : lastFailure_;
+}
+
 Status SqliteEngine::beginBatch() {
     if (Status status = usable(); !status.ok()) return status;
     readAhead_.drop();
-    if (!sqlite3_get_autocommit(db_)) return {};
-    return fail(sqliteExecute(db_, "BEGIN IMMEDIATE"));
+    if (batchOpen_) return {};
+    if (const int result = sqliteExecute(db_, "BEGIN IMMEDIATE"); result != SQLITE_OK) return fail(result);
+    batchOpen_ = true;
+    heldBeforeBatch_ = heldPointer_;
+    lastFailure_ = {};
+    return {};
 }
 
 Status SqliteEngine::endBatch() {
     readAhead_.drop();
-    if (!db_ || sqlite3_get_autocommit(db_)) return {};
+    if (!db_ || !batchOpen_) return {};
+    if (Status lost = batchLost(); !lost.ok()) {
+        batchOpen_ = false;
+        heldPointer_ = heldBeforeBatch_;
+        return lost;
+    }
     const int result = sqliteExecute(db_, "COMMIT");
-    if (result == SQLITE_OK) return {};
+    if (result == SQLITE_OK) {
+        batchOpen_ = false;
+        return {};
+    }
     const Status status = fail(result);
-    if (!sqlite3_get_autocommit(db_)) sqliteExecute(db_, "ROLLBACK");
-    heldPointer_ = 0;  // a hold taken in the batch went with it
+    cancelBatch();
     return status;
+}
+
+Status SqliteEngine::cancelBatch() {
+    readAhead_.drop();
+    if (!db_ || !batchOpen_) return {};
+    batchOpen_ = false;
+    heldPointer_ = heldBeforeBatch_;
+    if (sqlite3_get_autocommit(db_)) return {};
+    const int result = sqliteExecute(db_, "ROLLBACK");
+    return result == SQLITE_OK ? Status{} : fail(result);
 }
 
 }  // namespace

@@ -10,6 +10,25 @@
 
 namespace vandara::rt {
 
+namespace {
+// A write that failed for want of room: the file system is full, or the file may grow no more
+// (a quota, a file-size limit; SIGXFSZ is ignored so such a write fails instead of killing us).
+// The system's reason is kept by the file whose write failed: the database, or its WAL journal.
+bool noRoomLeft(sqlite3* db) {
+    if (!db) return false;
+    const auto isNoRoom = [](int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; };
+    if (isNoRoom(sqlite3_system_errno(db))) return true;
+    int error = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK && isNoRoom(error)) return true;
+    sqlite3_file* journal = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) != SQLITE_OK || !journal ||
+        !journal->pMethods)
+        return false;
+    error = 0;
+    return journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK && isNoRoom(error);
+}
+}  // namespace
+
 Status sqliteStatus(int result, sqlite3* db) {
     switch (result & 0xff) {
         case SQLITE_OK:
@@ -20,7 +39,9 @@ Status sqliteStatus(int result, sqlite3* db) {
                 return Status::of(err::kDuplicateKey);
             break;
         case SQLITE_FULL: return Status::of(err::kDiskFull);
-        case SQLITE_IOERR: return Status::of(result == SQLITE_IOERR_NOMEM ? err::kOutOfMemory : err::kIoError);
+        case SQLITE_IOERR:
+            if (result == SQLITE_IOERR_NOMEM) return Status::of(err::kOutOfMemory);
+            return Status::of(noRoomLeft(db) ? err::kDiskFull : err::kIoError);
         case SQLITE_NOMEM: return Status::of(err::kOutOfMemory);
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
@@ -35,7 +56,7 @@ Status sqliteStatus(int result, sqlite3* db) {
             if (error == ENOENT) return Status::of(err::kFileNotFound);
             if (error == EACCES || error == EPERM) return Status::of(err::kAccessDenied);
             if (error == EROFS) return Status::of(err::kFileReadOnly);
-            return Status::of(err::kIoError);
+            return Status::of(noRoomLeft(db) ? err::kDiskFull : err::kIoError);
         }
         default: break;
     }

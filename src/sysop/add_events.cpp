@@ -2,6 +2,7 @@
 #include <string>
 
 #include "calendar/getmemo.h"
+#include "calendar/item_transaction.h"
 #include "calendar/updcf.h"
 #include "data/files.h"
 #include "data/nextid.h"
@@ -22,8 +23,19 @@ namespace vandara {
 using namespace sysop;
 
 namespace {
-void stopOnError() {
-    if (rt::errorCode() != 0) FATALERROR("ADDEVENT - " + rt::errorText());
+// The occurrence in ITM, its text and its count in one transaction.
+void addOccurrence() {
+    ItemTransaction transaction(ItemTransaction::Kind::Save);
+    if (transaction.ok()) files::ITEMS.add();
+    if (transaction.ok() && transaction.check(files::ITEMS)) {
+        GETMEMO(ITM.ilID, "u");
+        MMO.s70Line = XX.s70Line;
+        files::MEMO.rewrite();
+    }
+    if (transaction.ok() && transaction.check(files::MEMO)) adjustCount(ITM.ilEventDate, ITM.ilEventTime, 1);
+    if (transaction.ok() && transaction.check(files::CAL) && transaction.commit()) return;
+    transaction.cancel();
+    FATALERROR("ADDEVENT - " + transaction.failureText());
 }
 }  // namespace
 
@@ -48,13 +60,7 @@ void ADDEVENTS() {
         ITM.s70Desc = gs70Desc;
         ITM.s1Announced = "Y";
         ITM.ilID = NEXTID("I");
-        files::ITEMS.add();
-        stopOnError();
-        GETMEMO(ITM.ilID, "u");
-        MMO.s70Line = XX.s70Line;
-        files::MEMO.rewrite();
-        stopOnError();
-        UPDCALFILE("A");
+        addOccurrence();
         gilStartDate += step;
     } while (gilStartDate <= gilEndDate);
 

@@ -1,11 +1,15 @@
 // SCHED_EVENTS: the full-screen form of a recurring event.
 #include "sysop/sched_events.h"
 
+#include <string>
+#include <string_view>
+
 #include "data/records.h"
 #include "runtime/beep.h"
 #include "runtime/dates.h"
 #include "runtime/direct_output.h"
 #include "runtime/form.h"
+#include "runtime/form_binding.h"
 #include "sysop/confirmation.h"
 #include "sysop/form_colors.h"
 
@@ -30,7 +34,10 @@ void SCHED_EVENTS() {
         .box(8, 4, 23, 76, rt::Frame::singleLine())
         .text(8, 6, "Text")
         .text(23, 23, "Press Ctrl-Enter to save description");
-    form.menu({{4, 30, "Daily", 'D'}, {4, 36, "Weekly", 'W'}}, gs6Frequency);
+    // Anything but "Daily" schedules weekly, so an event type never chosen shows as Weekly.
+    form.menu({{4, 30, "Daily", 'D'}, {4, 36, "Weekly", 'W'}},
+              rt::TextAccess{[] { return gs6Frequency.blank() ? std::string("Weekly") : std::string(gs6Frequency.view()); },
+                             [](std::string_view text) { gs6Frequency = text; }});
     form.timeField(4, 53, gilEventTime);
     const int startField = form.dateField(5, 20, gilStartDate);
     form.dateField(5, 53, gilEndDate);
@@ -40,6 +47,7 @@ void SCHED_EVENTS() {
     form.set(confirmation, " Press Enter to Schedule Events ");
     form.setFieldColor(confirmation, kEntryFieldColor);
     const int atConfirmation = form.hidden();
+    const int message = form.display(7, 21, 40, rt::Align::Center);
     form.open();
     rt::hideCursor();
 
@@ -58,6 +66,7 @@ void SCHED_EVENTS() {
         // A blank starting date would schedule from day 0 on: thousands of items with no real date.
         if (gilStartDate == 0) {
             rt::beep();
+            form.set(message, "A Starting Date is required");
             form.select(startField);
             continue;
         }

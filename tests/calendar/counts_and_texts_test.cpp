@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "calendar/getmemo.h"
 #include "calendar/updcf.h"
@@ -9,6 +10,7 @@
 #include "runtime/dates.h"
 #include "runtime/times.h"
 #include "support/calendar_counts.h"
+#include "support/child_process.h"
 #include "support/data_files_fixture.h"
 #include "support/scripted_session.h"
 #include "calendar_fixture.h"
@@ -70,6 +72,37 @@ TEST_F(Counts, AnyOtherOperationDoesNothing) {
     item(date, 0);
     for (const char* op : {"X", "", " "}) UPDCALFILE(op);
     EXPECT_TRUE(test::storedCounts().empty());
+}
+
+// Nodes counting items into and out of the same dates at once, the first count of each date
+// among them: every adjustment lands, and no date gets a second record.
+TEST_F(Counts, NodesCountingTheSameDatesAtOnceLoseNoAdjustment) {
+    constexpr int kNodes = 8;
+    closeAll();
+    std::vector<std::unique_ptr<test::ChildProcess>> nodes;
+    for (int n = 0; n < kNodes; ++n)
+        nodes.push_back(std::make_unique<test::ChildProcess>([this](test::ChildProcess& self) {
+            files::CAL.open();
+            self.sendToParent(rt::errorCode());
+            self.receiveFromParent();
+            for (int i = 0; i < 30; ++i) {
+                item(date + i % 3, i % 2 ? rt::timeValue(19, 0) : 0);
+                UPDCALFILE("A");
+                if (i % 3 == 2) UPDCALFILE("D");
+            }
+            return rt::exitStatus();
+        }));
+    for (auto& node : nodes) ASSERT_EQ(node->receiveFromChild(), 0);
+    for (auto& node : nodes) node->sendToChild(0);
+    for (auto& node : nodes) EXPECT_EQ(node->wait(), 0);
+    openAll();
+    // Per node: 30 in, the 10 of the third date out again.
+    EXPECT_EQ(test::storedCounts(),
+              (test::DateCounts{{date, {5 * kNodes, 5 * kNodes}}, {date + 1, {5 * kNodes, 5 * kNodes}}}));
+    int records = 0;
+    files::CAL.setToStart();
+    for (files::CAL.next(); rt::errorCode() == 0; files::CAL.next()) ++records;
+    EXPECT_EQ(records, 3);
 }
 
 class Texts : public test::DataFilesTest {};

@@ -3,8 +3,11 @@
 #include "calendar/showcal.h"
 #include "calendar/showday.h"
 #include "calendar/updcal.h"
+#include "sysop/sysop_menu.h"
 #include "calendar_fixture.h"
 #include "support/child_process.h"
+
+#include <sqlite3.h>
 
 #include <cstring>
 #include <optional>
@@ -46,7 +49,7 @@ TEST_F(ItemForm, ChangingTheTimeFrom17To19MovesACountFromDayToEvening) {
         EXPECT_EQ(timeShown(), "17:00");
         EXPECT_EQ(descShown(), "Club night");
         EXPECT_EQ(message(), rt::center("Record will be Changed", 30));
-        EXPECT_TRUE(storedCounts().empty()) << "an item open for editing is not counted";
+        EXPECT_EQ(storedCounts(), (DateCounts{{jan10(), {1, 0}}})) << "an item open for editing stays counted";
     });
     script.press(key::Tab).type("1900").press(key::F(9)).then([] {
         EXPECT_EQ(screenText(5, 7, 7), " 7:00PM") << "back on the day list";
@@ -76,7 +79,7 @@ TEST_F(ItemForm, ChangingTheDateMovesTheCountToTheOtherDate) {
     leaveMonthView(script);
     run(script, SHOWCAL);
     EXPECT_EQ(storedItem(item).ilEventDate, rt::DATE(1, 12, 2022));
-    EXPECT_EQ(storedItem(item).ilRemoveAfter, jan10()) << "the Remove After date does not follow";
+    EXPECT_EQ(storedItem(item).ilRemoveAfter, rt::DATE(1, 12, 2022)) << "no purge before the event";
     EXPECT_EQ(storedItems().size(), 1u) << "the abandoned addition wrote no item";
     expectCountsMatchItems();
 }
@@ -134,6 +137,7 @@ TEST_F(ItemForm, TheExitMenuSavesOrGoesBackToTheForm) {
     expectCountsMatchItems();
 }
 
+// The Remove After date is the first completed date, and never before the event date once saved.
 TEST_F(ItemForm, RemoveAfterIsTheFirstCompletedDateOrTheEventDateOnSaving) {
     struct Case {
         const char* what;
@@ -141,12 +145,15 @@ TEST_F(ItemForm, RemoveAfterIsTheFirstCompletedDateOrTheEventDateOnSaving) {
         int32_t eventDate, removeAfter;
     };
     const int32_t other = rt::DATE(2, 3, 2022);
+    const int32_t earlier = rt::DATE(1, 5, 2022);
     const Case cases[] = {
         {"saved at once", {key::F(9)}, jan10(), jan10()},
         {"saved before the date was ever completed", {key::Up, key::Up, 'T', 'e', 'a', key::F(9)}, jan10(), jan10()},
         {"date completed", {key::Enter, key::F(9)}, jan10(), jan10()},
-        {"a date changed after the first was completed",
-         {key::Enter, key::Up, '0', '2', '0', '3', '2', '2', key::Enter, key::F(9)}, other, jan10()},
+        {"a later date after the first was completed",
+         {key::Enter, key::Up, '0', '2', '0', '3', '2', '2', key::Enter, key::F(9)}, other, other},
+        {"an earlier date after the first was completed",
+         {key::Enter, key::Up, '0', '1', '0', '5', '2', '2', key::Enter, key::F(9)}, earlier, jan10()},
         {"a new date typed before completing it", {'0', '2', '0', '3', '2', '2', key::Tab, key::F(9)}, other, other},
         {"the text field completed", {key::Tab, key::Tab, key::Tab, key::Tab}, jan10(), jan10()},
     };
@@ -211,6 +218,63 @@ TEST_F(ItemForm, TheTextIsSavedWithTheItem) {
     expectCountsMatchItems();
 }
 
+// Another program keeps a data file locked for a while (a sysop's sqlite3 shell, a backup): the
+// save waits and tries again, saying why on the form, and saves once the file is free; Esc stops
+// waiting with everything typed still on the form.
+TEST_F(ItemForm, AFileKeptLockedMakesTheSaveWaitAndTryAgain) {
+    struct Case {
+        const char* what;
+        const char* file;
+        bool change, giveUpFirst;
+    };
+    const Case cases[] = {
+        {"a new item, its text file locked", "MEMO.DAT", false, false},
+        {"a change, the items file locked, Esc first", "ITEMS.DAT", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files::ITEMS.empty();
+        files::CAL.empty();
+        const rt::RecordPointer item = add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "Club night"});
+        sqlite3* other = nullptr;
+        const auto lock = [&] {
+            ASSERT_EQ(sqlite3_open_v2(c.file, &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        };
+        const auto unlock = [&other] {
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            other = nullptr;
+        };
+        const std::string retrying = rt::center(std::string(c.file) + " IN USE - RETRYING", 30);
+        ScriptedSession script;
+        script.then(lock).press(key::Tab).type("1900").press(key::Tab).type("Supper party").press(key::F(9));
+        script.then([&] { EXPECT_EQ(message(), retrying); });
+        if (c.giveUpFirst) {
+            script.press(key::Esc).then([&] {
+                EXPECT_EQ(message(), rt::center(std::string(c.file) + " IN USE - NOT SAVED", 30));
+                EXPECT_EQ(timeShown(), "19:00") << "what was typed stays";
+                EXPECT_EQ(descShown(), "Supper party");
+                unlock();
+            });
+            script.press(key::F(9));
+        } else {
+            script.then(unlock).idle();
+        }
+        if (c.change) files::ITEMS.get(item);
+        gisAction = c.change ? 2 : 1;
+        gilSelDate = jan10();
+        run(script, UPD_CAL);
+        if (other) unlock();
+        EXPECT_EQ(gisAction, 0) << "saved";
+        const std::vector<ItemRecord> items = storedItems();
+        ASSERT_EQ(items.size(), c.change ? 1u : 2u);
+        EXPECT_EQ(items.back().s70Desc, "Supper party");
+        EXPECT_EQ(items.back().ilEventTime, rt::timeValue(19, 0));
+        expectCountsMatchItems();
+    }
+}
+
 // Another node on the same data files: a process of its own that opens them, prepares a screen
 // and runs it. At the screen's first wait it tells this station it is there and waits for the
 // go-ahead before its keys are typed; when the screen returns it reports its gisAction.
@@ -220,10 +284,7 @@ class OtherStation {
 public:
     OtherStation(std::function<void()> prepare, std::function<void()> screen, std::vector<int> keys)
         : child_([=](ChildProcess& self) {
-              for (const auto& entry : files::openingOrder()) {
-                  entry.file.open();
-                  if (rt::errorCode() != 0) return 10;
-              }
+              if (!openedAll()) return 10;
               prepare();
               ScriptedSession script;
               script.then([&self] {
@@ -298,28 +359,83 @@ TEST_F(TwoStations, BothOpenOneItemAndTheSecondSaveIsRefused) {
     expectCountsMatchItems();
 }
 
-TEST_F(TwoStations, AnItemRemovedByTheOtherWhileOpenIsAddedBackBySaving) {
-    const rt::RecordPointer item =
-        add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "Club night", .text = {"Bring snacks"}});
-    const int32_t id = storedItem(item).ilID;
-    closeAll();
-    // The other station removes the item from its day list.
-    gisAction = 0;
-    OtherStation other([] { gilSelDate = jan10(); }, SHOWDAY, {'r', 'y'});
-    ScriptedSession script;
-    changeAfterOther(item, other, 0, script);
-    script.press(key::Tab).type("2000").press(key::F(9));
-    run(script, UPD_CAL);
-    EXPECT_EQ(gisAction, 0);
+// The other station takes the item away while this one has it open: removed from its day list, or
+// purged (which verifies the counts afterwards). The save adds it back with its identifier and
+// text, counted once.
+TEST_F(TwoStations, AnItemTakenAwayByTheOtherWhileOpenIsAddedBackBySavingAndCountedOnce) {
+    struct Case {
+        const char* what;
+        std::function<void()> screen;
+        std::vector<int> keys;
+    };
+    const Case cases[] = {
+        {"removed from the day list", SHOWDAY, {'r', 'y'}},
+        {"purged", PURGE, {key::Enter, key::Enter, ' ', ' '}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openAll();
+        for (rt::RecordFile* file : {&files::ITEMS, &files::MEMO, &files::CAL}) file->empty();
+        const rt::RecordPointer item =
+            add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "Club night", .text = {"Bring snacks"}});
+        const int32_t id = storedItem(item).ilID;
+        closeAll();
+        gisAction = 0;
+        OtherStation other([] { gilSelDate = jan10(); }, c.screen, c.keys);
+        ScriptedSession script;
+        changeAfterOther(item, other, 0, script);
+        script.press(key::Tab).type("2000").press(key::F(9));
+        run(script, UPD_CAL);
+        EXPECT_EQ(gisAction, 0);
 
-    const std::vector<ItemRecord> items = storedItems();
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].ilID, id);
-    EXPECT_EQ(items[0].ilEventTime, rt::timeValue(20, 0));
-    GETMEMO(id, "V");
-    EXPECT_EQ(MMO.s70Line[0], "Bring snacks") << "the text comes back with the item";
-    EXPECT_EQ(storedCounts(), (DateCounts{{jan10(), {0, 1}}}));
-    expectCountsMatchItems();
+        const std::vector<ItemRecord> items = storedItems();
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].ilID, id);
+        EXPECT_EQ(items[0].ilEventTime, rt::timeValue(20, 0));
+        GETMEMO(id, "V");
+        EXPECT_EQ(MMO.s70Line[0], "Bring snacks") << "the text comes back with the item";
+        EXPECT_EQ(storedCounts(), (DateCounts{{jan10(), {0, 1}}}));
+        expectCountsMatchItems();
+        closeAll();
+    }
+    openAll();
+}
+
+// Remove After follows an event moved later, so a purge between the two dates keeps it.
+TEST_F(ItemForm, AnEventMovedLaterIsNotPurgedBeforeItTakesPlace) {
+    const rt::RecordPointer item = add({.date = jan10(), .desc = "Concert"});
+    ScriptedSession script;
+    script.type("020322").press(key::F(9));
+    files::ITEMS.get(item);
+    gisAction = 2;
+    run(script, UPD_CAL);
+    EXPECT_EQ(storedItem(item).ilRemoveAfter, rt::DATE(2, 3, 2022));
+
+    ScriptedSession purge;
+    purge.type("012022").press(key::Enter).press(key::Enter).press(' ').press(' ');
+    run(purge, PURGE);
+    ASSERT_EQ(storedItems().size(), 1u) << "purged up to 01/20/22";
+    EXPECT_EQ(storedItems()[0].s70Desc, "Concert");
+    EXPECT_EQ(storedCounts(), (DateCounts{{rt::DATE(2, 3, 2022), {1, 0}}}));
+}
+
+// The form covers columns 2 to 79: column 80 of row 1 keeps what is beneath it whatever the form
+// does (typing, the exit menu, a refused save, leaving).
+TEST_F(ItemForm, RowOneColumnEightyKeepsItsColourWhileTheFormIsOpen) {
+    platform::screen().setCell(0, 79, {'*', 0x4E});
+    const auto beneath = [] {
+        EXPECT_EQ(screenText(1, 80, 1), "*");
+        EXPECT_EQ(screenAttr(1, 80), 0x4E);
+    };
+    ScriptedSession script;
+    script.then(beneath).press(key::Tab).type("1900").press(key::Tab).type("Dinner").then(beneath);
+    script.press(key::Tab).type("Some text").press(key::Enter).then(beneath);
+    script.press(key::Up).press(key::Up).press(key::Up).press(key::Up).type("      ").press(key::F(9)).then(beneath);
+    script.press(key::Esc).then(beneath).type("d").then(beneath).press(key::F(10));
+    gisAction = 1;
+    gilSelDate = jan10();
+    run(script, UPD_CAL);
+    beneath();
 }
 
 }  // namespace

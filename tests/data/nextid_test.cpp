@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <csignal>
 #include <numeric>
 #include <set>
@@ -11,6 +12,7 @@
 #include "support/data_files_fixture.h"
 #include "runtime/control.h"
 #include "support/child_process.h"
+#include "support/integrity_check.h"
 #include "support/scripted_session.h"
 
 namespace vandara::test {
@@ -54,6 +56,28 @@ TEST_F(DataFilesTest, NextIdWithABadKindEndsTheSessionAndLeavesTheCounter) {
         EXPECT_EQ(screenText(10, 1, static_cast<int>(c.message.size())), c.message);
         EXPECT_EQ(storedCounter(), 1);
     }
+}
+
+// The counter is a signed 32-bit number: the one after the last would be negative and sort before
+// every item. The last one is handed out, then the session ends with a message and the counter
+// stays, free for the next node to find in the same state.
+TEST_F(DataFilesTest, NextIdStopsAtTheLastIdentifierInsteadOfWrapping) {
+    files::CONTROL.get(1);
+    CTL.ilNextItemID = std::numeric_limits<int32_t>::max() - 1;
+    files::CONTROL.rewrite();
+    EXPECT_EQ(NEXTID("I"), std::numeric_limits<int32_t>::max());
+    const int status = rt::runProgram([] { NEXTID("I"); });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(screenText(10, 1, 33), "NEXTID - NO ITEM IDENTIFIERS LEFT");
+    EXPECT_EQ(storedCounter(), std::numeric_limits<int32_t>::max());
+    sqlite3* db = nullptr;
+    sqlite3_open_v2("CONTROL.DAT", &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* holds = nullptr;
+    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM holds", -1, &holds, nullptr);
+    ASSERT_EQ(sqlite3_step(holds), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(holds, 0), 0) << "the hold was given up";
+    sqlite3_finalize(holds);
+    sqlite3_close(db);
 }
 
 TEST_F(DataFilesTest, NextIdEndsTheSessionWhenTheControlRecordIsMissing) {
@@ -116,16 +140,7 @@ TEST_F(DataFilesTest, AWriterKilledInALoopOfAddsLosesNothingThatWasAdded) {
     writer.kill(SIGKILL);
     EXPECT_EQ(writer.wait(), 128 + SIGKILL);
 
-    for (const char* name : {"ITEMS.DAT", "CONTROL.DAT"}) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(name, &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        sqlite3_stmt* check = nullptr;
-        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
-        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") << name;
-        sqlite3_finalize(check);
-        sqlite3_close(db);
-    }
+    for (const char* name : {"ITEMS.DAT", "CONTROL.DAT"}) EXPECT_EQ(integrityCheck(name), "ok") << name;
     openAll();
     std::set<int64_t> stored;
     files::ITEMS.setToStart(ITM_IDKey);

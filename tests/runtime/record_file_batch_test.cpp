@@ -90,5 +90,57 @@ TEST_F(RecordBatchTest, AnotherStationsHoldStillRefusesWritesInABatch) {
     EXPECT_EQ(namesSeenByAnotherStation(), (std::vector<std::string>{"a"}));
 }
 
+TEST_F(RecordBatchTest, NestedBatchesCommitAtTheOutermostEnd) {
+    file.beginBatch();
+    file.beginBatch();
+    addAll({makeRecord("a", 1)});
+    file.endBatch();
+    EXPECT_EQ(rt::errorCode(), 0);
+    EXPECT_TRUE(namesSeenByAnotherStation().empty()) << "the inner end commits nothing";
+    EXPECT_TRUE(file.inBatch());
+    file.endBatch();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    EXPECT_FALSE(file.inBatch());
+    EXPECT_EQ(namesSeenByAnotherStation(), (std::vector<std::string>{"a"}));
+}
+
+// A cancelled batch keeps none of its writes, and a hold that a rewrite in it gave up is this
+// station's again: another station still cannot take it.
+TEST_F(RecordBatchTest, ACancelledBatchKeepsNothingAndGivesItsHoldsBack) {
+    addAll({makeRecord("a", 1), makeRecord("b", 2)});
+    file.hold();
+    file.get(rt::RecordPointer{1});
+    file.beginBatch();
+    file.beginBatch();
+    addAll({makeRecord("c", 3)});
+    buffer = makeRecord("A", 1);
+    file.get(rt::RecordPointer{1});
+    buffer = makeRecord("x", 1);
+    file.rewrite();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    file.cancelBatch();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    EXPECT_FALSE(file.inBatch()) << "every level ends";
+    file.endBatch();
+    EXPECT_EQ(namesSeenByAnotherStation(), (std::vector<std::string>{"a", "b"}));
+
+    const auto otherStationTriesTheHold = [this] {
+        ChildProcess other([this](ChildProcess&) {
+            TestRecord record{};
+            rt::RecordFile theirs(testLayout, path(), &record);
+            theirs.open();
+            theirs.hold(0);
+            theirs.get(rt::RecordPointer{1});
+            return rt::errorCode() == 0 ? 0 : rt::errorCode() == kRecordHeld ? 1 : 10;
+        });
+        return other.wait();
+    };
+    EXPECT_EQ(otherStationTriesTheHold(), 1) << "the hold is back";
+    buffer = makeRecord("y", 1);
+    file.rewrite();
+    EXPECT_EQ(rt::errorCode(), 0) << "and still this station's: " << rt::errorText();
+    EXPECT_EQ(otherStationTriesTheHold(), 0);
+}
+
 }  // namespace
 }  // namespace vandara::test

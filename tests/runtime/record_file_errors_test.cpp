@@ -13,6 +13,7 @@
 
 #include "record_file_fixture.h"
 #include "support/child_process.h"
+#include "support/integrity_check.h"
 
 namespace vandara::test {
 namespace {
@@ -24,18 +25,6 @@ using namespace rt::err;
 int sqliteShell(const std::string& path, const std::string& sql) {
     const std::string command = "sqlite3 '" + path + "' \"" + sql + "\" >/dev/null 2>&1";
     return std::system(command.c_str());
-}
-
-std::string integrityCheck(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
-    std::string result = "no answer";
-    if (sqlite3_step(statement) == SQLITE_ROW) result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return result;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
@@ -210,48 +199,85 @@ TEST_F(RecordFileTest, DamagedRecordsAreReportedNotPassedOn) {
     EXPECT_EQ(rt::errorCode(), 0) << "the other records still read";
 }
 
+// A file-size limit stands in for a full disk: with SIGXFSZ ignored, as the program has it, writes
+// past the limit fail as on a full one. Adds one by one and in batches of 25: the add or batch
+// that meets the limit keeps nothing, everything before it stays.
 TEST_F(RecordFileTest, AFullDiskStopsWritesWithAClearErrorAndLosesNothingWritten) {
-    file.close();
-    ChildProcess writer([&](ChildProcess& self) {
-        // A file size limit stands in for a full disk: writes past it fail as on a full one.
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{256 * 1024, 256 * 1024};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
-        TestRecord record{};
-        rt::RecordFile full(testLayout, path(), &record);
-        full.open();
-        for (int32_t i = 1; i < 1000000; ++i) {
-            record = makeRecord("n" + std::to_string(i), i);
-            full.add();
-            if (rt::errorCode() != 0) {
-                self.sendToParent(-rt::errorCode());
-                return rt::errorText() == "DISK FULL" || rt::errorText() == "DISK I/O ERROR" ? 0 : 11;
+    for (const int batchSize : {1, 25}) {
+        SCOPED_TRACE(batchSize == 1 ? "one by one" : "in batches");
+        file.empty();
+        file.close();
+        ChildProcess writer([&](ChildProcess& self) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{256 * 1024, 256 * 1024};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+            TestRecord record{};
+            rt::RecordFile full(testLayout, path(), &record);
+            full.open();
+            std::vector<int32_t> batch;
+            for (int32_t i = 1; i < 1000000; ++i) {
+                if (batch.empty() && batchSize > 1) full.beginBatch();
+                record = makeRecord("n" + std::to_string(i), i);
+                full.add();
+                if (rt::errorCode() == 0) batch.push_back(i);
+                if (rt::errorCode() == 0 && static_cast<int>(batch.size()) == batchSize) {
+                    if (batchSize > 1) full.endBatch();
+                    if (rt::errorCode() == 0)
+                        for (const int32_t n : batch) self.sendToParent(n);
+                    batch.clear();
+                }
+                if (rt::errorCode() != 0) {
+                    self.sendToParent(-rt::errorCode());
+                    return rt::errorText() == path() + " - DISK FULL" ? 0 : 11;
+                }
             }
-            self.sendToParent(i);
+            return 12;
+        });
+        std::set<int64_t> added;
+        int64_t failure = 0;
+        while (auto value = writer.receiveFromChild()) {
+            if (*value < 0)
+                failure = -*value;
+            else
+                added.insert(*value);
         }
-        return 12;
-    });
-    std::set<int64_t> added;
-    int64_t failure = 0;
-    while (auto value = writer.receiveFromChild()) {
-        if (*value < 0) failure = -*value;
-        else added.insert(*value);
-    }
-    EXPECT_EQ(writer.wait(), 0);
-    EXPECT_TRUE(failure == kDiskFull || failure == kIoError) << failure;
-    ASSERT_FALSE(added.empty());
+        EXPECT_EQ(writer.wait(), 0) << "the error names the file";
+        EXPECT_EQ(failure, kDiskFull);
+        ASSERT_FALSE(added.empty());
 
-    EXPECT_EQ(integrityCheck(path()), "ok");
-    file.open();
-    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
-    file.setToStart(NumberKey);
-    std::set<int64_t> stored;
-    while (file.next(), rt::errorCode() == 0) {
-        int32_t n = 0;
-        std::memcpy(&n, buffer.number, 4);
-        stored.insert(n);
+        EXPECT_EQ(integrityCheck(path()), "ok");
+        file.open();
+        ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+        file.setToStart(NumberKey);
+        std::set<int64_t> stored;
+        while (file.next(), rt::errorCode() == 0) {
+            int32_t n = 0;
+            std::memcpy(&n, buffer.number, 4);
+            stored.insert(n);
+        }
+        EXPECT_EQ(stored, added);
     }
-    EXPECT_EQ(stored, added);
+}
+
+// Another process writing (a sysop's sqlite3 shell, a backup) keeps the file's write lock: a
+// write waits for it as long as the lock wait, then says the file is locked and writes nothing.
+TEST_F(RecordFileTest, AWriteWaitsForAnotherWritersLockAndThenSaysTheFileIsLocked) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    rt::setLockWait(std::chrono::milliseconds(100));
+    buffer = makeRecord("a", 1);
+    file.add();
+    EXPECT_EQ(rt::errorCode(), kFileLocked);
+    EXPECT_EQ(rt::errorText(), "FILE LOCKED BY ANOTHER STATION");
+    file.beginBatch();
+    EXPECT_EQ(rt::errorCode(), kFileLocked);
+    EXPECT_FALSE(file.inBatch());
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    file.add();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    rt::setLockWait(std::chrono::seconds(10));
 }
 
 }  // namespace

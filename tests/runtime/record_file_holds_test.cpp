@@ -187,5 +187,73 @@ TEST_F(RecordHoldTest, AKilledHoldersHoldLastsNoLongerThanTheHoldTime) {
     EXPECT_EQ(rt::errorCode(), 0);
 }
 
+// A hold is a lease. A station that stalls past the hold time loses it to the next station that
+// asks, and its late rewrite or remove then writes nothing: it is told 43 instead.
+TEST_F(RecordHoldTest, AHoldBrokenByAnotherStationLetsItsHolderWriteNothing) {
+    struct Case {
+        const char* what;
+        const char* other;   // what the other station does once it has taken the hold over
+        const char* stored;  // the record afterwards
+    };
+    const Case cases[] = {
+        {"the other station still holds it", "keeps", "one"},
+        {"the other station gave it up", "releases", "one"},
+        {"the other station rewrote it", "rewrites", "theirs"},
+    };
+    rt::setHoldTime(1ms);  // every hold is past its time at once
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file.open();
+        buffer = makeRecord("one", 1);
+        file.get(pointers[0]);
+        file.rewrite();
+        file.hold();
+        file.get(pointers[0]);
+        ASSERT_EQ(rt::errorCode(), 0);
+        const std::string action = c.other;
+        ChildProcess other([&](ChildProcess& self) {
+            TestRecord record{};
+            rt::RecordFile theirs(testLayout, path(), &record);
+            theirs.open();
+            theirs.hold();
+            theirs.get(rt::RecordPointer{1});
+            if (rt::errorCode() != 0) return 10;
+            if (action == "releases") theirs.release();
+            if (action == "rewrites") {
+                record = makeRecord("theirs", 1);
+                theirs.rewrite();
+            }
+            self.sendToParent(rt::errorCode());
+            self.receiveFromParent();
+            return 0;
+        });
+        ASSERT_EQ(other.receiveFromChild(), 0);
+        buffer = makeRecord("mine", 1);
+        file.rewrite();
+        EXPECT_EQ(rt::errorCode(), kRecordHeld);
+        file.remove();
+        EXPECT_EQ(rt::errorCode(), kRecordHeld);
+        file.get(pointers[0]);
+        EXPECT_EQ(rt::errorCode(), 0) << "not removed";
+        EXPECT_EQ(nameOf(buffer), c.stored);
+        other.sendToChild(kGoOn);
+        EXPECT_EQ(other.wait(), 0);
+        file.close();
+    }
+}
+
+// Past its time a hold that nobody took over is still its holder's.
+TEST_F(RecordHoldTest, AHoldPastItsTimeThatNobodyTookStillLetsItsHolderWrite) {
+    rt::setHoldTime(1ms);
+    file.open();
+    file.hold();
+    file.get(pointers[0]);
+    buffer = makeRecord("mine", 1);
+    file.rewrite();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    file.get(pointers[0]);
+    EXPECT_EQ(nameOf(buffer), "mine");
+}
+
 }  // namespace
 }  // namespace vandara::test

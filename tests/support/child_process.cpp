@@ -86,6 +86,17 @@ void ChildProcess::kill(int signal) {
     if (pid_ > 0) ::kill(pid_, signal);
 }
 
+bool ChildProcess::waitStopped() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    while (waitpid(pid_, &status, WUNTRACED) < 0) {
+        if (errno != EINTR) return false;
+    }
+    if (WIFSTOPPED(status)) return true;
+    pid_ = -1;  // it ended instead
+    return false;
+}
+
 int ChildProcess::wait() {
     if (pid_ <= 0) return -1;
     int status = 0;

@@ -27,6 +27,9 @@ public:
     std::optional<int64_t> receiveFromParent();
 
     void kill(int signal);
+    // Until the child has stopped (SIGSTOP, as a stalled node); false when it ended instead. It goes
+    // on after kill(SIGCONT).
+    bool waitStopped();
     // The exit status, or 128 + the signal that ended it.
     int wait();
 

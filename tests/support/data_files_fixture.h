@@ -11,6 +11,15 @@
 
 namespace vandara::test {
 
+// For another node (a child process): every data file opened; false when one would not open.
+inline bool openedAll() {
+    for (const auto& entry : files::openingOrder()) {
+        entry.file.open();
+        if (rt::errorCode() != 0) return false;
+    }
+    return true;
+}
+
 class DataFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {

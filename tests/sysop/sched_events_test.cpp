@@ -235,16 +235,38 @@ TEST_F(EventForm, OtherKeysOnTheConfirmationBeepAndScheduleNothing) {
 }
 
 // Scheduling from a blank starting date would start at day 0 and fill the calendar with items
-// that have no real date.
-TEST_F(EventForm, ABlankStartingDateIsRefused) {
+// that have no real date: the form says why it refuses.
+TEST_F(EventForm, ABlankStartingDateIsRefusedWithItsReason) {
     test::ScriptedSession script;
+    script.then([] { EXPECT_EQ(screenText(7, 21, 40), std::string(40, ' ')); });
     script.press(rt::key::Enter).press(rt::key::Enter).type("      ").press(rt::key::Enter);
     script.press(rt::key::Enter).press(rt::key::Enter).press(rt::key::Tab).press(rt::key::Enter);
-    script.then([] { EXPECT_EQ(screenText(5, 20, 8), "  /  /  "); }).press(rt::key::Esc);
+    script.then([] {
+        EXPECT_EQ(screenText(5, 20, 8), "  /  /  ");
+        EXPECT_EQ(screenText(7, 21, 40), std::string(7, ' ') + "A Starting Date is required" + std::string(6, ' '));
+    });
+    script.press(rt::key::Esc);
     SCHED_EVENTS();
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(storedItems().empty());
+}
+
+// An event type nobody chose is blank, which schedules weekly: the form shows Weekly chosen, and
+// confirming the form untouched schedules every seventh day.
+TEST_F(EventForm, AnEventTypeNeverChosenShowsAndSchedulesWeekly) {
+    test::ScriptedSession script;
+    script.then([] {
+        EXPECT_EQ(test::screenAttr(4, 36), 0x5A) << "Weekly chosen";
+        EXPECT_EQ(test::screenAttr(4, 30), 0x79) << "Daily not";
+    });
+    script.press(rt::key::Tab).press(rt::key::Tab).press(rt::key::Tab).type("031993").press(rt::key::Tab);
+    script.press(rt::key::Tab).press(rt::key::Tab).press(rt::key::Tab).press(rt::key::Enter).press('y').press(' ');
+    SCHED_EVENTS();
+    EXPECT_TRUE(script.finished());
+    std::vector<int32_t> dates;
+    for (const auto& item : storedItems()) dates.push_back(item.eventDate);
+    EXPECT_EQ(dates, (std::vector<int32_t>{today, today + 7, today + 14}));
 }
 
 }  // namespace

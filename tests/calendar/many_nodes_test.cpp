@@ -1,0 +1,90 @@
+// Many nodes on one set of data files at once: items added through the item form, moved to
+// another date and removed through the day list, all on the same few dates. The counts must come
+// out as a recount of the items gives them, with one count record per date.
+#include <sqlite3.h>
+
+#include <memory>
+
+#include "calendar/showday.h"
+#include "calendar/updcal.h"
+#include "calendar_fixture.h"
+#include "support/child_process.h"
+
+namespace vandara::test {
+namespace {
+
+namespace key = rt::key;
+
+constexpr int kNodes = 8;
+constexpr int kRounds = 24;
+
+// A date as typed into a date field: mmddyy.
+std::string typed(int32_t date) {
+    std::string digits = rt::mmddyy(date);
+    std::erase(digits, '/');
+    return digits;
+}
+
+// The number of CAL.DAT records of each date, zero counts included.
+std::map<int32_t, int> countRecordsPerDate() {
+    std::map<int32_t, int> records;
+    files::CAL.setToStart(CAL_DateKey);
+    for (files::CAL.next(); rt::errorCode() == 0; files::CAL.next()) ++records[CAL.ilDate];
+    return records;
+}
+
+class ManyNodes : public CalendarTest {
+protected:
+    // One node's round on the date: two items added (a day and an evening one), the first item of
+    // the date moved to the next date, the first item of the date removed. Each screen gets the
+    // keys of every way it can go, as other nodes change the date under it: the list may have
+    // lost its highlighted item, or the whole date, and then offers a new item at once.
+    static void round(int32_t date, int node) {
+        for (const char* time : {"0900", "1930"}) {
+            ScriptedSession script;
+            script.press(key::Tab).type(time).press(key::Tab).type("Node " + std::to_string(node)).press(key::F(9));
+            gisAction = 1;
+            gilSelDate = date;
+            rt::runProgram(UPD_CAL);
+        }
+        {
+            ScriptedSession script;
+            script.type("c").type(typed(date + 1)).press(key::F(9)).press(key::F(10)).press(key::Esc);
+            gilSelDate = date;
+            rt::runProgram(SHOWDAY);
+        }
+        {
+            ScriptedSession script;
+            script.type("ry").press(key::F(10)).press(key::Esc);
+            gilSelDate = date;
+            rt::runProgram(SHOWDAY);
+        }
+    }
+};
+
+TEST_F(ManyNodes, EightNodesAddingMovingAndRemovingOnTheSameDatesKeepTheCountsTrue) {
+    const int32_t first = rt::DATE(3, 1, 2022);
+    closeAll();
+    std::vector<std::unique_ptr<ChildProcess>> nodes;
+    for (int node = 0; node < kNodes; ++node) {
+        nodes.push_back(std::make_unique<ChildProcess>([first, node](ChildProcess& self) {
+            if (!openedAll()) return 10;
+            self.sendToParent(0);
+            self.receiveFromParent();  // all start together
+            // Every round is a new date, so the nodes meet on dates that have no count record yet.
+            for (int r = 0; r < kRounds; ++r) round(first + r, node);
+            return rt::exitStatus();
+        }));
+    }
+    for (auto& node : nodes) ASSERT_EQ(node->receiveFromChild(), 0);
+    for (auto& node : nodes) node->sendToChild(0);
+    for (auto& node : nodes) EXPECT_EQ(node->wait(), 0);
+
+    openAll();
+    EXPECT_GT(storedItems().size(), 0u);
+    expectCountsMatchItems();
+    for (const auto& [date, records] : countRecordsPerDate()) EXPECT_EQ(records, 1) << "records for day " << date;
+}
+
+}  // namespace
+}  // namespace vandara::test

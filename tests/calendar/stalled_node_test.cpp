@@ -1,0 +1,148 @@
+// A node that stalls while it holds a record (a stopped process, a machine swapping) for longer
+// than the hold time: another node breaks the hold and goes on, and when the stalled one wakes
+// its late write lands nowhere. At each hold of the program: the identifier counter, the item
+// form's save and the day list's removal.
+#include <csignal>
+
+#include "calendar/showday.h"
+#include "calendar/updcal.h"
+#include "calendar_fixture.h"
+#include "support/child_process.h"
+
+namespace vandara::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace key = rt::key;
+
+int32_t jan10() { return rt::DATE(1, 10, 2022); }
+
+// A node in a process of its own that stops itself right after it takes its first hold on
+// `file`, and goes on when resumed. Its body's result comes back to this station.
+class StallingNode {
+public:
+    StallingNode(rt::RecordFile& file, std::function<int64_t()> body)
+        : child_([&file, body](ChildProcess& self) {
+              if (!openedAll()) return 10;
+              bool stalled = false;
+              rt::setStepHook([&](const rt::RecordFile& at, std::string_view step) {
+                  if (stalled || &at != &file || step != "held") return;
+                  stalled = true;
+                  std::raise(SIGSTOP);
+              });
+              self.sendToParent(body());
+              return 0;
+          }) {}
+
+    bool stalled() { return child_.waitStopped(); }
+    std::optional<int64_t> resume() {
+        child_.kill(SIGCONT);
+        return child_.receiveFromChild();
+    }
+    int wait() { return child_.wait(); }
+
+private:
+    ChildProcess child_;
+};
+
+class StalledNode : public CalendarTest {
+protected:
+    void SetUp() override {
+        CalendarTest::SetUp();
+        rt::setHoldTime(300ms);
+    }
+    void TearDown() override {
+        rt::setHoldTime(60s);
+        CalendarTest::TearDown();
+    }
+
+    // This station changes the item's description and saves; its gisAction afterwards.
+    static int changeDescription(rt::RecordPointer item, const std::string& desc) {
+        openAll();
+        files::ITEMS.get(item);
+        gisAction = 2;
+        ScriptedSession script;
+        script.press(key::Tab).press(key::Tab).type(desc).press(key::F(9));
+        run(script, UPD_CAL);
+        return gisAction;
+    }
+
+    static std::string message() { return screenText(21, 26, 30); }
+};
+
+TEST_F(StalledNode, NoIdentifierIsHandedOutTwice) {
+    closeAll();
+    StallingNode stalled(files::CONTROL, [] { return NEXTID("I"); });
+    ASSERT_TRUE(stalled.stalled());
+    openAll();
+    const int32_t mine = NEXTID("I");  // once the stalled node's hold is past its time
+    const std::optional<int64_t> theirs = stalled.resume();
+    EXPECT_EQ(stalled.wait(), 0);
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(mine, 1);
+    EXPECT_EQ(*theirs, 2) << "the stalled node read the counter again";
+    files::CONTROL.get(1);
+    EXPECT_EQ(CTL.ilNextItemID, 2);
+}
+
+// The stalled node was saving a change to 19:00; meanwhile this station saved its own. Neither is
+// lost silently: this station's save stands, the stalled one is told CHANGED BY ANOTHER STATION
+// and shown this station's version.
+TEST_F(StalledNode, AStalledSaveOverwritesNoChangeSavedMeanwhileAndIsTold) {
+    const rt::RecordPointer item = add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "Club night"});
+    closeAll();
+    StallingNode stalled(files::ITEMS, [item] {
+        files::ITEMS.get(item);
+        gisAction = 2;
+        bool told = false;
+        ScriptedSession script;
+        script.press(key::Tab).type("1900").press(key::F(9)).then([&told] {
+            told = message() == rt::center("CHANGED BY ANOTHER STATION", 30) &&
+                   rt::clip(screenText(3, 16, 60)) == "Games night" && screenText(2, 51, 5) == "17:00";
+        });
+        script.press(key::F(10));
+        rt::runProgram(UPD_CAL);
+        return told && script.finished() && gisAction == 2 ? 1 : 0;
+    });
+    ASSERT_TRUE(stalled.stalled());
+    EXPECT_EQ(changeDescription(item, "Games night"), 0) << "saved";
+    EXPECT_EQ(stalled.resume(), 1) << "told, and shown the version saved meanwhile";
+    EXPECT_EQ(stalled.wait(), 0);
+
+    const ItemRecord stored = storedItem(item);
+    EXPECT_EQ(stored.s70Desc, "Games night");
+    EXPECT_EQ(stored.ilEventTime, rt::timeValue(17, 0));
+    expectCountsMatchItems();
+}
+
+// The stalled node was removing the item; meanwhile this station changed it. The changed item
+// stays, and the stalled node says so.
+TEST_F(StalledNode, AStalledRemovalTakesNoItemChangedMeanwhileAndSaysSo) {
+    const rt::RecordPointer item = add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "Club night"});
+    add({.date = jan10(), .time = rt::timeValue(20, 0), .desc = "Late show"});
+    closeAll();
+    StallingNode stalled(files::ITEMS, [] {
+        gilSelDate = jan10();
+        bool told = false;
+        ScriptedSession script;
+        script.type("ry").then([&told] {
+            told = screenText(12, 25, 26) == "CHANGED BY ANOTHER STATION" &&
+                   screenText(13, 25, 27) == "Not removed. Press any key.";
+        });
+        script.press(' ').press(key::Esc);
+        rt::runProgram(SHOWDAY);
+        return told && script.finished() ? 1 : 0;
+    });
+    ASSERT_TRUE(stalled.stalled());
+    EXPECT_EQ(changeDescription(item, "Games night"), 0);
+    EXPECT_EQ(stalled.resume(), 1);
+    EXPECT_EQ(stalled.wait(), 0);
+
+    EXPECT_EQ(storedItems().size(), 2u);
+    EXPECT_EQ(storedItem(item).s70Desc, "Games night");
+    EXPECT_EQ(storedCounts(), (DateCounts{{jan10(), {1, 1}}}));
+    expectCountsMatchItems();
+}
+
+}  // namespace
+}  // namespace vandara::test
