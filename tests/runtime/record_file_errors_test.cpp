@@ -184,19 +184,55 @@ TEST_F(RecordFileTest, ARebuildThatMeetsDuplicatesChangesNothing) {
     EXPECT_EQ(integrityCheck(path()), "ok");
 }
 
+// A damaged record stops a get or a walk that meets it with 91; the buffer keeps what it held and
+// the sound records still read.
 TEST_F(RecordFileTest, DamagedRecordsAreReportedNotPassedOn) {
-    addAll({makeRecord("a", 1), makeRecord("b", 2)});
-    file.close();
-    ASSERT_EQ(sqliteShell(path(), "UPDATE records SET data = x'0102' WHERE id = 2"), 0);
-    file.open();
-    ASSERT_EQ(rt::errorCode(), 0);
-    const TestRecord before = buffer;
-    file.get(rt::RecordPointer{2});
-    EXPECT_EQ(rt::errorCode(), kFileDamaged);
-    EXPECT_EQ(rt::errorText(), "DATA FILE IS DAMAGED");
-    EXPECT_TRUE(sameBytes(buffer, before));
-    file.get(rt::RecordPointer{1});
-    EXPECT_EQ(rt::errorCode(), 0) << "the other records still read";
+    struct Case {
+        const char* what;
+        std::string damage;  // the damaged record's number follows
+    };
+    const Case cases[] = {
+        {"a record of two bytes", "UPDATE records SET data = x'0102' WHERE id = "},
+        {"a record stored as text", "UPDATE records SET data = 'text' WHERE id = "},
+        // Found by the record-file fuzzer: record number 0 stands for no record.
+        {"a record numbered 0", "UPDATE records SET id = 0 WHERE id = "},
+        {"a record numbered below 0", "UPDATE records SET id = -5 WHERE id = "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file.open();
+        file.empty();
+        const auto p = addAll({makeRecord("a", 1), makeRecord("b", 2)});
+        file.close();
+        ASSERT_EQ(sqliteShell(path(), c.damage + std::to_string(p[1])), 0);
+        file.open();
+        ASSERT_EQ(rt::errorCode(), 0);
+        const auto walkMeetsIt = [&](const rt::KeyDefinition* key) {
+            key ? file.setToStart(*key) : file.setToStart();
+            for (int step = 0; step < 3; ++step) {
+                const TestRecord before = buffer;
+                file.next();
+                if (rt::errorCode() == 0) {
+                    EXPECT_EQ(nameOf(buffer), "a") << "only the sound record";
+                    continue;
+                }
+                EXPECT_EQ(rt::errorCode(), kFileDamaged);
+                EXPECT_EQ(rt::errorText(), "DATA FILE IS DAMAGED");
+                EXPECT_TRUE(sameBytes(buffer, before));
+                return;
+            }
+            ADD_FAILURE() << "the walk passed the damaged record";
+        };
+        walkMeetsIt(nullptr);
+        walkMeetsIt(&NumberKey);
+        for (const rt::RecordPointer damaged : {rt::RecordPointer{0}, p[1]}) {
+            file.get(damaged);
+            EXPECT_NE(rt::errorCode(), 0) << "record " << damaged;
+        }
+        file.get(p[0]);
+        EXPECT_EQ(rt::errorCode(), 0) << "the other records still read";
+        file.close();
+    }
 }
 
 // A file-size limit stands in for a full disk: with SIGXFSZ ignored, as the program has it, writes
