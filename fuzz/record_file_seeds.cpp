@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     } damaged[] = {
         {"items-short-record", "UPDATE records SET data = x'0102' WHERE id = 2"},
         {"items-text-record", "UPDATE records SET data = 'text' WHERE id = 1"},
+        {"items-record-numbered-0", "UPDATE records SET id = 0 WHERE id = 2"},
         {"items-key-column-text", "UPDATE records SET DateTimeKey_1 = 'x' WHERE id = 3"},
         {"items-index-dropped", "DROP INDEX key_IDKey"},
         {"items-holds-dropped", "DROP TABLE holds"},
