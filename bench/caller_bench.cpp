@@ -1,7 +1,9 @@
 // The real door on a pty, as a caller meets it: how long a newly signed-on caller waits until their
 // screen is in step with the local one (the line passes bytes as fast as the pty takes them), what
-// a session that waits for the caller costs the machine, and how soon a key's echo leaves the port.
-// The local console draws on a second pty, as it would on the sysop's terminal.
+// a session that waits for the caller costs the machine, and how soon a key's echo leaves the port;
+// and a caller on a UTF-8 terminal: their keys' echo, and the bytes of a full month screen beside
+// those of a PC-font terminal. The local console draws on a second pty, as it would on the
+// sysop's terminal.
 // Run by hand: build-bench/bench/caller_bench [seconds of waiting, default 10].
 #include <unistd.h>
 
@@ -121,6 +123,21 @@ std::vector<double> keyToEcho(DoorProcess& door) {
     return times;
 }
 
+// The bytes of a full redraw of the month view (Ctrl-C asks for one), as they leave the port.
+size_t bytesOfAFullMonthScreen(DoorProcess& door) {
+    door.settle();
+    door.caller().setMark();
+    door.caller().send("\x03");
+    if (!door.settle() || !inStep(door)) fail("the redraw did not come");
+    return door.caller().sinceMark().size();
+}
+
+void printKeyToEcho(const char* caller, std::vector<double> echo) {
+    std::sort(echo.begin(), echo.end());
+    std::printf("key to echo, %s: median %.2f ms, 90%% within %.2f ms, slowest %.2f ms (%zu keys)\n", caller,
+                median(echo), echo[echo.size() * 9 / 10], echo.back(), echo.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,10 +167,20 @@ int main(int argc, char** argv) {
         std::printf("waiting caller session: %.1f ms CPU in %.1f s = %.2f%% of one core\n", cpu * 1000, wall,
                     100 * cpu / wall);
 
-        std::vector<double> echo = keyToEcho(door);
-        std::sort(echo.begin(), echo.end());
-        std::printf("key to echo: median %.2f ms, 90%% within %.2f ms, slowest %.2f ms (%zu keys)\n", median(echo),
-                    echo[echo.size() * 9 / 10], echo.back(), echo.size());
+        printKeyToEcho("code page 437", keyToEcho(door));
+        std::printf("full month screen, code page 437: %zu bytes\n", bytesOfAFullMonthScreen(door));
+        leave(door);
+    }
+
+    // The same caller on a UTF-8 terminal, which the door finds out before the sign-on.
+    {
+        DoorOptions utf8;
+        utf8.callerUtf8 = true;
+        DoorProcess door(dir.path(), utf8);
+        answer(door, "do this now? y/n: ", "n");
+        timeToStep(door, "n");
+        std::printf("full month screen, UTF-8: %zu bytes\n", bytesOfAFullMonthScreen(door));
+        printKeyToEcho("UTF-8", keyToEcho(door));
         leave(door);
     }
 

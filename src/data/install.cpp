@@ -13,8 +13,12 @@ namespace vandara {
 
 ControlRecord deliveredControlRecord() {
     ControlRecord record{};
-    static constexpr Byte basic[32] = {0, 1, 2, 3, 7, 7, 7, 3, 8, 1, 8, 11, 12, 8, 8, 15,
-                                       16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+    // Callers without colour see only blink and reverse video, which a black foreground gives: the
+    // selected field (value 10) and the scroll selector bar (13) are black on light grey, and
+    // every other foreground, the main screen's (0) among them, is not black. The blinking half
+    // follows the same choices.
+    static constexpr Byte basic[32] = {8,  1,  2,  3,  7,  7,  7,  3,  8,  1,  0,  11, 12, 0,  8,  15,
+                                       24, 17, 18, 19, 20, 21, 22, 23, 24, 25, 16, 27, 28, 16, 30, 31};
     for (Byte i = 0; i < 32; ++i) {
         record.s32AnsiColors[i] = i;
         record.s32BasicColors[i] = basic[i];

@@ -12,15 +12,24 @@
 #include <chrono>
 #include <csignal>
 
+#include "platform/event_log.h"
 #include "platform/interrupt_thread.h"
 #include "platform/signals.h"
+#include "platform/wake.h"
 
 namespace vandara::platform {
 
 namespace {
 constexpr size_t kOutputCapacity = 4096;  // the transmitter reads busy beyond this
-constexpr size_t kInputCapacity = 4096;   // beyond this the caller's bytes wait in the kernel
+// Unread input beyond this is a flood no caller types (17 seconds of it at 38400 bit/s), and is
+// thrown away: the line reads on, so that it meets a hang-up behind it at once.
+constexpr size_t kInputCapacity = 64 * 1024;
 constexpr size_t kWriteChunk = 256;       // what a terminal or pipe surely takes after POLLOUT
+// A caller who takes nothing for this long has gone without hanging up (or stopped reading), and
+// must not hold the node: every send would wait for them.
+constexpr auto kStallLimit = std::chrono::seconds(60);
+// How often a line that waits for its caller looks whether they came.
+constexpr int kAwaitingLookMs = 100;
 
 }  // namespace
 
@@ -39,24 +48,26 @@ HostLine::HostLine(std::string name, int inFd, int outFd, const LineOptions& opt
         telnet_.emplace();
         if (!options.negotiated) queueOutput(TelnetFilter::openingNegotiation());
     }
+    if (options.charset) charset_.force(*options.charset);
 }
 
 HostLine::~HostLine() = default;
 
+// The input side is read even while the caller's bytes wait unread, so that a caller who closes
+// the connection behind them is noticed at once, not after their input has gone through.
 void HostLine::addPollFds(std::vector<pollfd>& fds) {
     std::lock_guard guard(lock_);
-    const bool live = !dead_.load();
-    const bool wantInput = live && input_.size() < kInputCapacity;
-    fds.push_back({wantInput ? inFd_ : -1, POLLIN, 0});
+    const bool live = !dead_.load() && !awaiting_.load();
+    fds.push_back({live ? inFd_ : -1, POLLIN | POLLRDHUP, 0});
     fds.push_back({live && !output_.empty() ? outFd_ : -1, POLLOUT, 0});
 }
 
 void HostLine::takePollResults(const pollfd* results) {
     if (results[0].fd >= 0 && results[0].revents) {
-        if (results[0].revents & POLLIN)
-            readInput();
-        else if (results[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+        if (results[0].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))
             hangUp();
+        else if (results[0].revents & POLLIN)
+            readInput();
     }
     if (results[1].fd >= 0 && results[1].revents) {
         std::lock_guard guard(lock_);
@@ -65,7 +76,7 @@ void HostLine::takePollResults(const pollfd* results) {
 }
 
 void HostLine::readInput() {
-    uint8_t buffer[1024];
+    uint8_t buffer[4096];
     ssize_t n;
     do {
         n = inSocket_ ? recv(inFd_, buffer, sizeof buffer, MSG_DONTWAIT) : read(inFd_, buffer, sizeof buffer);
@@ -76,18 +87,108 @@ void HostLine::readInput() {
     }
     if (n < 0) return;
     std::lock_guard guard(lock_);
-    if (!telnet_) {
-        input_.insert(input_.end(), buffer, buffer + n);
+    std::vector<uint8_t> data;
+    if (telnet_) {
+        std::vector<uint8_t> replies;
+        telnet_->receive(std::span<const uint8_t>(buffer, static_cast<size_t>(n)), data, replies);
+        output_.insert(output_.end(), replies.begin(), replies.end());
+    } else {
+        data.assign(buffer, buffer + n);
+    }
+    takeCallerBytes(data);
+}
+
+// The caller's data, out of the telnet layer: Enter folded, the probe's answers taken out, typed
+// UTF-8 characters dropped.
+void HostLine::takeCallerBytes(std::vector<uint8_t>& data) {
+    foldLineEnds(data);
+    const bool probing = charset_.probing();
+    std::vector<uint8_t> keys;
+    std::string send;
+    charset_.receive(data, Clock::now(), keys, send);
+    keys.resize(std::min(keys.size(), kInputCapacity - std::min(kInputCapacity, input_.size())));
+    input_.insert(input_.end(), keys.begin(), keys.end());
+    output_.insert(output_.end(), send.begin(), send.end());
+    if (!output_.empty()) flushLocked();
+    if (probing && !charset_.probing()) wakeForeground();  // the sign-on waits for the answer
+}
+
+// Enter as CR LF or CR NUL, as many terminal programs send it, is one CR on every line.
+void HostLine::foldLineEnds(std::vector<uint8_t>& data) {
+    size_t kept = 0;
+    for (const uint8_t byte : data) {
+        const bool dropped = afterCr_ && (byte == '\n' || byte == '\0');
+        afterCr_ = byte == '\r';
+        if (!dropped) data[kept++] = byte;
+    }
+    data.resize(kept);
+}
+
+int HostLine::recheckMs() {
+    std::lock_guard guard(lock_);
+    if (dead_.load()) return -1;
+    if (awaiting_.load()) return kAwaitingLookMs;
+    std::optional<Clock::time_point> due = charset_.deadline();
+    if (stalled_ && (!due || *stalled_ + kStallLimit < *due)) due = *stalled_ + kStallLimit;
+    if (!due) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+}
+
+void HostLine::recheck() {
+    if (awaiting_.load()) {
+        // A pty master reports a hang-up for as long as nobody holds its other side open.
+        pollfd pfd{inFd_, POLLIN, 0};
+        if (poll(&pfd, 1, 0) >= 0 && !(pfd.revents & POLLHUP)) {
+            awaiting_.store(false);
+            wakeForeground();
+        }
         return;
     }
-    std::vector<uint8_t> data;
-    std::vector<uint8_t> replies;
-    telnet_->receive(std::span<const uint8_t>(buffer, static_cast<size_t>(n)), data, replies);
-    input_.insert(input_.end(), data.begin(), data.end());
-    if (!replies.empty()) {
-        output_.insert(output_.end(), replies.begin(), replies.end());
+    bool stalled;
+    {
+        std::lock_guard guard(lock_);
+        if (dead_.load()) return;
+        const auto now = Clock::now();
+        const bool probing = charset_.probing();
+        std::vector<uint8_t> keys;
+        std::string send;
+        charset_.expire(now, keys, send);
+        input_.insert(input_.end(), keys.begin(), keys.end());
+        output_.insert(output_.end(), send.begin(), send.end());
+        if (!send.empty()) flushLocked();
+        if (probing && !charset_.probing()) wakeForeground();  // no answer came: the sign-on goes on
+        stalled = stalledLocked(now);
+    }
+    if (stalled) hangUpStalled();
+}
+
+void HostLine::forceCharset(Charset charset) {
+    std::lock_guard guard(lock_);
+    charset_.force(charset);
+}
+
+bool HostLine::startCharsetProbe() {
+    if (!connected()) return false;
+    {
+        std::lock_guard guard(lock_);
+        const std::string ask = charset_.startProbe(Clock::now());
+        if (ask.empty()) return false;
+        output_.insert(output_.end(), ask.begin(), ask.end());
         flushLocked();
     }
+    wakeInterruptThread();
+    return true;
+}
+
+bool HostLine::charsetProbeRunning() {
+    std::lock_guard guard(lock_);
+    return !dead_.load() && charset_.probing();
+}
+
+Charset HostLine::charset() {
+    std::lock_guard guard(lock_);
+    return charset_.charset();
 }
 
 std::optional<uint8_t> HostLine::takeByte() {
@@ -95,7 +196,6 @@ std::optional<uint8_t> HostLine::takeByte() {
     if (input_.empty()) return std::nullopt;
     const uint8_t byte = input_.front();
     input_.pop_front();
-    if (input_.size() == kInputCapacity - 1) wakeInterruptThread();  // it may read again
     return byte;
 }
 
@@ -121,10 +221,14 @@ void HostLine::transmit(uint8_t byte) {
     {
         std::lock_guard guard(lock_);
         wasEmpty = output_.empty();
-        if (telnet_)
-            TelnetFilter::escape(byte, output_);
-        else
-            output_.push_back(byte);
+        std::vector<uint8_t> encoded;
+        charset_.encode(byte, encoded);
+        for (const uint8_t b : encoded) {
+            if (telnet_)
+                TelnetFilter::escape(b, output_);
+            else
+                output_.push_back(b);
+        }
         if (output_.size() >= kWriteChunk) flushLocked();
     }
     if (wasEmpty) wakeInterruptThread();
@@ -136,17 +240,24 @@ void HostLine::queueOutput(std::span<const uint8_t> bytes) {
 }
 
 void HostLine::waitForRoom(int maxMs) {
+    bool stalled;
     {
         std::lock_guard guard(lock_);
         flushLocked();
         if (dead_.load() || output_.size() < kOutputCapacity) return;
+        stalled = stalledLocked(Clock::now());
     }
-    // The caller is not taking bytes. A program asked to end stops waiting for it.
+    // The caller is not taking bytes. A program asked to end stops waiting for it, and so does
+    // one whose caller has taken nothing for too long.
+    if (stalled) {
+        hangUpStalled();
+        return;
+    }
     if (terminationRequested()) {
         hangUp();
         return;
     }
-    pollfd pfd{outFd_, POLLOUT, 0};
+    pollfd pfd{awaiting_.load() ? -1 : outFd_, POLLOUT, 0};
     if (poll(&pfd, 1, maxMs) > 0) {
         std::lock_guard guard(lock_);
         flushLocked();
@@ -155,7 +266,7 @@ void HostLine::waitForRoom(int maxMs) {
 
 bool HostLine::outputPending() {
     std::lock_guard guard(lock_);
-    return !dead_.load() && !output_.empty();
+    return !dead_.load() && !awaiting_.load() && !output_.empty();
 }
 
 void HostLine::drain(int maxMs) {
@@ -185,26 +296,47 @@ ssize_t HostLine::writeSome(const uint8_t* bytes, size_t count) {
 }
 
 void HostLine::flushLocked() {
+    if (awaiting_.load()) return;  // kept for the caller who is to come
     while (!output_.empty() && !dead_.load()) {
         const ssize_t n = writeSome(output_.data(), output_.size());
         if (n > 0) {
             output_.erase(output_.begin(), output_.begin() + n);
+            stalled_.reset();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!stalled_) stalled_ = Clock::now();
+            return;
+        }
         dead_.store(true);  // EPIPE, EIO, a reset connection: the caller is gone
         output_.clear();
     }
+    stalled_.reset();
 }
 
-void HostLine::hangUp() {
+bool HostLine::stalledLocked(Clock::time_point now) const { return stalled_ && now - *stalled_ >= kStallLimit; }
+
+void HostLine::hangUpStalled() {
+    if (dropCarrier()) logEvent("carrier lost: the caller's line " + name() + " took no byte for 60 seconds");
+}
+
+void HostLine::hangUp() { dropCarrier(); }
+
+bool HostLine::dropCarrier() {
     std::lock_guard guard(lock_);
-    dead_.store(true);
+    const bool wasUp = !dead_.exchange(true);
+    awaiting_.store(false);
     output_.clear();
+    input_.clear();
+    stalled_.reset();
+    return wasUp;
 }
 
-uint8_t HostLine::modemLines() { return connected() ? liveModemLines() : modem::kCts; }
+uint8_t HostLine::modemLines() {
+    if (!connected()) return modem::kCts;
+    return awaiting_.load() ? modem::kDsr | modem::kCts : liveModemLines();
+}
 
 void HostLine::setBreak(bool on) {
     if (!telnet_ || !on) return;

@@ -1,14 +1,15 @@
 // The real line behind a UART: a serial device or pseudo-terminal, an inherited descriptor or
 // socket (optionally speaking telnet), a connection the door makes itself, or standard input and
-// output. The interrupt thread moves
-// bytes between the descriptors and the line's buffers; the UART takes bytes from and gives bytes
-// to the buffers. A line that hangs up is dead: no carrier, and what is sent to it is lost, so no
-// send loop waits for a caller who is gone.
+// output. The interrupt thread moves bytes between the descriptors and the line's buffers; the UART
+// takes bytes from and gives bytes to the buffers. A line that hangs up is dead: no carrier, and what is sent to it is lost, so no
+// send loop waits for a caller who is gone. A caller who takes no byte for a minute counts as
+// gone too.
 #pragma once
 
 #include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/caller_charset.h"
 #include "platform/telnet.h"
 
 namespace vandara::platform {
@@ -43,6 +45,7 @@ constexpr uint8_t kCarrier = 0x80;
 struct LineOptions {
     bool telnet = false;      // a raw telnet connection: commands are taken out, 255 is doubled
     bool negotiated = false;  // the BBS has negotiated already: the door asks for nothing
+    std::optional<Charset> charset;  // the caller's character set; a probe finds it otherwise
 };
 
 // A line setting taken apart: a kind, what it names, and its options.
@@ -60,8 +63,8 @@ struct LineSetting {
 //   connect:HOST:PORT  a TCP connection the door makes (HOST may be [an:IPv6:address])
 //   none               no line: what is sent goes nowhere, and there is never a carrier
 //   anything else      the path of a serial device or terminal
-// followed by options, each after a comma: "telnet", and "negotiated" (with telnet only). Gives
-// nothing and sets `error` when the setting cannot be read.
+// followed by options, each after a comma: "telnet", "negotiated" (with telnet only), and "utf8"
+// or "cp437". Gives nothing and sets `error` when the setting cannot be read.
 std::optional<LineSetting> parseLineSetting(std::string_view setting, std::string& error);
 
 class HostLine {
@@ -76,9 +79,11 @@ public:
     // their results in the same order.
     void addPollFds(std::vector<pollfd>& fds);
     void takePollResults(const pollfd* results);
-    // How soon the line wants to be looked at again without any descriptor event (-1: never).
-    virtual int recheckMs() { return -1; }
-    virtual void recheck() {}
+    // How soon the line wants to be looked at again without any descriptor event (-1: never), and
+    // the look: time-outs of the character-set probe and of a caller who takes nothing, a caller
+    // who has come to a line that waited for them.
+    int recheckMs();
+    void recheck();
 
     // The next byte the caller sent, if one has arrived.
     std::optional<uint8_t> takeByte();
@@ -99,6 +104,17 @@ public:
     uint8_t modemLines();
     bool connected();
 
+    // A line whose caller's side is not open yet (a pty of the door's own): it has no carrier
+    // yet, and holds what is sent until the caller comes.
+    bool awaitsCaller() const { return awaiting_.load(); }
+
+    // The caller's character set: forced by the line's setting, or found by the probe.
+    void forceCharset(Charset charset);
+    // Starts the probe; false when there is none to run (a forced set, a dead line).
+    bool startCharsetProbe();
+    bool charsetProbeRunning();
+    Charset charset();
+
     virtual void configure(const LineSettings&) {}
     virtual void setModemControl(bool /*dtr*/, bool /*rts*/) {}
     virtual void setBreak(bool on);
@@ -108,15 +124,25 @@ protected:
 
     // Modem lines while the line is up; a descriptor line has carrier, DSR and CTS.
     virtual uint8_t liveModemLines() { return modem::kCarrier | modem::kDsr | modem::kCts; }
+    // Carrier drops, and what the caller sent that was not read yet is thrown away.
     void hangUp();
     void queueOutput(std::span<const uint8_t> bytes);  // as is, no escaping
+    // From now until the caller's side is opened (its descriptor stops reporting a hang-up).
+    void awaitCaller() { awaiting_.store(true); }
 
     int inFd_;
     int outFd_;
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void readInput();
+    void takeCallerBytes(std::vector<uint8_t>& data);
+    void foldLineEnds(std::vector<uint8_t>& data);
     void flushLocked();
+    bool stalledLocked(Clock::time_point now) const;
+    void hangUpStalled();
+    bool dropCarrier();  // true when the line was up until now
     ssize_t writeSome(const uint8_t* bytes, size_t count);
 
     std::string name_;
@@ -126,7 +152,11 @@ private:
     std::deque<uint8_t> input_;
     std::vector<uint8_t> output_;
     std::optional<TelnetFilter> telnet_;
+    CallerCharset charset_;
+    bool afterCr_ = false;                     // the last byte from the caller was CR
+    std::optional<Clock::time_point> stalled_;  // since when the descriptor has taken nothing
     std::atomic<bool> dead_{false};
+    std::atomic<bool> awaiting_{false};
 };
 
 // Opens the line a setting names (see parseLineSetting). Gives nothing and sets `error` when the

@@ -135,7 +135,15 @@ private:
 class PtyLine : public TerminalLine {
 public:
     PtyLine(std::string name, int master, std::string link, const LineOptions& options)
-        : TerminalLine(std::move(name), master, master, true, false, options), link_(std::move(link)) {}
+        : TerminalLine(std::move(name), master, master, true, false, options), link_(std::move(link)) {
+        // Opened and closed once, the caller's side makes the master report a hang-up until a
+        // caller opens it: that is how the line sees them come.
+        const int side = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (side >= 0) {
+            close(side);
+            awaitCaller();
+        }
+    }
     ~PtyLine() override {
         char target[PATH_MAX];
         const ssize_t n = readlink(link_.c_str(), target, sizeof target - 1);
@@ -304,6 +312,10 @@ std::optional<LineSetting> parseLineSetting(std::string_view setting, std::strin
             parsed.options.telnet = true;
         } else if (option == "negotiated") {
             parsed.options.negotiated = true;
+        } else if (option == "utf8") {
+            parsed.options.charset = Charset::Utf8;
+        } else if (option == "cp437") {
+            parsed.options.charset = Charset::Cp437;
         } else {
             error = "unknown line option \"" + std::string(option) + "\"";
             return std::nullopt;

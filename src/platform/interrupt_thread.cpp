@@ -85,6 +85,7 @@ private:
         nextByteDue_.reset();
         for (int i = 0; i < kComPorts; ++i) {
             std::shared_ptr<HostLine> line = comUart(i).line();
+            if (line) line->recheck();
             if (line != lines_[i]) {
                 lines_[i] = line;
                 connected_[i] = line && line->connected();
@@ -147,7 +148,6 @@ private:
         size_t at = 1;
         for (const auto& line : lines_) {
             if (!line) continue;
-            line->recheck();
             line->takePollResults(&fds_[at]);
             at += 2;
         }

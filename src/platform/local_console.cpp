@@ -66,6 +66,7 @@ void startLocalConsole(ConsoleMode mode) {
     setBell([painter = console->painter.get()] { painter->bell(); });
     console->input = std::make_unique<ConsoleInput>(console->terminal->inputFd());
     active = console.release();
+    setLocalConsolePresent(true);
 
     static bool atExitRegistered = false;
     if (!atExitRegistered) {
@@ -97,6 +98,7 @@ void stopLocalConsole() {
     if (!active) return;
     std::unique_ptr<Console> console(active);
     active = nullptr;
+    setLocalConsolePresent(false);
     console->input.reset();
     setBell(nullptr);
     console->painter.reset();

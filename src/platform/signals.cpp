@@ -11,6 +11,7 @@ namespace vandara::platform {
 namespace {
 std::atomic<int> pendingTermination{0};
 std::atomic<bool> pendingCtrlBreak{false};
+std::atomic<bool> consolePresent{false};
 std::atomic<void (*)()> fatalCleanup{nullptr};
 
 void onTermination(int sig) {
@@ -18,8 +19,11 @@ void onTermination(int sig) {
     wakeForeground();
 }
 
-void onInterrupt(int) {
-    pendingCtrlBreak.store(true);
+void onInterrupt(int sig) {
+    if (consolePresent.load())
+        pendingCtrlBreak.store(true);
+    else
+        pendingTermination.store(sig);
     wakeForeground();
 }
 
@@ -60,6 +64,7 @@ void requestCtrlBreak() {
     wakeForeground();
 }
 bool takeCtrlBreak() { return pendingCtrlBreak.exchange(false); }
+void setLocalConsolePresent(bool present) { consolePresent.store(present); }
 
 void setFatalSignalCleanup(void (*cleanup)()) { fatalCleanup.store(cleanup); }
 

@@ -12,9 +12,11 @@ bool terminationRequested();
 int terminationSignal();
 void requestTermination(int signal);
 
-// Ctrl-Break: set by the local console (Ctrl-C) or by SIGINT; taking it clears it.
+// Ctrl-Break: set by the local console (Ctrl-C) or by SIGINT; taking it clears it. Without a local
+// console, where nobody could answer the Program Stop box, SIGINT ends the run like SIGTERM.
 void requestCtrlBreak();
 bool takeCtrlBreak();
+void setLocalConsolePresent(bool present);
 
 // Runs from the handler of a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) before the
 // signal is raised again: only async-signal-safe work may be done there.

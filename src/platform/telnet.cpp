@@ -48,22 +48,17 @@ void TelnetFilter::negotiate(uint8_t command, uint8_t option, std::vector<uint8_
 
 void TelnetFilter::receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& data,
                            std::vector<uint8_t>& replies) {
-    auto takeData = [&](uint8_t byte) {
-        const bool dropped = afterCr_ && (byte == '\0' || byte == '\n');
-        afterCr_ = byte == '\r';
-        if (!dropped) data.push_back(byte);
-    };
     for (uint8_t byte : bytes) {
         switch (state_) {
             case State::Data:
                 if (byte == kIac)
                     state_ = State::Iac;
                 else
-                    takeData(byte);
+                    data.push_back(byte);
                 break;
             case State::Iac:
                 if (byte == kIac) {
-                    takeData(byte);
+                    data.push_back(byte);
                     state_ = State::Data;
                 } else if (byte >= kWill) {
                     command_ = byte;

@@ -37,7 +37,8 @@ public:
     static std::span<const uint8_t> openingNegotiation();
 
     // Feeds bytes from the caller: the caller's data goes to `data`, answers to its negotiation
-    // go to `replies`. Sequences may be split across calls. CR NUL and CR LF come out as CR.
+    // go to `replies`. Sequences may be split across calls. (The line folds CR NUL and CR LF
+    // into CR, for every kind of line.)
     void receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& data, std::vector<uint8_t>& replies);
 
     // Appends one byte of door output; 255 is doubled.
@@ -49,7 +50,6 @@ private:
 
     State state_ = State::Data;
     uint8_t command_ = 0;
-    bool afterCr_ = false;
     // Options in force: ours (we WILL) and the caller's (it WILLs, we said DO).
     std::array<bool, 256> ours_;
     std::array<bool, 256> theirs_;

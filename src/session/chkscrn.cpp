@@ -1,10 +1,6 @@
 // CHECKSCREEN: one bounded step of the caller session per keyboard poll: a piece of screen
 // changes out, at most one caller key or sequence in, the carrier, and every 5 seconds the time.
-#include <algorithm>
-#include <array>
 #include <cstdio>
-#include <initializer_list>
-#include <iterator>
 #include <string>
 
 #include "platform/clock.h"
@@ -12,6 +8,7 @@
 #include "remote/bbs_1.h"
 #include "remote/caller_globals.h"
 #include "remote/caller_io.h"
+#include "remote/caller_keys.h"
 #include "remote/putkbd2.h"
 #include "runtime/colors.h"
 #include "runtime/control.h"
@@ -35,8 +32,6 @@ std::string memoryDisplay() {
 }
 
 namespace {
-constexpr int kEsc = 27;
-
 std::string changes(2000, '\0');
 int32_t lastTimeCheck = 0;
 int32_t timeLeft = 0;
@@ -51,99 +46,48 @@ size_t cutShortLength = 0;                   // how much of it had come then
 // Wide enough that a shorter number leaves nothing of a longer one behind.
 void showMemory() { rt::showText(25, 1, rt::pad(memoryDisplay(), 20)); }
 
-void put(std::string_view keys) { PUTKBD2(keys); }
+std::string_view pendingInput() { return std::string_view(gs100InBuffer.data, static_cast<size_t>(gisInCount)); }
 
-// Extended keystrokes as key groups: 0, scan code, character code.
-std::string keyGroup(uint8_t scan, uint8_t ch) { return std::string{'\0', static_cast<char>(scan), static_cast<char>(ch)}; }
-
-// ESC followed by a pair: cursor keys, function keys, the redraw.
-void translatePair(int c2, int c3) {
-    struct Pair {
-        char c2, c3;
-        uint8_t scan;
-    };
-    static constexpr Pair kPairs[] = {
-        {'[', 'A', 0x48}, {'[', 'B', 0x50}, {'[', 'C', 0x4D}, {'[', 'D', 0x4B},  // cursor keys
-        {'O', 'Q', 0x3C}, {'O', 'w', 0x3D}, {'O', 'x', 0x3E}, {'O', 't', 0x3F},  // F2 to F5
-        {'O', 'u', 0x40}, {'O', 'q', 0x41}, {'O', 'r', 0x42}, {'O', 'p', 0x44},  // F6 to F8, F10
-    };
-    if (c2 == 'O' && c3 == 'P') {
-        FORCERESET();
-        return;
-    }
-    for (const Pair& p : kPairs)
-        if (p.c2 == c2 && p.c3 == c3) put(keyGroup(p.scan, 0));
-}
-
-void translateSingle(int c) {
-    switch (c) {
-        case 13: put(keyGroup(0x1C, 13)); break;  // Enter
-        case 8: put(keyGroup(0x0E, 8)); break;    // Backspace
-        case 127: put(keyGroup(0x53, 0)); break;  // Del
-        case 224: put(keyGroup(0x52, 0)); break;  // Ins
-        case 3: FORCERESET(); break;              // Ctrl-C: redraw
-        default: break;                           // dropped
-    }
-}
-
-// Puts a character back at the front of the pending input.
-void unread(int c) {
-    std::copy_backward(gs100InBuffer.data, gs100InBuffer.data + gisInCount, gs100InBuffer.data + gisInCount + 1);
-    gs100InBuffer.data[0] = static_cast<char>(c);
-    ++gisInCount;
-}
-
-// Puts the start of a sequence back to wait for its rest; false once it has waited long enough.
-bool waitForTheRest(std::initializer_list<int> taken) {
+// True while an unfinished sequence may still get its rest.
+bool waitForTheRest() {
     const int32_t now = platform::clock().timeOfDay();
-    if (cutShortSince == 0 || taken.size() != cutShortLength) {
+    const auto length = static_cast<size_t>(gisInCount);
+    if (cutShortSince == 0 || length != cutShortLength) {
         cutShortSince = now;
-        cutShortLength = taken.size();
+        cutShortLength = length;
     }
-    if (NEWTIME(now, cutShortSince, "-") - 1 >= kRestOfSequenceWait) {
-        cutShortSince = 0;
-        return false;
-    }
-    for (auto c = std::rbegin(taken); c != std::rend(taken); ++c) unread(*c);
-    return true;
+    return NEWTIME(now, cutShortSince, "-") - 1 < kRestOfSequenceWait;
 }
 
-// Step 5 of the caller branch; false when the call ends at once (a plain character was put).
+// Step 5 of the caller branch: one key, or one whole sequence, taken from the pending input.
+// False when the call ends at once (a plain character was put).
 bool callerInput() {
     if (gisInCount == 0) {
         GETNEXTBLOCK();
         return true;
     }
     gisRestartScan = 1;
-    const int c = GETNEXTCHAR();
-    if (c >= 32 && c <= 126) {
-        put(std::string(1, static_cast<char>(c)));
-        return false;
+    CallerKey key = readCallerKey(pendingInput());
+    if (key.kind == CallerKey::Kind::Unfinished) {
+        GETNEXTBLOCK();                    // the rest may be waiting at the port
+        if (gisInCount == 0) return true;  // it flooded, and everything went
+        key = readCallerKey(pendingInput());
     }
-    if (c != kEsc) {
-        translateSingle(c);
-        return true;
-    }
-    if (gisInCount == 0) {
-        if (!waitForTheRest({kEsc})) put(keyGroup(0x01, kEsc));
-        return true;
-    }
-    const int c2 = GETNEXTCHAR();
-    if (c2 == kEsc) {
-        // A second ESC starts a new sequence, in the next call: putting both in one call would
-        // let the second key replace the first in the keyboard queue.
-        cutShortSince = 0;
-        unread(kEsc);
-        put(keyGroup(0x01, kEsc));
-        return true;
-    }
-    if (gisInCount == 0) {
-        waitForTheRest({kEsc, c2});  // once it has waited, an unfinished sequence is dropped
-        return true;
+    if (key.kind == CallerKey::Kind::Unfinished) {
+        if (waitForTheRest()) return true;
+        key = readCutShort(pendingInput());
     }
     cutShortSince = 0;
-    translatePair(c2, GETNEXTCHAR());
-    return true;
+    for (size_t i = 0; i < key.length; ++i) GETNEXTCHAR();
+    switch (key.kind) {
+        case CallerKey::Kind::Key: {
+            PUTKBD2(key.keys);
+            const bool plainCharacter = key.keys.size() == 1;
+            return !plainCharacter;
+        }
+        case CallerKey::Kind::Redraw: FORCERESET(); return true;
+        default: return true;
+    }
 }
 
 void checkTime() {

@@ -6,6 +6,7 @@
 #include "calendar/showcal.h"
 #include "data/files.h"
 #include "data/records.h"
+#include "platform/caller_line.h"
 #include "platform/clock.h"
 #include "remote/bbs_1.h"
 #include "remote/caller_globals.h"
@@ -26,7 +27,9 @@
 namespace vandara {
 
 namespace {
-constexpr std::string_view kClearScreen = "\x1b[2J";
+// VT100-type terminals leave the cursor where it was on ESC [2J: every clear homes it too.
+constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
+constexpr int kLookMs = 50;  // how often a wait before the first question looks again
 
 void line(std::string_view text = {}) { SENDTEXT(text); }
 void emptyLines(int n) {
@@ -64,10 +67,34 @@ struct SignOn {
 
     void stepText(std::string_view text) { window.set(stepField, text); }
 
-    // Between two steps: the 5 minutes, and the carrier.
-    void checkBetweenSteps() const {
+    void checkTimeLimit() const {
         if (NEWTIME(platform::clock().timeOfDay(), start, "-") - 1 > 30000) endSession(kSignOnTooLong);
-        if (!gibDirect && (MODEMSTATUS(gisComPort) & 128) == 0) endSession("carrier lost");
+    }
+
+    // Between two steps: the 5 minutes, and the carrier (which a line still waiting for its
+    // caller has not had yet).
+    void checkBetweenSteps() const {
+        checkTimeLimit();
+        if (gibDirect || platform::lineAwaitsCaller(gisComPort)) return;
+        if ((MODEMSTATUS(gisComPort) & 128) == 0) endSession("carrier lost");
+    }
+
+    // A line of the door's own has its caller only once their terminal program opens it: what
+    // went out before would be lost.
+    void awaitTheCaller() const {
+        while (platform::lineAwaitsCaller(gisComPort)) {
+            checkBetweenSteps();
+            rt::waitForEvent(kLookMs);
+        }
+    }
+
+    // Whether the caller's terminal takes UTF-8, found before the first question.
+    void findTheCharset() const {
+        platform::startCharsetProbe(gisComPort);
+        while (platform::charsetProbeRunning(gisComPort)) {
+            checkBetweenSteps();
+            rt::waitForEvent(kLookMs);
+        }
     }
 
     int step1() {
@@ -148,16 +175,9 @@ struct SignOn {
 
     int step60() {
         stepText("Testing ability to display 23 lines");
-        emptyLines(2);
-        // Three lines of numbers joined by LF CR: only the first number of each goes out.
-        const auto joined = [](int from, int to) {
-            std::string text;
-            for (int n = from; n >= to; --n) text += std::to_string(n) + (n > to ? "\n\r" : "");
-            return text;
-        };
-        line(joined(24, 16));
-        line(joined(15, 9));
-        line(joined(8, 2));
+        // From the top of a clear screen, 23 numbered lines and the prompt fill a 24-line
+        // screen: 24 stands at the top of every screen of 24 lines or more, 23 on one of 23.
+        send(kClearScreen);
         for (int n = 24; n >= 2; --n) line(std::to_string(n));
         prompt("What is the number at the top of the screen ?: ");
         rt::FixedString<30> answer;
@@ -215,8 +235,20 @@ struct SignOn {
         COLORMODE(USR.isColor);
         rt::removeIdleProcedure();
         rt::setIdleProcedure(CHECKSCREEN, 0);
+        watching = false;
         FORCERESET();
         DOOR_MAIN();
+    }
+
+    // Nothing mirrors the screen during the tests, but a key wait meanwhile (the Program Stop box
+    // of a Ctrl-Break) must still end the session when the caller hangs up or the time is over.
+    bool watching = false;
+    void watchTheCaller() {
+        rt::setIdleProcedure([this] { checkBetweenSteps(); }, 0);
+        watching = true;
+    }
+    ~SignOn() {
+        if (watching) rt::removeIdleProcedure();
     }
 
     void run() {
@@ -225,10 +257,13 @@ struct SignOn {
         rt::installColorTable(rt::identityColorTable());
         rt::setDefaultColor();
         int step = 1;
-        line();
-        CLEARCOM(gisComPort);
         start = platform::clock().timeOfDay();
         setSignOnStart(start);
+        watchTheCaller();
+        awaitTheCaller();
+        findTheCharset();
+        line();
+        CLEARCOM(gisComPort);
         for (;;) {
             checkBetweenSteps();
             switch (step) {

@@ -348,8 +348,8 @@ TEST_F(DataFilesTest, TheDeliveredControlRecordIsRecordOne) {
     clear(CTL);
     files::CONTROL.get(1);
     ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
-    const Byte basic[32] = {0, 1, 2, 3, 7, 7, 7, 3, 8, 1, 8, 11, 12, 8, 8, 15,
-                            16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+    const Byte basic[32] = {8,  1,  2,  3,  7,  7,  7,  3,  8,  1,  0,  11, 12, 0,  8,  15,
+                            24, 17, 18, 19, 20, 21, 22, 23, 24, 25, 16, 27, 28, 16, 30, 31};
     for (int i = 0; i < 32; ++i) {
         EXPECT_EQ(CTL.s32AnsiColors[i], i);
         EXPECT_EQ(CTL.s32BasicColors[i], basic[i]);

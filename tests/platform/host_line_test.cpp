@@ -58,6 +58,7 @@ TEST(HostLineSetting, AKindThenCommaOptions) {
         Kind kind;
         std::string target;
         bool telnet, negotiated;
+        std::optional<Charset> charset = {};
     } cases[] = {
         {"stdio", Kind::Stdio, "", false, false},
         {"stdio,telnet", Kind::Stdio, "", true, false},
@@ -67,6 +68,9 @@ TEST(HostLineSetting, AKindThenCommaOptions) {
         {"pty:/tmp/com1", Kind::Pty, "/tmp/com1", false, false},
         {"/dev/ttyUSB0", Kind::Device, "/dev/ttyUSB0", false, false},
         {"none", Kind::None, "", false, false},
+        {"stdio,utf8", Kind::Stdio, "", false, false, Charset::Utf8},
+        {"fd:3,telnet,cp437", Kind::Descriptor, "3", true, false, Charset::Cp437},
+        {"/dev/ttyS0,cp437", Kind::Device, "/dev/ttyS0", false, false, Charset::Cp437},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -76,14 +80,18 @@ TEST(HostLineSetting, AKindThenCommaOptions) {
         EXPECT_EQ(got->target, c.target) << c.setting;
         EXPECT_EQ(got->options.telnet, c.telnet) << c.setting;
         EXPECT_EQ(got->options.negotiated, c.negotiated) << c.setting;
+        EXPECT_EQ(got->options.charset, c.charset) << c.setting;
     }
 }
 
-// Runs one round of the interrupt thread's part by hand: poll, then hand the results back.
+// Runs one round of the interrupt thread's part by hand: the line's own look, poll, then hand the
+// results back.
 void pollOnce(HostLine& line, int timeoutMs = 200) {
+    line.recheck();
     std::vector<pollfd> fds;
     line.addPollFds(fds);
-    poll(fds.data(), fds.size(), timeoutMs);
+    const int wait = line.recheckMs();
+    poll(fds.data(), fds.size(), wait >= 0 ? std::min(wait, timeoutMs) : timeoutMs);
     line.takePollResults(fds.data());
 }
 
@@ -106,10 +114,21 @@ TEST(PtyLine, LinksTheCallersSideAndDropsCarrierWhenTheCallerLeaves) {
     std::string error;
     auto line = openHostLine("pty:" + link, error);
     ASSERT_NE(line, nullptr) << error;
-    EXPECT_TRUE(line->connected()) << "waiting for a caller counts as connected";
+    line->transmit('?');  // kept for the caller to come
+    for (int i = 0; i < 3; ++i) pollOnce(*line, 20);
+    EXPECT_TRUE(line->awaitsCaller());
+    EXPECT_TRUE(line->connected()) << "nobody has hung up";
+    EXPECT_EQ(line->modemLines() & modem::kCarrier, 0) << "no carrier before the caller comes";
 
     const int caller = open(link.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(caller, 0);
+    for (int i = 0; i < 20 && line->awaitsCaller(); ++i) pollOnce(*line, 20);
+    EXPECT_FALSE(line->awaitsCaller());
+    EXPECT_EQ(line->modemLines() & modem::kCarrier, modem::kCarrier);
+    for (int i = 0; i < 3; ++i) pollOnce(*line, 20);
+    char first = 0;
+    EXPECT_EQ(read(caller, &first, 1), 1);
+    EXPECT_EQ(first, '?') << "what was sent before reaches the caller";
     ASSERT_EQ(write(caller, "hi", 2), 2);
     for (int i = 0; i < 10 && !line->hasInput(); ++i) pollOnce(*line);
     EXPECT_EQ(line->takeByte(), 'h');
@@ -193,15 +212,127 @@ TEST(DescriptorLine, AWriteThatFailsDropsCarrierAndLaterBytesGoNowhere) {
     EXPECT_FALSE(line->outputPending());
 }
 
-TEST(DescriptorLine, EndOfFileIsAHangUp) {
+// A caller who goes with input still unread drops the carrier at once: what they sent is not
+// worth reading at line speed first.
+TEST(DescriptorLine, EndOfFileIsAHangUpAndUnreadInputGoes) {
+    struct Case {
+        const char* name;
+        int how;  // shutdown(2)'s SHUT_WR, or -1 to close
+    };
+    for (const Case& c : {Case{"closed", -1}, Case{"half-closed", SHUT_WR}}) {
+        int sv[2];
+        auto line = socketLine(sv);
+        ASSERT_NE(line, nullptr);
+        const std::string queued(64 * 1024, 'z');
+        fcntl(sv[0], F_SETFL, O_NONBLOCK);
+        ASSERT_GT(write(sv[0], queued.data(), queued.size()), 8192) << c.name;
+        pollOnce(*line);
+        EXPECT_TRUE(line->hasInput()) << c.name;
+        if (c.how < 0)
+            close(sv[0]);
+        else
+            shutdown(sv[0], c.how);
+        for (int i = 0; i < 4 && line->connected(); ++i) pollOnce(*line);
+        EXPECT_FALSE(line->connected()) << c.name;
+        EXPECT_FALSE(line->hasInput()) << c.name;
+        if (c.how >= 0) close(sv[0]);
+    }
+}
+
+// Everything the caller's end has received within a short time.
+std::string drainFar(int fd, HostLine& line) {
+    std::string got;
+    for (int round = 0; round < 5; ++round) {
+        pollOnce(line, 20);
+        char buffer[4096];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+std::string takeInput(HostLine& line) {
+    std::string got;
+    while (auto byte = line.takeByte()) got += static_cast<char>(*byte);
+    return got;
+}
+
+TEST(HostLineSetting, OptionsFollowTheLineInAnyOrder) {
+    struct Case {
+        const char* options;
+        bool telnet;
+        Charset charset;
+        bool probes;
+    };
+    const Case cases[] = {
+        {"", false, Charset::Cp437, true},
+        {",utf8", false, Charset::Utf8, false},
+        {",telnet,cp437", true, Charset::Cp437, false},
+        {",utf8,telnet", true, Charset::Utf8, false},
+    };
+    for (const Case& c : cases) {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        std::string error;
+        auto line = openHostLine("fd:" + std::to_string(sv[1]) + c.options, error);
+        ASSERT_NE(line, nullptr) << c.options << ": " << error;
+        EXPECT_EQ(line->charset(), c.charset) << c.options;
+        line->transmit(0xC4);
+        const std::string got = drainFar(sv[0], *line);
+        EXPECT_EQ(got.starts_with("\xff\xfb"), c.telnet) << c.options << ": the telnet opening";
+        EXPECT_TRUE(got.ends_with(c.charset == Charset::Utf8 ? "\u2500" : "\xc4")) << c.options;
+        EXPECT_EQ(line->startCharsetProbe(), c.probes) << c.options;
+        close(sv[0]);
+    }
+}
+
+// Many terminal programs send Enter as CR LF or CR NUL; every kind of line gives one CR.
+TEST(DescriptorLine, EnterAsCrLfOrCrNulIsOneCr) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;  // one read each
+        std::string input;
+    };
+    const Case cases[] = {
+        {"CR LF", {"24\r\ny"}, "24\ry"},
+        {"CR NUL", {"24\r\0y"s}, "24\ry"},
+        {"CR, then LF in the next read", {"24\r", "\ny"}, "24\ry"},
+        {"CR CR", {"\r\r\n"}, "\r\r"},
+        {"LF alone", {"\n"}, "\n"},
+    };
+    for (const char* kind : {"", ",telnet"}) {
+        for (const Case& c : cases) {
+            int sv[2];
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+            std::string error;
+            auto line = openHostLine("fd:" + std::to_string(sv[1]) + kind, error);
+            ASSERT_NE(line, nullptr) << error;
+            for (const std::string& piece : c.pieces) {
+                ASSERT_EQ(send(sv[0], piece.data(), piece.size(), 0), static_cast<ssize_t>(piece.size()));
+                pollOnce(*line);
+            }
+            EXPECT_EQ(takeInput(*line), c.input) << c.name << kind;
+            close(sv[0]);
+        }
+    }
+}
+
+TEST(DescriptorLine, TheProbesAnswersStayOutOfTheInput) {
     int sv[2];
     auto line = socketLine(sv);
     ASSERT_NE(line, nullptr);
-    ASSERT_EQ(write(sv[0], "z", 1), 1);
+    ASSERT_TRUE(line->startCharsetProbe());
+    EXPECT_EQ(drainFar(sv[0], *line), "\x1b[6n");
+    const std::string first = "\x1b[10;1R", second = "\x1b[10;2Rn";
+    ASSERT_EQ(send(sv[0], first.data(), first.size(), 0), static_cast<ssize_t>(first.size()));
+    EXPECT_EQ(drainFar(sv[0], *line), "\xc3\xa9\x1b[6n");
+    ASSERT_EQ(send(sv[0], second.data(), second.size(), 0), static_cast<ssize_t>(second.size()));
+    EXPECT_EQ(drainFar(sv[0], *line), "\x1b[10;1H \x1b[10;1H");
+    EXPECT_FALSE(line->charsetProbeRunning());
+    EXPECT_EQ(line->charset(), Charset::Utf8);
+    EXPECT_EQ(takeInput(*line), "n");
     close(sv[0]);
-    for (int i = 0; i < 4 && line->connected(); ++i) pollOnce(*line);
-    EXPECT_FALSE(line->connected());
-    EXPECT_EQ(line->takeByte(), 'z') << "what came before the hang-up is kept";
 }
 
 // Reads what has come at the caller's end of a socket within a moment.

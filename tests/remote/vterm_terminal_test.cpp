@@ -70,13 +70,21 @@ TEST(VtermTerminal, AutowrapOffKeepsTheCursorInColumnEighty) {
     EXPECT_EQ(stuck.cell(2, 0).ch, 0);
 }
 
-TEST(VtermTerminal, TwentyFourOrTwentyFiveRows) {
-    VtermTerminal short_(24), tall(25);
-    short_.feed("\x1b[25;1Hz");
-    tall.feed("\x1b[25;1Hz");
-    EXPECT_EQ(short_.cell(23, 0).ch, 'z');  // a position past the last row stops there
+TEST(VtermTerminal, TwentyThreeToTwentyFiveRows) {
+    VtermTerminal shortest(23), short_(24), tall(25);
+    for (VtermTerminal* t : {&shortest, &short_, &tall}) t->feed("\x1b[25;1Hz");
+    EXPECT_EQ(shortest.cell(22, 0).ch, 'z');  // a position past the last row stops there
+    EXPECT_EQ(short_.cell(23, 0).ch, 'z');
     EXPECT_EQ(tall.cell(24, 0).ch, 'z');
-    EXPECT_THROW(VtermTerminal(23), std::invalid_argument);
+    EXPECT_THROW(VtermTerminal(22), std::invalid_argument);
+    EXPECT_THROW(VtermTerminal(26), std::invalid_argument);
+}
+
+TEST(VtermTerminal, AnswersWhereItsCursorStands) {
+    VtermTerminal terminal(24);
+    terminal.feed("\x1b[5;7H\x1b[6n");
+    EXPECT_EQ(terminal.takeAnswers(), "\x1b[5;7R");
+    EXPECT_EQ(terminal.takeAnswers(), "");
 }
 
 }  // namespace

@@ -168,10 +168,10 @@ TEST_F(ReceiveTest, PeekblockCopiesWithoutConsuming) {
 
 TEST_F(ReceiveTest, PeeklineStopsAfterTheTerminator) {
     armCom1();
-    arrive("ok\r\nmore", 8);
+    arrive("ok\n\rmore", 8);
     char buffer[20];
     int16_t got = 0, found = 0;
-    PEEKLINE(buffer, "\r\n", got, found);
+    PEEKLINE(buffer, "\n\r", got, found);
     EXPECT_EQ(got, 4);
     EXPECT_EQ(found, 1);
     PEEKLINE(buffer, "#", got, found);

@@ -178,7 +178,7 @@ TEST_P(StartedByABbs, SignsOnServesTheCallerEndsCleanlyAndLogsItsNode) {
     callerName = launch.callerName;
     storeUser({});
     startDoor(launch.options);
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure)) << "no negotiation, nothing before the sign-on";
+    EXPECT_TRUE(receives(dialogue::opening + dialogue::reconfigure)) << "no negotiation, nothing before the sign-on but the character-set question";
     type(launch.sendBeforeAnswer);
     type("n\r");
     ASSERT_TRUE(callerSees(2, 44, "DECEMBER 2026")) << door->standardError();

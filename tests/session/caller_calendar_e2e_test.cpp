@@ -15,22 +15,10 @@ protected:
         storeItem(platform::civilToDayNumber(2026, 12, 22), "Carol singing");
         storeUser({});
         start();
-        ASSERT_TRUE(receives(line() + dialogue::reconfigure));
+        ASSERT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
         type("n\r");
         ASSERT_TRUE(callerSees(2, 44, "DECEMBER 2026"));
         ASSERT_TRUE(callerSeesTheLocalScreen());
-    }
-
-    // The highlight stands on that day, on both screens.
-    ::testing::AssertionResult highlightOn(int day) {
-        if (auto same = callerSeesTheLocalScreen(); !same) return same;
-        for (int d = 1; d <= 31; ++d) {
-            const GridCell cell = cellOfDecember(d);
-            const bool lit = door->caller().screen().cell(cell.row - 1, cell.col - 1).attr == kHighlight;
-            if (lit != (d == day))
-                return ::testing::AssertionFailure() << "the " << d << (lit ? "th is" : "th is not") << " highlighted";
-        }
-        return ::testing::AssertionSuccess();
     }
 };
 

@@ -39,7 +39,7 @@ protected:
 
     // Signed on, in the month view with today highlighted.
     void signOn() {
-        ASSERT_TRUE(receives(line() + dialogue::reconfigure));
+        ASSERT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
         type("n\r");
         ASSERT_TRUE(callerSees(2, 44, "DECEMBER 2026"));
     }

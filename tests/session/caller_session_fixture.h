@@ -71,13 +71,19 @@ inline std::string visible(std::string_view bytes) {
 
 // What the sign-on sends for each of its steps, up to the question that ends the step.
 namespace dialogue {
+// VT100-type terminals leave the cursor where it was on ESC [2J: the sign-on homes it after each.
+inline const std::string clear = "\x1b[2J\x1b[H";
+// Before the first question: where is the cursor; then one character in UTF-8 and again, which a
+// PC-font terminal shows as two; then the two cells blanked and the cursor back at the top.
+inline const std::string cp437Probe = "\x1b[6n\xc3\xa9\x1b[6n\x1b[1;1H  \x1b[1;1H";
+inline const std::string opening = cp437Probe + line();
 inline const std::string reconfigure = line("If you have changed terminal emulations or gone from monochrome to") +
                                        "color you may need to re-configure. Do you want to do this now? y/n: ";
 inline const std::string ready =
     emptyLines(2) + line("To make sure that your terminal displays the calendar correctly,") +
     line("I need to ask you a few questions about your terminal emulation.") +
     line("To proceed, you should be using ANSI or VT100/102 emulation.") + line() + "Do you want to continue? y/n ";
-inline const std::string cursorTest = "\x1b[2J" + line("1") + line("2") + line("3") + line("4") + line("5") +
+inline const std::string cursorTest = clear + line("1") + line("2") + line("3") + line("4") + line("5") +
                                       line("6") + line("7") + line("8") + line("9") + line("10") + emptyLines(2) +
                                       "\x1b[5;3H" + "     Is this text on line 5? y/n: ";
 inline const std::string cursorFailed = emptyLines(12) +
@@ -98,7 +104,7 @@ inline const std::string square = line("\x1b[1m") + line() +
                                   line("Do you see a square drawn with a thick line? y/n") +
                                   "Answer \"n\" if you see foreign characters.) ";
 inline std::string screenLines() {
-    std::string out = emptyLines(2) + line("24") + line("15") + line("8");
+    std::string out = clear;
     for (int n = 24; n >= 2; --n) out += line(std::to_string(n));
     return out + "What is the number at the top of the screen ?: ";
 }
@@ -118,7 +124,7 @@ inline GridCell cellOfDecember(int day) {
     const int position = 2 + day - 1;  // from 0, two blank cells before the 1st
     return {4 + 3 * (position / 7), 5 + 8 * (position % 7)};
 }
-inline constexpr uint8_t kHighlight = 0x5A;  // light green on magenta
+inline constexpr uint8_t kHighlight = 0x5A;  // light green on magenta, under the identity table
 
 struct StoredTerminal {
     int16_t lineDraw = 0, color = 1, lineWrap = 1, screenLines = 24;
@@ -237,15 +243,32 @@ protected:
 
     // Once both screens hold still, the caller's rows 1 to 23 are the local console's, with the
     // line-drawing characters as the caller gets them when they are translated.
-    ::testing::AssertionResult callerSeesTheLocalScreen(bool translated = false) {
+    // A monochrome caller's terminal has the characters only.
+    ::testing::AssertionResult callerSeesTheLocalScreen(bool translated = false, bool colours = true) {
         if (!door->settle()) return ::testing::AssertionFailure() << "the screens never held still";
         TextScreen::Cells local = shownCells(door->console().screen());
         if (translated) bbs1::translateLineDrawing(local);
-        const int row = firstDifferentRow(local, shownCells(door->caller().screen()), kMirroredRows);
+        TextScreen::Cells caller = shownCells(door->caller().screen());
+        if (!colours)
+            for (TextScreen::Cells* cells : {&local, &caller})
+                for (platform::ScreenCell& cell : *cells) cell.attr = 0;
+        const int row = firstDifferentRow(local, caller, kMirroredRows);
         if (row < 0) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "row " << row + 1 << " differs\n local: " << cp437ToUtf8(rowOf(local, row))
                << "\ncaller: " << door->caller().screen().rowText(row);
+    }
+
+    // The highlight stands on that day, on both screens.
+    ::testing::AssertionResult highlightOn(int day) {
+        if (auto same = callerSeesTheLocalScreen(); !same) return same;
+        for (int d = 1; d <= 31; ++d) {
+            const GridCell cell = cellOfDecember(d);
+            const bool lit = door->caller().screen().cell(cell.row - 1, cell.col - 1).attr == kHighlight;
+            if (lit != (d == day))
+                return ::testing::AssertionFailure() << "the " << d << (lit ? "th is" : "th is not") << " highlighted";
+        }
+        return ::testing::AssertionSuccess();
     }
 
     // Esc in the month view, and yes to the question whether to leave.

@@ -9,7 +9,7 @@ namespace {
 
 TEST_F(CallerSession, ANewCallerTakesEveryTestAndTheResultsAreStored) {
     start();
-    EXPECT_TRUE(receives(line() + dialogue::ready));
+    EXPECT_TRUE(receives(dialogue::opening + dialogue::ready));
     EXPECT_TRUE(localStepReads("Ready to continue with emulation test? Y/N"));
     EXPECT_EQ(consoleText(10, 5, 37), "Name        :" + kName + "  ");
 
@@ -24,9 +24,9 @@ TEST_F(CallerSession, ANewCallerTakesEveryTestAndTheResultsAreStored) {
     type("n\r");
     EXPECT_TRUE(receives("n" + dialogue::cursorFailed));
     type("Y\r");
-    EXPECT_TRUE(receives("Y\x1b[2J" + dialogue::cursorTest));
+    EXPECT_TRUE(receives("Y" + dialogue::clear + dialogue::cursorTest));
     type("y\r");
-    EXPECT_TRUE(receives("y\x1b[2J" + dialogue::colours));
+    EXPECT_TRUE(receives("y" + dialogue::clear + dialogue::colours));
     EXPECT_TRUE(localStepReads("Testing colors"));
     door->settle();
     struct ColourLine {
@@ -58,7 +58,7 @@ TEST_F(CallerSession, ANewCallerTakesEveryTestAndTheResultsAreStored) {
     EXPECT_TRUE(receives("30" + dialogue::lineWrap));
     EXPECT_TRUE(localStepReads("Testing line wrap"));
     type("y\r");
-    EXPECT_TRUE(receives("y\x1b[2J\x1b[0m\x1b[H", true)) << "the tests end, the screen is drawn afresh";
+    EXPECT_TRUE(receives("y" + dialogue::clear + "\x1b[0m\x1b[H", true)) << "the tests end, the screen is drawn afresh";
 
     EXPECT_TRUE(callerSeesTheLocalScreen(true));
     leaveTheCalendar();
@@ -79,10 +79,10 @@ TEST_F(CallerSession, ANewCallerTakesEveryTestAndTheResultsAreStored) {
 TEST_F(CallerSession, AnExistingCallerAnsweringNoGoesStraightToTheCalendar) {
     storeUser({});
     start();
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure));
+    EXPECT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
     EXPECT_TRUE(localStepReads("Reconfigure? Y/N"));
     type("n\r");
-    EXPECT_TRUE(receives("n\x1b[2J\x1b[0m\x1b[H", true)) << "no test lines";
+    EXPECT_TRUE(receives("n" + dialogue::clear + "\x1b[0m\x1b[H", true)) << "no test lines";
     EXPECT_TRUE(callerSeesTheLocalScreen());
     leaveTheCalendar();
     expectEndedThroughDone();
@@ -100,7 +100,7 @@ TEST_P(StoredLineWrap, TheCallersRowsLineUp) {
     DoorOptions options;
     options.callerAutowrap = wraps;
     start(options);
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure));
+    EXPECT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
     type("n\r");
     EXPECT_TRUE(callerSeesTheLocalScreen());
     leaveTheCalendar();
@@ -133,7 +133,7 @@ TEST_P(TimeNotice, ReachesTheCaller) {
     DoorOptions options;
     options.environment = {{"VANDARA_CLOCK", c.clock}};
     start(options);
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure));
+    EXPECT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
     type("n");
     std::this_thread::sleep_until(started + c.enterAfter);
     type("\r");
@@ -156,7 +156,7 @@ TEST_F(CallerSession, TimeRunningOutEndsTheSessionThroughDone) {
     storeUser({});
     doorSys[18] = "0";
     start();
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure));
+    EXPECT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
     type("n\r");
     expectEndedThroughDone();
     EXPECT_TRUE(door->caller().received().ends_with(kLastTexts)) << visible(door->caller().sinceMark());
@@ -165,7 +165,7 @@ TEST_F(CallerSession, TimeRunningOutEndsTheSessionThroughDone) {
 TEST_F(CallerSession, ADroppedCarrierEndsTheSessionThroughDone) {
     storeUser({});
     start();
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure));
+    EXPECT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
     type("n\r");
     EXPECT_TRUE(callerSeesTheLocalScreen());
     door->caller().hangUp();
@@ -176,7 +176,7 @@ TEST_F(CallerSession, ADroppedCarrierEndsTheSessionThroughDone) {
 // the tests again next time.
 TEST_F(CallerSession, HangingUpDuringTheSignOnEndsTheSession) {
     start();
-    EXPECT_TRUE(receives(line() + dialogue::ready));
+    EXPECT_TRUE(receives(dialogue::opening + dialogue::ready));
     door->caller().hangUp();
     expectEndedThroughDone();
     EXPECT_FALSE(storedUser());
@@ -187,7 +187,7 @@ TEST_F(CallerSession, DirectIgnoresADroppedCarrier) {
     DoorOptions options;
     options.arguments = {"/DIRECT"};
     start(options);
-    EXPECT_TRUE(receives(line() + dialogue::reconfigure));
+    EXPECT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
     type("n\r");
     EXPECT_TRUE(callerSeesTheLocalScreen());
     door->caller().hangUp();

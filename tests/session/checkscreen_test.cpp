@@ -13,6 +13,7 @@
 #include "session/newtime.h"
 #include "support/caller_line_fixture.h"
 #include "support/fixed_clock.h"
+#include "support/key_streams.h"
 #include "support/scripted_session.h"
 
 namespace vandara::test {
@@ -60,8 +61,12 @@ TEST_F(CheckScreen, CallerBytesBecomeKeystrokes) {
         {"ESC [ Z", "\x1b[Z", {}},
         {"function keys", "\x1bOQ\x1bOw\x1bOx\x1bOt\x1bOu\x1bOq\x1bOr\x1bOp", {F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(10)}},
         {"controls", "\r\x08\x7f\xe0", {Enter, Backspace, Del, Ins}},
-        {"dropped singles", std::string("\x01\x09\x1f\x80", 4), {}},
-        {"no caller byte gives Alt-S", "\x1b[S\x1bOS\x93\x1bSx", {}},
+        {"dropped singles", std::string("\x01\x0b\x1f\x80", 4), {}},
+        // What a meta-sending terminal makes of Alt-S is a sequence of its own; the x after it
+        // is typed.
+        {"no caller byte gives Alt-S", "\x1b[S\x1bOS\x93\x1bSx", {'x'}},
+        {"whole sequences, none typed", "\x1b[3~\x1b[5~\x1b[1~\x1b[1;5C\x1b[21~", {Del, PgUp, Home, F(10)}},
+        {"Tab, and ESC before a control", "\t\x1b\r", {Tab, Esc, Enter}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(keysFrom(c.bytes), c.keys) << c.name;
@@ -107,6 +112,38 @@ TEST_F(CheckScreen, ASequenceWhoseBytesComeApartIsOneKey) {
         }
         EXPECT_EQ(keys, c.keys) << c.name;
         EXPECT_EQ(gisInCount, 0) << c.name;
+    }
+}
+
+// Over the line, in the bursts a terminal writes: the keys that reach the screens hold no Alt key
+// and no byte of a sequence, only what the caller typed.
+TEST_F(CheckScreen, SequencesAmongTypingReachTheScreensWholeOrNotAtAll) {
+    KeyStreams streams;
+    for (int round = 0; round < 150; ++round) {
+        const KeyStreams::Stream s = streams.stream(10);
+        std::string typed;
+        auto idleUntilTaken = [&] {
+            for (int call = 0; call < 40 && (gisInCount > 0 || waiting() > 0 || call < 2); ++call) {
+                CHECKSCREEN();
+                while (auto k = platform::keyboardQueue().pop()) {
+                    const int code = rt::key::fromKeystroke(*k);
+                    ASSERT_FALSE(code >= rt::key::alt('A') && code <= rt::key::alt('Z')) << code;
+                    if (code >= 0x20 && code <= 0x7E) typed += static_cast<char>(code);
+                }
+            }
+        };
+        std::string burst;
+        for (const std::string& part : s.parts) {
+            if (burst.size() + part.size() > 16) {
+                arrive(burst, static_cast<int>(burst.size()));
+                idleUntilTaken();
+                burst.clear();
+            }
+            burst += part;
+        }
+        arrive(burst, static_cast<int>(burst.size()));
+        idleUntilTaken();
+        ASSERT_EQ(typed, s.typed) << ::testing::PrintToString(s.bytes());
     }
 }
 

@@ -22,7 +22,7 @@ protected:
         storeUser({});
         if (!minutes.empty()) doorSys[18] = minutes.front();
         start();
-        ASSERT_TRUE(receives(line() + dialogue::reconfigure));
+        ASSERT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
         type("n\r");
     }
     Texts logged() { return logTexts(dir.path(), 1, door->pid()); }

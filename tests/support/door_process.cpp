@@ -127,18 +127,20 @@ DoorProcess::DoorProcess(const std::filesystem::path& dir, const DoorOptions& op
     switch (options.callerLine) {
         case CallerLine::ComSetting:
         case CallerLine::Stdio:
-            caller_ = std::make_unique<PtyTerminal>(24, PtyTerminal::Glyphs::Cp437, true, options.callerAutowrap);
+            caller_ = std::make_unique<PtyTerminal>(
+                options.callerRows, options.callerUtf8 ? PtyTerminal::Glyphs::Utf8 : PtyTerminal::Glyphs::Cp437, true,
+                options.callerAutowrap, options.callerAnswers);
             break;
         case CallerLine::Socket: {
             const auto [ours, theirs] = loopbackConnection();
             doorEnd = theirs;
-            caller_ = std::make_unique<PtyTerminal>(ours, 24, options.telnetCaller);
+            caller_ = std::make_unique<PtyTerminal>(ours, options.callerRows, options.telnetCaller, options.callerAnswers);
             break;
         }
         case CallerLine::ConnectBack: listener = listenOnLoopback(port); break;
     }
     const bool onStdio = options.callerLine == CallerLine::Stdio;
-    std::vector<std::string> env = childEnvironment(options, caller_ ? caller_->slavePath() : "");
+    std::vector<std::string> env = childEnvironment(options, caller_ ? caller_->slavePath() + options.lineOptions : "");
     const std::string program = options.program.empty() ? VANDARA_BINARY : options.program;
     std::vector<std::string> args{program};
     for (const std::string& a : options.arguments) args.push_back(withPort(a, port));
@@ -173,7 +175,8 @@ DoorProcess::DoorProcess(const std::filesystem::path& dir, const DoorOptions& op
     for (int fd : {outFd_, errFd_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (listener >= 0) {
-        caller_ = std::make_unique<PtyTerminal>(acceptWithin(listener, 15000), 24, options.telnetCaller);
+        caller_ = std::make_unique<PtyTerminal>(acceptWithin(listener, 15000), options.callerRows, options.telnetCaller,
+                                                options.callerAnswers);
         close(listener);
     }
 }

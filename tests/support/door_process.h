@@ -38,6 +38,10 @@ struct DoorOptions {
     int socketFd = 5;                      // with CallerLine::Socket
     bool telnetCaller = false;             // the caller's screen takes the telnet commands out
     std::string program;                   // what runs instead of vandara, say a BBS's script
+    int callerRows = 24;
+    bool callerUtf8 = false;               // a UTF-8 terminal rather than a PC-font one
+    bool callerAnswers = true;             // it answers where its cursor stands when asked
+    std::string lineOptions;               // after the caller's pty in its setting: ",utf8"
 };
 
 class DoorProcess {
@@ -49,7 +53,7 @@ public:
     DoorProcess(const DoorProcess&) = delete;
     DoorProcess& operator=(const DoorProcess&) = delete;
 
-    PtyTerminal& caller() { return *caller_; }   // 80 x 24, the caller's PC-font terminal
+    PtyTerminal& caller() { return *caller_; }   // the caller's terminal, 80 x 24 unless told
     PtyTerminal& console() { return console_; }  // 80 x 25, the sysop's terminal
 
     // Reads both terminals and the door's output until the condition holds; false after the

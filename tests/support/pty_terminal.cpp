@@ -13,7 +13,8 @@
 
 namespace vandara::test {
 
-PtyTerminal::PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap) : glyphs_(glyphs), screen_(rows, autowrap) {
+PtyTerminal::PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap, bool answers)
+    : glyphs_(glyphs), answers_(answers), screen_(rows, autowrap) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = VtermTerminal::kCols;
@@ -31,8 +32,8 @@ PtyTerminal::PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap) : gly
     }
 }
 
-PtyTerminal::PtyTerminal(int fd, int rows, bool telnet)
-    : glyphs_(Glyphs::Cp437), telnet_(telnet), screen_(rows, true), master_(fd) {
+PtyTerminal::PtyTerminal(int fd, int rows, bool telnet, bool answers)
+    : glyphs_(Glyphs::Cp437), answers_(answers), telnet_(telnet), screen_(rows, true), master_(fd) {
     if (master_ < 0) return;
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -89,12 +90,14 @@ bool PtyTerminal::readAvailable() {
     bool any = false;
     char buffer[4096];
     for (;;) {
-        if (master_ < 0) return any;
+        if (master_ < 0 || !reading_) return any;
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) return any;
         const std::string_view bytes(buffer, static_cast<size_t>(n));
         received_.append(bytes);
         feedScreen(bytes);
+        const std::string answers = screen_.takeAnswers();
+        if (answers_) send(answers);
         any = true;
     }
 }

@@ -21,10 +21,11 @@ public:
     // are from the start, before the door opens its side and sets its own modes. The slave stays
     // open here as well, so reading the master never fails for want of a slave. Without
     // `autowrap` the screen keeps a character written in column 80 there, as some terminals do.
-    PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap = true);
+    // With `answers` the terminal's answers (where its cursor stands, say) go back to the door.
+    PtyTerminal(int rows, Glyphs glyphs, bool raw, bool autowrap = true, bool answers = false);
     // The test's end of another kind of line, such as a socket, taken over (-1: no line). Over a
     // telnet connection the screen gets the data without the telnet commands, 255 undoubled.
-    PtyTerminal(int fd, int rows, bool telnet);
+    PtyTerminal(int fd, int rows, bool telnet, bool answers = false);
     ~PtyTerminal();
     PtyTerminal(const PtyTerminal&) = delete;
     PtyTerminal& operator=(const PtyTerminal&) = delete;
@@ -34,8 +35,11 @@ public:
 
     void send(std::string_view bytes) const;
 
-    // Takes whatever waits at the master, without waiting. True when anything came.
+    // Takes whatever waits at the master, without waiting, and answers it when the terminal
+    // answers. True when anything came. A terminal that has stopped reading takes nothing.
     bool readAvailable();
+    // The caller's terminal program stops taking what the door sends.
+    void stopReading() { reading_ = false; }
 
     // Everything received, and what came after the mark (the end of the last step looked at).
     const std::string& received() const { return received_; }
@@ -53,6 +57,8 @@ private:
     void feedScreen(std::string_view bytes);
 
     Glyphs glyphs_;
+    bool answers_;
+    bool reading_ = true;
     bool telnet_ = false;
     int telnetState_ = 0;  // 0 data, 1 after IAC, 2 option byte next, 3 sub-negotiation, 4 IAC in it
     VtermTerminal screen_;

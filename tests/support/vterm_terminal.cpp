@@ -30,7 +30,7 @@ int pcBackground(const VTermColor& color) {
 }  // namespace
 
 VtermTerminal::VtermTerminal(int rows, bool autowrap) : rows_(rows) {
-    if (rows != 24 && rows != 25) throw std::invalid_argument("a caller's terminal has 24 or 25 rows");
+    if (rows < 23 || rows > 25) throw std::invalid_argument("a caller's terminal has 23 to 25 rows");
     vt_ = vterm_new(rows, kCols);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
@@ -46,6 +46,12 @@ void VtermTerminal::feed(std::string_view bytes) {
 }
 
 void VtermTerminal::feedUtf8(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+std::string VtermTerminal::takeAnswers() {
+    std::string answers(vterm_output_get_buffer_current(vt_), '\0');
+    answers.resize(vterm_output_read(vt_, answers.data(), answers.size()));
+    return answers;
+}
 
 platform::ScreenCell VtermTerminal::cell(int row, int col) const {
     VTermScreenCell vc{};

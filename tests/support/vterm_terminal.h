@@ -1,5 +1,6 @@
-// The caller's terminal played by libvterm: 80 columns, 24 or 25 rows, fed the bytes a caller's
+// The caller's terminal played by libvterm: 80 columns, 23 to 25 rows, fed the bytes a caller's
 // PC-font terminal would receive, read back as screen cells to compare with the local screen.
+// What the terminal answers (to a cursor position request, say) waits in takeAnswers.
 #pragma once
 
 #include <string>
@@ -28,6 +29,9 @@ public:
     void feed(std::string_view bytes);
     // Bytes from a UTF-8 terminal client, such as the local console drawing its glyphs.
     void feedUtf8(std::string_view bytes);
+
+    // What the terminal has answered since the last call.
+    std::string takeAnswers();
 
     int rows() const { return rows_; }
 
