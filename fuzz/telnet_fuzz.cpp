@@ -39,14 +39,6 @@ void requireSoundReplies(const std::vector<uint8_t>& replies) {
     }
 }
 
-// What the caller's data is after the filter: CR NUL and CR LF become CR.
-std::vector<uint8_t> withLineEndsFolded(std::span<const uint8_t> data) {
-    std::vector<uint8_t> folded;
-    for (size_t i = 0; i < data.size(); ++i)
-        if (!(i > 0 && data[i - 1] == '\r' && (data[i] == '\0' || data[i] == '\n'))) folded.push_back(data[i]);
-    return folded;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint8_t b : bytes) TelnetFilter::escape(b, escaped);
     const Output back = filtered(escaped, 1);
     REQUIRE(back.replies.empty());
-    REQUIRE(back.data == withLineEndsFolded(bytes));
+    REQUIRE(std::equal(back.data.begin(), back.data.end(), bytes.begin(), bytes.end()));
     return 0;
 }
