@@ -1,6 +1,6 @@
 // Writes the record-file fuzzer's seeds: a small sound file of each kind, and items files damaged
-// as a sysop's tools or a bad disk might leave them. Run by hand after the file format changes:
-// build-fuzz/fuzz/record_file_seeds fuzz/corpus/record_file
+// as a sysop's tools or a bad disk might leave them. Built and run by hand after the file format
+// changes (see the README).
 #include <sqlite3.h>
 #include <unistd.h>
 
