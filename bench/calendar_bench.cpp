@@ -1,8 +1,7 @@
 // The calendar on 1,000,000 items: drawing the month view (its title, day numbers and each
 // date's counts from CAL.DAT) and loading a day list page (ten items of a date from ITEMS.DAT),
-// beside the same lookups run directly on SQLite in the same run: one query per date of the
-// month, and the page as one query of ten rows (and, to show where the difference lies, item by
-// item as the record file reads it).
+// beside the plain SQLite way to read the same in the same run: one range query over the
+// month's dates, and the page as one query of ten rows.
 //
 //   calendar_bench [ITEMS]   (default 1000000)
 #include <sqlite3.h>
@@ -26,6 +25,7 @@
 #include "data/files.h"
 #include "data/install.h"
 #include "data/records.h"
+#include "rounds.h"
 #include "runtime/dates.h"
 #include "runtime/errors.h"
 #include "runtime/record_file.h"
@@ -103,33 +103,6 @@ void fill(const char* path, const rt::RecordLayout& layout, const std::vector<Re
     if (rt::errorCode() != 0) fail(std::string(path) + ": " + rt::errorText());
 }
 
-// Microseconds per call of each side, the median of seven turns. The sides take turns, so that
-// drift in the machine's pace (the disk cache filling, other work) falls on both alike.
-struct Figures {
-    double ours, direct;
-};
-Figures compare(int rounds, const std::function<void(int)>& ours, const std::function<void(int)>& direct) {
-    const auto perCall = [rounds](const std::function<void(int)>& call) {
-        const auto start = Clock::now();
-        for (int i = 0; i < rounds; ++i) call(i);
-        return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / rounds;
-    };
-    std::vector<double> oursTurns, directTurns;
-    for (int turn = 0; turn < 7; ++turn) {
-        oursTurns.push_back(perCall(ours));
-        directTurns.push_back(perCall(direct));
-    }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    return {median(oursTurns), median(directTurns)};
-}
-
-void report(const char* what, Figures f) {
-    std::printf("| %-40s | %10.1f | %10.1f | %5.2f |\n", what, f.ours, f.direct, f.ours / f.direct);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,68 +154,50 @@ int main(int argc, char** argv) {
         pageDates.push_back(first + static_cast<int32_t>(random() % static_cast<unsigned>(days)));
     }
 
-    std::printf("| %-40s | %10s | %10s | %5s |\n", "microseconds each", "Vandara", "SQLite", "ratio");
-    std::printf("|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(12, '-').c_str(), std::string(7, '-').c_str());
-
+    bench::tableHeader("microseconds each", "plain SQLite");
     calendar::MonthScreen screen;
     screen.open();
     const auto drawMonth = [&](int i) {
         screen.drawMonth(months[static_cast<size_t>(i)].first, months[static_cast<size_t>(i)].second);
     };
-    Query dateCounts(calDb, "SELECT data FROM records WHERE DateKey_1 = ?1 ORDER BY id LIMIT 1");
+    Query monthCounts(calDb, "SELECT data FROM records WHERE DateKey_1 BETWEEN ?1 AND ?2 ORDER BY DateKey_1, id");
     CalRecord found;
     const auto lookUpMonth = [&](int i) {
         const auto [month, year] = months[static_cast<size_t>(i)];
-        const int32_t firstOfMonth = rt::DATE(month, 1, year), length = rt::daysInMonth(month, year);
-        for (int32_t date = firstOfMonth; date < firstOfMonth + length; ++date) {
-            if (dateCounts.bind(1, date).row()) std::memcpy(&found, dateCounts.blob(0), sizeof found);
-            dateCounts.reset();
-        }
+        const int32_t firstOfMonth = rt::DATE(month, 1, year);
+        monthCounts.bind(1, firstOfMonth).bind(2, firstOfMonth + rt::daysInMonth(month, year) - 1);
+        while (monthCounts.row()) std::memcpy(&found, monthCounts.blob(0), sizeof found);
+        monthCounts.reset();
     };
     const auto loadPage = [&](int i) {
         calendar::DayPage page(pageDates[static_cast<size_t>(i)]);
         page.loadFirst();
     };
-    Query firstTen(itemsDb,
-                   "SELECT data FROM records WHERE DateTimeKey_1 = ?1 ORDER BY DateTimeKey_2, id LIMIT 10");
+    Query firstTen(itemsDb, "SELECT data FROM records WHERE DateTimeKey_1 = ?1 ORDER BY DateTimeKey_2, id LIMIT 10");
     ItemRecord item;
     const auto lookUpPage = [&](int i) {
         firstTen.bind(1, pageDates[static_cast<size_t>(i)]);
         while (firstTen.row()) std::memcpy(&item, firstTen.blob(0), sizeof item);
         firstTen.reset();
     };
-    // The page as the day list reads it: the date's first item, then each next one.
-    Query firstOfDate(itemsDb,
-                      "SELECT id, data FROM records WHERE DateTimeKey_1 = ?1 ORDER BY DateTimeKey_2, id LIMIT 1");
-    Query nextAfter(itemsDb,
-                    "SELECT id, data FROM records WHERE (DateTimeKey_1, DateTimeKey_2, id) > (?1, ?2, ?3) "
-                    "ORDER BY DateTimeKey_1, DateTimeKey_2, id LIMIT 1");
-    const auto lookUpItemByItem = [&](int i) {
-        const int32_t date = pageDates[static_cast<size_t>(i)];
-        Query* next = &firstOfDate.bind(1, date);
-        for (int n = 0; n < calendar::DayPage::kRows && next->row(); ++n) {
-            std::memcpy(&item, next->blob(1), sizeof item);
-            const int64_t id = next->integer(0);
-            next->reset();
-            if (item.ilEventDate != date) break;
-            next = &nextAfter.bind(1, date).bind(2, item.ilEventTime).bind(3, id);
-        }
-        next->reset();
+    const auto side = [&](const std::function<void(int)>& call) {
+        return [&call] { return bench::microsecondsPerCall(kRounds, call); };
     };
-    report("month view: draw a month", compare(kRounds, drawMonth, lookUpMonth));
-    report("day list: load the first page", compare(kRounds, loadPage, lookUpPage));
-    report("  (SQLite reading item by item)", compare(kRounds, loadPage, lookUpItemByItem));
-    report("a day opened from its month: both", compare(
-                                                    kRounds,
-                                                    [&](int i) {
-                                                        drawMonth(i);
-                                                        loadPage(i);
-                                                    },
-                                                    [&](int i) {
-                                                        lookUpMonth(i);
-                                                        lookUpPage(i);
-                                                    }));
+    constexpr int kTurns = 7;
+    bench::tableRow("month view: draw a month", bench::compare(kTurns, side(drawMonth), side(lookUpMonth)));
+    bench::tableRow("day list: load the first page", bench::compare(kTurns, side(loadPage), side(lookUpPage)));
+    const std::function<void(int)> openDay = [&](int i) {
+        drawMonth(i);
+        loadPage(i);
+    };
+    const std::function<void(int)> lookUpDay = [&](int i) {
+        lookUpMonth(i);
+        lookUpPage(i);
+    };
+    bench::tableRow("a day opened from its month: both", bench::compare(kTurns, side(openDay), side(lookUpDay)));
+    std::printf(
+        "\nplain SQLite: the month is one range query over its dates, the page one query of the date's "
+        "first ten items (LIMIT 10).\n");
 
     screen.close();
     files::ITEMS.close();

@@ -1,5 +1,6 @@
 // Record files on 1,000,000 items: what the procedures' reads and NEXTID cost through the record
-// file, beside the same SQL statements run directly on SQLite in the same run.
+// file, beside the plain SQLite way to do the same in the same run (one LIMIT query for a page,
+// one query for a get, one read-and-rewrite transaction for an identifier).
 //
 //   records_bench [ITEMS]   (default 1000000)
 #include <sqlite3.h>
@@ -21,6 +22,7 @@
 #include "data/install.h"
 #include "data/nextid.h"
 #include "data/records.h"
+#include "rounds.h"
 #include "runtime/errors.h"
 #include "runtime/record_file.h"
 
@@ -90,137 +92,29 @@ double load(const char* path, const rt::RecordLayout& layout, int64_t count,
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Mean microseconds per call over `rounds` calls.
-double perCall(int rounds, const std::function<void(int)>& call) {
-    const auto start = Clock::now();
-    for (int i = 0; i < rounds; ++i) call(i);
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / rounds;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void row(const char* what, double ours, double direct) {
-    std::printf("| %-44s | %10.2f | %10.2f | %5.2f |\n", what, ours, direct, ours / direct);
-}
-
-int32_t longAt(const unsigned char* bytes, size_t offset) {
-    int32_t value;
-    std::memcpy(&value, bytes + offset, 4);
-    return value;
-}
-
-// The statements the record file runs for "position on the key value, then read on".
-const char* const kDateTimeFrom =
-    "SELECT id, data FROM (SELECT id, data FROM records WHERE DateTimeKey_1 = ?1 AND DateTimeKey_2 = ?2 AND id >= ?3 "
-    "ORDER BY id LIMIT 1) UNION ALL SELECT id, data FROM (SELECT id, data FROM records WHERE (DateTimeKey_1, "
-    "DateTimeKey_2) > (?1, ?2) ORDER BY DateTimeKey_1, DateTimeKey_2, id LIMIT 1) LIMIT 1";
-const char* const kDateTimeAfter =
-    "SELECT id, data FROM (SELECT id, data FROM records WHERE DateTimeKey_1 = ?1 AND DateTimeKey_2 = ?2 AND id > ?3 "
-    "ORDER BY id LIMIT 1) UNION ALL SELECT id, data FROM (SELECT id, data FROM records WHERE (DateTimeKey_1, "
-    "DateTimeKey_2) > (?1, ?2) ORDER BY DateTimeKey_1, DateTimeKey_2, id LIMIT 1) LIMIT 1";
-const char* const kCalFrom =
-    "SELECT id, data FROM (SELECT id, data FROM records WHERE DateKey_1 = ?1 AND id >= ?2 ORDER BY id LIMIT 1) "
-    "UNION ALL SELECT id, data FROM (SELECT id, data FROM records WHERE (DateKey_1) > (?1) ORDER BY DateKey_1, id "
-    "LIMIT 1) LIMIT 1";
-
-// Reads 10 items from (date, 0) on, the way the day list loads a page, through the given seeks.
-void directPage(sqlite3* db, Statement& from, Statement& after, int32_t date, unsigned char* out) {
-    Statement* seek = &from;
-    int64_t id = INT64_MIN;
-    int32_t keyDate = date, keyTime = 0;
-    for (int n = 0; n < 10; ++n) {
-        sqlite3_bind_int64(seek->s, 1, keyDate);
-        sqlite3_bind_int64(seek->s, 2, keyTime);
-        sqlite3_bind_int64(seek->s, 3, id);
-        const int result = sqlite3_step(seek->s);
-        if (result != SQLITE_ROW) {
-            check(result, db, "page");
-            seek->reset();
-            return;
-        }
-        id = sqlite3_column_int64(seek->s, 0);
-        std::memcpy(out, sqlite3_column_blob(seek->s, 1), sizeof(ItemRecord));
-        seek->reset();
-        keyDate = longAt(out, offsetof(ItemRecord, ilEventDate));
-        keyTime = longAt(out, offsetof(ItemRecord, ilEventTime));
-        seek = &after;
-    }
-}
-
-// NEXTID's statements: hold and read record 1, then rewrite it and give the hold up, as two
-// immediate transactions; a hold of another station makes it wait and try again.
-class DirectNextId {
+// The plain way to issue an identifier: one transaction that reads the counter and rewrites it.
+class OneTransactionNextId {
 public:
-    explicit DirectNextId(sqlite3* db) : db_(db) {}
-    int32_t operator()(const std::string& station);
+    explicit OneTransactionNextId(sqlite3* db) : db_(db) {}
+    int32_t operator()() {
+        ControlRecord record;
+        check(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db_, "begin");
+        check(sqlite3_step(read_.s), db_, "read");
+        std::memcpy(&record, sqlite3_column_blob(read_.s, 0), sizeof record);
+        read_.reset();
+        record.ilNextItemID += 1;
+        sqlite3_bind_blob(update_.s, 1, &record, sizeof record, SQLITE_STATIC);
+        check(sqlite3_step(update_.s), db_, "update");
+        update_.reset();
+        check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), db_, "commit");
+        return record.ilNextItemID;
+    }
 
 private:
     sqlite3* db_;
-    Statement read_{db_, "SELECT data FROM records WHERE id = ?1"};
-    Statement holdOf_{db_, "SELECT station, taken FROM holds WHERE record = ?1"};
-    Statement take_{db_, "INSERT OR REPLACE INTO holds(record, station, taken) VALUES (?1, ?2, ?3)"};
-    Statement dropOthers_{db_, "DELETE FROM holds WHERE station = ?1 AND record <> ?2"};
-    Statement update_{db_, "UPDATE records SET data = ?1 WHERE id = ?2"};
-    Statement drop_{db_, "DELETE FROM holds WHERE record = ?1"};
+    Statement read_{db_, "SELECT data FROM records WHERE id = 1"};
+    Statement update_{db_, "UPDATE records SET data = ?1 WHERE id = 1"};
 };
-
-int32_t DirectNextId::operator()(const std::string& station) {
-    sqlite3* db = db_;
-    Statement *read = &read_, *holdOf = &holdOf_, *take = &take_, *dropOthers = &dropOthers_, *update = &update_,
-              *drop = &drop_;
-    auto nowMs = [] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    };
-    auto heldByOther = [&] {
-        sqlite3_bind_int64(holdOf->s, 1, 1);
-        const bool held = sqlite3_step(holdOf->s) == SQLITE_ROW &&
-                          station != reinterpret_cast<const char*>(sqlite3_column_text(holdOf->s, 0)) &&
-                          nowMs() - sqlite3_column_int64(holdOf->s, 1) < 60000;
-        holdOf->reset();
-        return held;
-    };
-    ControlRecord record;
-    auto pause = std::chrono::microseconds(200);
-    for (;;) {
-        check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db, "begin");
-        sqlite3_bind_int64(read->s, 1, 1);
-        check(sqlite3_step(read->s), db, "read");
-        std::memcpy(&record, sqlite3_column_blob(read->s, 0), sizeof record);
-        read->reset();
-        if (!heldByOther()) break;
-        check(sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr), db, "rollback");
-        usleep(static_cast<useconds_t>(pause.count()));
-        pause = std::min(pause * 2, std::chrono::microseconds(10000));
-    }
-    sqlite3_bind_int64(take->s, 1, 1);
-    sqlite3_bind_text(take->s, 2, station.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_int64(take->s, 3, nowMs());
-    check(sqlite3_step(take->s), db, "take");
-    take->reset();
-    sqlite3_bind_text(dropOthers->s, 1, station.c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_int64(dropOthers->s, 2, 1);
-    check(sqlite3_step(dropOthers->s), db, "drop others");
-    dropOthers->reset();
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-
-    record.ilNextItemID += 1;
-    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db, "begin");
-    heldByOther();
-    sqlite3_bind_blob(update->s, 1, &record, sizeof record, SQLITE_STATIC);
-    sqlite3_bind_int64(update->s, 2, 1);
-    check(sqlite3_step(update->s), db, "update");
-    update->reset();
-    sqlite3_bind_int64(drop->s, 1, 1);
-    check(sqlite3_step(drop->s), db, "drop");
-    drop->reset();
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    return record.ilNextItemID;
-}
 
 // Wall time per identifier with `nodes` processes taking `each` identifiers at once.
 double nextIdAcrossNodes(int nodes, int each, bool direct) {
@@ -231,9 +125,8 @@ double nextIdAcrossNodes(int nodes, int each, bool direct) {
         if (pid == 0) {
             if (direct) {
                 sqlite3* db = openDirect("CONTROL.DAT");
-                const std::string station = rt::stationName();
-                DirectNextId nextId(db);
-                for (int i = 0; i < each; ++i) nextId(station);
+                OneTransactionNextId nextId(db);
+                for (int i = 0; i < each; ++i) nextId();
             } else {
                 files::CONTROL.open();
                 for (int i = 0; i < each; ++i) NEXTID("I");
@@ -276,102 +169,92 @@ int main(int argc, char** argv) {
         counts.isDayCount = 1;
         std::memcpy(bytes, &counts, sizeof counts);
     });
-    std::printf("%" PRId64 " items; keys built in %.1f s (ITEMS.DAT), %.2f s (CAL.DAT, %d dates)\n\n", items,
-                itemBuild, calBuild, kDates);
+    std::printf("%" PRId64 " items; keys built in %.1f s (ITEMS.DAT), %.2f s (CAL.DAT, %d dates)\n\n", items, itemBuild,
+                calBuild, kDates);
 
     files::ITEMS.open();
     files::CAL.open();
     checkRecordFile("open");
     sqlite3* itemsDb = openDirect("ITEMS.DAT");
     sqlite3* calDb = openDirect("CAL.DAT");
-    std::vector<int32_t> dates(20000);
+    std::vector<int32_t> dates(5000);
     for (int32_t& date : dates) date = kFirstDate + static_cast<int32_t>(random() % kDates);
-    const int rounds = static_cast<int>(dates.size());
+    const int calls = static_cast<int>(dates.size());
+    constexpr int kRounds = 7;
 
-    std::printf("| %-44s | %10s | %10s | %5s |\n", "operation (microseconds each)", "record file", "SQLite",
-                "ratio");
-    std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(12, '-').c_str(), std::string(7, '-').c_str());
+    bench::tableHeader("microseconds each", "plain SQLite");
+    {
+        unsigned char page[sizeof(ItemRecord)];
+        Statement limit10(itemsDb,
+                          "SELECT id, data FROM records WHERE (DateTimeKey_1, DateTimeKey_2) >= (?1, ?2) ORDER BY "
+                          "DateTimeKey_1, DateTimeKey_2, id LIMIT 10");
+        bench::tableRow("ITM:DateTimeKey: position, read 10 forward",
+                        bench::compare(
+                            kRounds,
+                            [&] {
+                                return bench::microsecondsPerCall(calls, [&](int i) {
+                                    clear(ITM);
+                                    ITM.ilEventDate = dates[static_cast<size_t>(i)];
+                                    files::ITEMS.set(ITM_DateTimeKey);
+                                    for (int n = 0; n < 10; ++n) files::ITEMS.next();
+                                });
+                            },
+                            [&] {
+                                return bench::microsecondsPerCall(calls, [&](int i) {
+                                    sqlite3_bind_int64(limit10.s, 1, dates[static_cast<size_t>(i)]);
+                                    sqlite3_bind_int64(limit10.s, 2, 0);
+                                    while (sqlite3_step(limit10.s) == SQLITE_ROW)
+                                        std::memcpy(page, sqlite3_column_blob(limit10.s, 1), sizeof page);
+                                    limit10.reset();
+                                });
+                            }));
 
-    const double pageOurs = perCall(rounds, [&](int i) {
-        clear(ITM);
-        ITM.ilEventDate = dates[static_cast<size_t>(i)];
-        files::ITEMS.set(ITM_DateTimeKey);
-        for (int n = 0; n < 10; ++n) files::ITEMS.next();
-    });
-    unsigned char page[sizeof(ItemRecord)];
-    Statement from(itemsDb, kDateTimeFrom), after(itemsDb, kDateTimeAfter);
-    const double pageDirect =
-        perCall(rounds, [&](int i) { directPage(itemsDb, from, after, dates[static_cast<size_t>(i)], page); });
-    row("ITM:DateTimeKey: position, read 10 forward", pageOurs, pageDirect);
-
-    Statement limit10(itemsDb,
-                      "SELECT id, data FROM records WHERE (DateTimeKey_1, DateTimeKey_2) >= (?1, ?2) ORDER BY "
-                      "DateTimeKey_1, DateTimeKey_2, id LIMIT 10");
-    const double pageOneQuery = perCall(rounds, [&](int i) {
-        sqlite3_bind_int64(limit10.s, 1, dates[static_cast<size_t>(i)]);
-        sqlite3_bind_int64(limit10.s, 2, 0);
-        while (sqlite3_step(limit10.s) == SQLITE_ROW) std::memcpy(page, sqlite3_column_blob(limit10.s, 1), sizeof page);
-        limit10.reset();
-    });
-    row("  (the same page as one LIMIT 10 query)", pageOurs, pageOneQuery);
-
-    const double calOurs = perCall(rounds, [&](int i) {
-        clear(CAL);
-        CAL.ilDate = dates[static_cast<size_t>(i)];
-        files::CAL.get(CAL_DateKey);
-    });
-    Statement calFrom(calDb, kCalFrom);
-    unsigned char counts[sizeof(CalRecord)];
-    const double calDirect = perCall(rounds, [&](int i) {
-        sqlite3_bind_int64(calFrom.s, 1, dates[static_cast<size_t>(i)]);
-        sqlite3_bind_int64(calFrom.s, 2, INT64_MIN);
-        if (sqlite3_step(calFrom.s) == SQLITE_ROW) std::memcpy(counts, sqlite3_column_blob(calFrom.s, 1), sizeof counts);
-        calFrom.reset();
-    });
-    row("CAL:DateKey: get by key", calOurs, calDirect);
+        Statement byDate(calDb, "SELECT data FROM records WHERE DateKey_1 = ?1 ORDER BY id LIMIT 1");
+        unsigned char counts[sizeof(CalRecord)];
+        bench::tableRow("CAL:DateKey: get by key",
+                        bench::compare(
+                            kRounds,
+                            [&] {
+                                return bench::microsecondsPerCall(calls, [&](int i) {
+                                    clear(CAL);
+                                    CAL.ilDate = dates[static_cast<size_t>(i)];
+                                    files::CAL.get(CAL_DateKey);
+                                });
+                            },
+                            [&] {
+                                return bench::microsecondsPerCall(calls, [&](int i) {
+                                    sqlite3_bind_int64(byDate.s, 1, dates[static_cast<size_t>(i)]);
+                                    if (sqlite3_step(byDate.s) == SQLITE_ROW)
+                                        std::memcpy(counts, sqlite3_column_blob(byDate.s, 0), sizeof counts);
+                                    byDate.reset();
+                                });
+                            }));
+    }
     sqlite3_close(itemsDb);
     sqlite3_close(calDb);
     files::ITEMS.close();
     files::CAL.close();
 
-    // fsync dominates NEXTID, and the disk's pace drifts: the two sides take turns, and the
-    // median of the turns counts.
-    const int single = 1000;
+    // A durable write each: the disk's pace decides, so the turns matter most here.
     sqlite3* controlDb = openDirect("CONTROL.DAT");
-    const std::string station = rt::stationName();
-    DirectNextId directNextId(controlDb);
-    Statement read(controlDb, "SELECT data FROM records WHERE id = 1");
-    Statement update(controlDb, "UPDATE records SET data = ?1 WHERE id = 1");
     files::CONTROL.open();
     checkRecordFile("open CONTROL.DAT");
-    std::vector<double> ours, direct, oneTransaction;
-    for (int turn = 0; turn < 5; ++turn) {
-        ours.push_back(perCall(single, [](int) { NEXTID("I"); }));
-        direct.push_back(perCall(single, [&](int) { directNextId(station); }));
-        oneTransaction.push_back(perCall(single, [&](int) {
-            ControlRecord record;
-            sqlite3_exec(controlDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            sqlite3_step(read.s);
-            std::memcpy(&record, sqlite3_column_blob(read.s, 0), sizeof record);
-            read.reset();
-            record.ilNextItemID += 1;
-            sqlite3_bind_blob(update.s, 1, &record, sizeof record, SQLITE_STATIC);
-            sqlite3_step(update.s);
-            update.reset();
-            sqlite3_exec(controlDb, "COMMIT", nullptr, nullptr, nullptr);
-        }));
+    {
+        OneTransactionNextId oneTransaction(controlDb);
+        bench::tableRow("NEXTID, 1 process",
+                        bench::compare(
+                            kRounds, [] { return bench::microsecondsPerCall(300, [](int) { NEXTID("I"); }); },
+                            [&] { return bench::microsecondsPerCall(300, [&](int) { oneTransaction(); }); }));
     }
     files::CONTROL.close();
-    const double idOurs = median(ours);
-    row("NEXTID, 1 process", idOurs, median(direct));
-    row("  (read and rewrite in one transaction)", idOurs, median(oneTransaction));
-    std::vector<double> oursNodes, directNodes;
-    for (int turn = 0; turn < 3; ++turn) {
-        oursNodes.push_back(nextIdAcrossNodes(8, 1000, false));
-        directNodes.push_back(nextIdAcrossNodes(8, 1000, true));
-    }
-    row("NEXTID, 8 processes at once (wall time / id)", median(oursNodes), median(directNodes));
+    sqlite3_close(controlDb);
+    bench::tableRow(
+        "NEXTID, 8 processes at once (wall time / id)",
+        bench::compare(
+            5, [] { return nextIdAcrossNodes(8, 300, false); }, [] { return nextIdAcrossNodes(8, 300, true); }));
+    std::printf(
+        "\nplain SQLite: the page is one LIMIT 10 query, the get one query of the first record with the "
+        "date, an identifier one transaction that reads the counter and rewrites it.\n");
 
     std::filesystem::current_path(dir.parent_path());
     std::filesystem::remove_all(dir);

@@ -1,6 +1,9 @@
 // The sysop tools on 100,000 items: verify, purge, and the bulletins of a day with 1,000 items,
-// each beside plain SQLite counting and scanning the same rows of a copy of the same files in the
-// same run.
+// each beside the plain SQLite way to do the same work on a copy of the same files in the same
+// run: counts from one scan written in one transaction; the due items deleted along their index
+// in one transaction, then those counts; and the bulletins from one query, their two files
+// written whole (the new items also marked in one transaction). The plain bulletins must come
+// out byte for byte as ours.
 //
 //   sysop_bench [ITEMS]   (default 100000)
 #include <sqlite3.h>
@@ -11,7 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -22,10 +27,13 @@
 #include "data/records.h"
 #include "platform/clock.h"
 #include "platform/keyboard_queue.h"
+#include "rounds.h"
 #include "runtime/dates.h"
 #include "runtime/errors.h"
 #include "runtime/keyboard.h"
 #include "runtime/sqlite_statement.h"
+#include "runtime/strings.h"
+#include "runtime/times.h"
 #include "sysop/makebull.h"
 #include "sysop/sysop_menu.h"
 
@@ -35,9 +43,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kDayItems = 1000;     // on the bulletin's day
-constexpr int kSpreadDays = 730;    // the other items, over two years around it
-constexpr int kTextEvery = 20;      // one item in so many has a text, as do all of the day's
+constexpr int kDayItems = 1000;   // on the bulletin's day
+constexpr int kSpreadDays = 730;  // the other items, over two years around it
+constexpr int kTextEvery = 20;    // one item in so many has a text, as do all of the day's
 
 [[noreturn]] void die(const std::string& what) {
     std::fprintf(stderr, "sysop_bench: %s\n", what.c_str());
@@ -55,12 +63,6 @@ sqlite3* openDirect(const fs::path& path) {
     sqlite3_busy_timeout(db, 10000);
     check(sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr), db, "synchronous");
     return db;
-}
-
-double seconds(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 template <typename Record>
@@ -130,8 +132,9 @@ int plainPurge(sqlite3* items, sqlite3* memo, sqlite3* cal, int32_t date) {
     check(sqlite3_exec(items, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), items, "begin");
     check(sqlite3_exec(memo, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), memo, "begin");
     {
-        rt::SqliteStatement due(items, "SELECT id, data FROM records WHERE RemoveAfterKey_1 <= ?1 "
-                                       "ORDER BY RemoveAfterKey_1, id");
+        rt::SqliteStatement due(items,
+                                "SELECT id, data FROM records WHERE RemoveAfterKey_1 <= ?1 "
+                                "ORDER BY RemoveAfterKey_1, id");
         rt::SqliteStatement erase(items, "DELETE FROM records WHERE id = ?1");
         rt::SqliteStatement eraseText(memo, "DELETE FROM records WHERE IDKey_1 = ?1");
         due.bind(1, date);
@@ -147,48 +150,193 @@ int plainPurge(sqlite3* items, sqlite3* memo, sqlite3* cal, int32_t date) {
     return deleted;
 }
 
-// Plain SQLite: the items from (day, time) on in date and time order, up to the end of the day or of
-// the file, each one listed (not yet announced, when asked) with its text record.
-int plainScan(sqlite3* items, sqlite3* memo, int32_t day, bool wholeDay, bool onlyNew) {
-    int listed = 0;
-    rt::SqliteStatement scan(items, wholeDay ? "SELECT data FROM records WHERE DateTimeKey_1 = ?1 "
-                                               "ORDER BY DateTimeKey_1, DateTimeKey_2, id"
-                                             : "SELECT data FROM records WHERE DateTimeKey_1 >= ?1 "
-                                               "ORDER BY DateTimeKey_1, DateTimeKey_2, id");
+// The plain bulletins: both files made as strings from one query and written whole.
+struct PlainBulletin {
+    std::string ascii, ansi;
+
+    static void line(std::string& file, std::string_view text) {
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+        file.append(text).append("\r\n");
+    }
+    // The text between two borders.
+    static std::string between(char left, std::string_view inside, char right) {
+        std::string text(1, left);
+        text.append(inside).push_back(right);
+        return text;
+    }
+    void framed(std::string_view inside) {
+        const std::string padded = rt::pad(inside, 77);
+        line(ascii, between('*', padded, '*'));
+        line(ansi, between('\xDE', padded, '\xDD'));
+    }
+    void bottom() {
+        line(ascii, std::string(79, '*'));
+        line(ansi, between('\xDE', std::string(77, '\xDC'), '\xDD'));
+    }
+    void header(std::string_view title) {
+        const std::string centred = rt::center(title, 77);
+        line(ascii, std::string(79, '*'));
+        line(ascii, between('*', centred, '*'));
+        line(ansi, std::string("\x1b[1;37;44m").append(between('\xDE', std::string(77, '\xDF'), '\xDD')));
+        line(ansi, std::string("\xDE\x1b[5m").append(centred).append("\x1b[0m\x1b[1;37;44m\xDD"));
+        bottom();
+        framed("");
+    }
+    void item(const ItemRecord& item, const MemoRecord* text) {
+        const std::string when = rt::pad(rt::shortDate(item.ilEventDate) + "  " + rt::time12(item.ilEventTime), 20);
+        framed(std::string(29, ' ') + when + std::string(28, ' '));
+        framed("    " + std::string(item.s70Desc.view()) + "   ");
+        framed("");
+        int last = 0;
+        for (int k = 1; text && k <= 80; ++k)
+            if (!text->s70Line[static_cast<size_t>(k - 1)].blank()) last = k;
+        for (int k = 1; k <= last; ++k)
+            framed("    " + std::string(text->s70Line[static_cast<size_t>(k - 1)].view()) + "   ");
+        bottom();
+    }
+    void write(const fs::path& dir, const char* asciiName, const char* ansiName) {
+        std::ofstream(dir / asciiName, std::ios::binary) << ascii;
+        std::ofstream(dir / ansiName, std::ios::binary) << ansi;
+    }
+};
+
+// Plain SQLite: the items of one query on the day, each listed with its text record; their
+// record numbers and records.
+std::vector<std::pair<int64_t, ItemRecord>> listItems(
+    sqlite3* items, sqlite3* memo, const char* sql, int32_t day,
+    const std::function<void(const ItemRecord&, const MemoRecord*)>& list) {
+    std::vector<std::pair<int64_t, ItemRecord>> listed;
+    rt::SqliteStatement scan(items, sql);
     rt::SqliteStatement text(memo, "SELECT data FROM records WHERE IDKey_1 = ?1");
+    ItemRecord item;
     MemoRecord record;
     scan.bind(1, day);
     while (scan.step() == SQLITE_ROW) {
-        const auto item = scan.columnBlob(0);
-        if (onlyNew && item[offsetof(ItemRecord, s1Announced)] == 'Y') continue;
-        text.bind(1, longAt(item, offsetof(ItemRecord, ilID)));
-        if (text.step() == SQLITE_ROW) std::memcpy(&record, text.columnBlob(0).data(), sizeof record);
+        std::memcpy(&item, scan.columnBlob(1).data(), sizeof item);
+        text.bind(1, int64_t{item.ilID});
+        const bool hasText = text.step() == SQLITE_ROW;
+        if (hasText) std::memcpy(&record, text.columnBlob(0).data(), sizeof record);
         text.reset();
-        ++listed;
+        list(item, hasText ? &record : nullptr);
+        listed.emplace_back(scan.columnInt(0), item);
     }
     return listed;
 }
 
+// Plain SQLite: today's bulletin, one query of the day's items.
+int plainDayBulletin(sqlite3* items, sqlite3* memo, int32_t day, const fs::path& dir) {
+    PlainBulletin bulletin;
+    bulletin.header("Calendar of Events for " + rt::longDate(day));
+    const auto listed =
+        listItems(items, memo,
+                  "SELECT id, data FROM records WHERE DateTimeKey_1 = ?1 "
+                  "ORDER BY DateTimeKey_1, DateTimeKey_2, id",
+                  day, [&](const ItemRecord& item, const MemoRecord* text) { bulletin.item(item, text); });
+    bulletin.line(bulletin.ansi, "\x1b[0m");
+    bulletin.write(dir, "todaycal.asc", "todaycal.ans");
+    return static_cast<int>(listed.size());
+}
+
+// Plain SQLite: the new items from today on, by the index of those not yet announced, written and
+// then marked in one transaction.
+int plainNewItems(sqlite3* items, sqlite3* memo, int32_t day, const fs::path& dir) {
+    PlainBulletin bulletin;
+    bool first = true;
+    auto listed = listItems(items, memo,
+                            "SELECT id, data FROM records WHERE UnannouncedKey_1 >= ?1 "
+                            "ORDER BY UnannouncedKey_1, UnannouncedKey_2, id",
+                            day, [&](const ItemRecord& item, const MemoRecord* text) {
+                                if (first) bulletin.header("New Item(s) in the Calendar of Events");
+                                first = false;
+                                bulletin.item(item, text);
+                            });
+    if (listed.empty()) return 0;
+    bulletin.line(bulletin.ansi, "\x1b[0m");
+    bulletin.write(dir, "newcal.asc", "newcal.ans");
+    check(sqlite3_exec(items, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), items, "begin");
+    {
+        rt::SqliteStatement mark(items,
+                                 "UPDATE records SET data = ?1, UnannouncedKey_1 = NULL, "
+                                 "UnannouncedKey_2 = NULL WHERE id = ?2");
+        for (auto& [id, item] : listed) {
+            item.s1Announced = "Y";
+            mark.bindBlob(1, {reinterpret_cast<const unsigned char*>(&item), sizeof item});
+            mark.bind(2, id);
+            check(mark.step(), items, "mark");
+            mark.reset();
+        }
+    }
+    check(sqlite3_exec(items, "COMMIT", nullptr, nullptr, nullptr), items, "commit");
+    return static_cast<int>(listed.size());
+}
+
 int64_t rows(const char* path) {
     sqlite3* db = openDirect(path);
-    rt::SqliteStatement count(db, "SELECT count(*) FROM records");
-    count.step();
-    const int64_t n = count.columnInt(0);
-    count = {};
+    int64_t n = 0;
+    {
+        rt::SqliteStatement count(db, "SELECT count(*) FROM records");
+        count.step();
+        n = count.columnInt(0);
+    }
     sqlite3_close(db);
     return n;
 }
 
-void row(const char* what, double ours, double plain) {
-    std::printf("| %-52s | %9.3f | %9.3f | %6.2f |\n", what, ours, plain, ours / plain);
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+void sameFiles(const fs::path& ours, const fs::path& plain, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (fileBytes(ours / name) != fileBytes(plain / name) || fileBytes(ours / name).empty())
+            die(std::string(name) + ": the plain bulletin differs from ours");
+}
+
+constexpr const char* kFiles[] = {"ITEMS.DAT", "MEMO.DAT", "CAL.DAT"};
+
+// One side's files back as they were made, for a round that changes them.
+void copyPristine(const fs::path& pristine, const fs::path& dir) {
+    for (const char* name : kFiles) {
+        for (const char* suffix : {"-wal", "-shm"}) fs::remove(dir / (std::string(name) + suffix));
+        fs::copy_file(pristine / name, dir / name, fs::copy_options::overwrite_existing);
+    }
+}
+
+void restoreOurs(const fs::path& pristine, const fs::path& ours) {
+    for (const auto& entry : files::openingOrder()) entry.file.close();
+    copyPristine(pristine, ours);
+    for (const auto& entry : files::openingOrder()) {
+        entry.file.open();
+        if (rt::errorCode() != 0) die(std::string(entry.label) + " - " + rt::errorText());
+    }
+}
+
+struct PlainFiles {
+    sqlite3 *items = nullptr, *memo = nullptr, *cal = nullptr;
+
+    void open(const fs::path& dir) {
+        items = openDirect(dir / "ITEMS.DAT");
+        memo = openDirect(dir / "MEMO.DAT");
+        cal = openDirect(dir / "CAL.DAT");
+    }
+    void close() {
+        for (sqlite3* db : {items, memo, cal}) sqlite3_close(db);
+        items = memo = cal = nullptr;
+    }
+    void restore(const fs::path& pristine, const fs::path& dir) {
+        close();
+        copyPristine(pristine, dir);
+        open(dir);
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int64_t total = argc > 1 ? std::atoll(argv[1]) : 100000;
     const fs::path base = fs::temp_directory_path() / ("sysop-bench-" + std::to_string(getpid()));
-    const fs::path ours = base / "ours", plain = base / "plain";
+    const fs::path ours = base / "ours", plain = base / "plain", pristine = base / "pristine";
     if (auto failure = installDataFiles(ours)) die(*failure);
     fs::current_path(ours);
     platform::clock().startAt(rt::DATE(6, 15, 1993), 3600001);
@@ -218,50 +366,76 @@ int main(int argc, char** argv) {
         }
     }
     load(items, memos);
-    fs::create_directories(plain);
-    for (const char* name : {"ITEMS.DAT", "MEMO.DAT", "CAL.DAT"}) fs::copy_file(ours / name, plain / name);
-    for (const auto& entry : files::openingOrder()) {
-        entry.file.open();
-        if (rt::errorCode() != 0) die(std::string(entry.label) + " - " + rt::errorText());
+    for (const fs::path& dir : {plain, pristine}) {
+        fs::create_directories(dir);
+        for (const char* name : kFiles) fs::copy_file(ours / name, dir / name);
     }
-    sqlite3* plainItems = openDirect(plain / "ITEMS.DAT");
-    sqlite3* plainMemo = openDirect(plain / "MEMO.DAT");
-    sqlite3* plainCal = openDirect(plain / "CAL.DAT");
+    restoreOurs(pristine, ours);
+    PlainFiles db;
+    db.open(plain);
     // Every wait of the forms is answered with Enter: today's purge date, confirm, the last keys.
     rt::setWaitHook([] { return platform::keyboardQueue().push(rt::key::toKeystroke(rt::key::Enter)); });
 
     std::printf("%" PRId64 " items, %zu texts, %d on the bulletin's day\n\n", total, memos.size(), kDayItems);
-    std::printf("| %-52s | %9s | %9s | %6s |\n", "seconds", "Vandara", "SQLite", "ratio");
-    std::printf("|%s|%s|%s|%s|\n", std::string(54, '-').c_str(), std::string(11, '-').c_str(),
-                std::string(11, '-').c_str(), std::string(8, '-').c_str());
+    bench::tableHeader("seconds", "plain SQLite");
+    constexpr int kRounds = 5;
+    const char* const format = "%.4f";
 
-    const double verifyOurs = seconds(VERIFYCAL);
-    const double verifyPlain = seconds([&] { plainVerify(plainItems, plainCal); });
-    row("verify: rebuild the counts of every item", verifyOurs, verifyPlain);
+    bench::tableRow("verify: rebuild the counts of every item",
+                    bench::compare(
+                        kRounds, [] { return bench::secondsOf(VERIFYCAL); },
+                        [&] { return bench::secondsOf([&] { plainVerify(db.items, db.cal); }); }),
+                    format);
 
-    const double todayOurs = seconds([] { MAKEBULL(2); });
-    const double todayPlain = seconds([&] {
-        if (plainScan(plainItems, plainMemo, today, true, false) != kDayItems) die("the day scan missed items");
-    });
-    row("today's bulletin: 1,000 items, two files", todayOurs, todayPlain);
-    int scanned = 0;
-    const double newOurs = seconds([] { MAKEBULL(1); });
-    const double newPlain = seconds([&] { scanned = plainScan(plainItems, plainMemo, today, false, true); });
-    if (scanned != kDayItems) die("the new-items scan found " + std::to_string(scanned));
-    row("new-items bulletin: 1,000 new among the items ahead", newOurs, newPlain);
+    bench::tableRow("today's bulletin: 1,000 items, two files",
+                    bench::compare(
+                        kRounds, [] { return bench::secondsOf([] { MAKEBULL(2); }); },
+                        [&] {
+                            return bench::secondsOf([&] {
+                                if (plainDayBulletin(db.items, db.memo, today, plain) != kDayItems)
+                                    die("the day's scan missed items");
+                            });
+                        }),
+                    format);
+    sameFiles(ours, plain, {"todaycal.asc", "todaycal.ans"});
+
+    // Each round finds the 1,000 items new again.
+    bench::Comparison newItems = bench::compare(
+        kRounds,
+        [&] {
+            restoreOurs(pristine, ours);
+            return bench::secondsOf([] { MAKEBULL(1); });
+        },
+        [&] {
+            db.restore(pristine, plain);
+            return bench::secondsOf([&] {
+                if (plainNewItems(db.items, db.memo, today, plain) != kDayItems) die("the new items were missed");
+            });
+        });
+    bench::tableRow("new-items bulletin: 1,000 new, marked", newItems, format);
+    sameFiles(ours, plain, {"newcal.asc", "newcal.ans"});
 
     // Today is the purge date: the day's items and those of the year before go.
-    const int64_t before = rows("ITEMS.DAT");
-    const double purgeOurs = seconds(PURGE);
     int deleted = 0;
-    const double purgePlain = seconds([&] { deleted = plainPurge(plainItems, plainMemo, plainCal, today); });
-    if (before - rows("ITEMS.DAT") != deleted) die("the purges deleted different items");
-    row(("purge: delete " + std::to_string(deleted) + " items, verify the rest").c_str(), purgeOurs, purgePlain);
+    const bench::Comparison purge = bench::compare(
+        3,
+        [&] {
+            restoreOurs(pristine, ours);
+            return bench::secondsOf(PURGE);
+        },
+        [&] {
+            db.restore(pristine, plain);
+            const int64_t before = rows((plain / "ITEMS.DAT").c_str());
+            const double time = bench::secondsOf([&] { deleted = plainPurge(db.items, db.memo, db.cal, today); });
+            if (before - rows((plain / "ITEMS.DAT").c_str()) != deleted) die("the plain purge miscounted");
+            return time;
+        });
+    if (rows((ours / "ITEMS.DAT").c_str()) != rows((plain / "ITEMS.DAT").c_str()))
+        die("the purges kept different items");
+    bench::tableRow("purge: delete " + std::to_string(deleted) + " items, verify the rest", purge, format);
 
     rt::setWaitHook(nullptr);
-    sqlite3_close(plainItems);
-    sqlite3_close(plainMemo);
-    sqlite3_close(plainCal);
+    db.close();
     for (const auto& entry : files::openingOrder()) entry.file.close();
     fs::current_path(base.parent_path());
     fs::remove_all(base);

@@ -42,9 +42,14 @@ CellPlace cellPlace(int cell) {
 
 std::string countsText(int dayCount, int eveningCount) {
     const std::string day = countText(dayCount), evening = countText(eveningCount);
-    if (day.size() < 3 && evening.size() < 3)
-        return rt::rightJustify("(" + day, 3) + "/" + rt::pad(evening + ")", 3);
-    return rt::rightJustify(day, 3) + "/" + rt::pad(evening, 3);
+    const bool parenthesised = day.size() < 3 && evening.size() < 3;
+    const std::string left = parenthesised ? "(" + day : day, right = parenthesised ? evening + ")" : evening;
+    // Written in place: the month view makes 42 of these for every month it shows.
+    std::string text(kCountsWidth, ' ');
+    left.copy(&text[3 - left.size()], left.size());
+    text[3] = '/';
+    right.copy(&text[4], right.size());
+    return text;
 }
 
 int moveCell(int cell, int keycode) {

@@ -1,6 +1,7 @@
 // The month view's layout and its drawing.
 #include "calendar/month_screen.h"
 
+#include <array>
 #include <string>
 
 #include "data/files.h"
@@ -26,12 +27,24 @@ constexpr const char* kHelp[] = {
     "<T>oday",           "<A>bout Vandara", "Ctrl-C - Redraw", "Esc    - Exit",
 };
 
-// A date's counts as its field shows them; blank without a record or without items.
-std::string countsOf(int32_t date) {
-    CAL.ilDate = date;
-    files::CAL.get(CAL_DateKey);
-    if (rt::errorCode() != 0 || (CAL.isDayCount <= 0 && CAL.isEveningCount <= 0)) return {};
-    return countsText(CAL.isDayCount, CAL.isEveningCount);
+// The counts fields of the month's days, from one walk of CAL.DAT over the month's dates: the
+// first record of a date in the key's order is the one a get by its date reads. A field stays
+// blank for a date without a record or without items, and for the dates after a read error.
+std::array<std::string, 32> countsOfMonth(int32_t lastOfPrevious, int length) {
+    std::array<std::string, 32> counts;
+    std::array<bool, 32> seen{};
+    CAL.ilDate = lastOfPrevious + 1;
+    files::CAL.set(CAL_DateKey);
+    files::CAL.expect(length + 1);  // a record a date, and the one that ends the month
+    for (files::CAL.next(); rt::errorCode() == 0; files::CAL.next()) {
+        const int32_t day = CAL.ilDate - lastOfPrevious;
+        if (day < 1 || day > length) break;
+        if (seen[static_cast<size_t>(day)]) continue;
+        seen[static_cast<size_t>(day)] = true;
+        if (CAL.isDayCount > 0 || CAL.isEveningCount > 0)
+            counts[static_cast<size_t>(day)] = countsText(CAL.isDayCount, CAL.isEveningCount);
+    }
+    return counts;
 }
 }  // namespace
 
@@ -78,10 +91,16 @@ void MonthScreen::showVersion() { form_.set(versionField_, "Ver. " + std::string
 void MonthScreen::drawMonth(int month, int year) {
     form_.set(titleField_, rt::upper(rt::monthName(month)) + " " + rt::number(year));
     layout_ = monthLayout(month, year);
+    const auto counts = countsOfMonth(layout_.lastOfPrevious, layout_.length);
+    static const auto dayNumbers = [] {
+        std::array<std::string, 32> numbers;  // numbers[0] is the blank of a cell outside the month
+        for (int day = 1; day < 32; ++day) numbers[static_cast<size_t>(day)] = rt::rightJustify(rt::number(day), 3);
+        return numbers;
+    }();
     for (int cell = 1; cell <= kCells; ++cell) {
-        const int day = layout_.dayAt(cell);
-        form_.set(dayFields_[cell - 1], day == 0 ? std::string() : rt::rightJustify(rt::number(day), 3));
-        form_.set(countsFields_[cell - 1], day == 0 ? std::string() : countsOf(layout_.lastOfPrevious + day));
+        const auto day = static_cast<size_t>(layout_.dayAt(cell));
+        form_.set(dayFields_[cell - 1], dayNumbers[day]);
+        form_.set(countsFields_[cell - 1], counts[day]);
     }
 }
 

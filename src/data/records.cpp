@@ -40,9 +40,11 @@ constexpr rt::KeyPart removeAfterParts[] = {VANDARA_KEY_PART(ItemRecord, ilRemov
 constexpr rt::KeyPart itemIdParts[] = {VANDARA_KEY_PART(ItemRecord, ilID)};
 constexpr rt::KeyPart memoIdParts[] = {VANDARA_KEY_PART(MemoRecord, ilID)};
 constexpr rt::KeyPart dateParts[] = {VANDARA_KEY_PART(CalRecord, ilDate)};
+// Items that no new-items bulletin has listed: the bulletin walks only these.
+constexpr rt::KeyCondition announced{VANDARA_KEY_PART(ItemRecord, s1Announced), "Y"};
 }  // namespace
 
-//                                         name            parts             unique case-ins. blank-skip
+//                                         name            parts             unique case-ins. blank-skip condition
 constexpr rt::KeyDefinition USR_UserNameKey{"UserNameKey", userNameParts, true, true, true};
 constexpr rt::KeyDefinition USR_NamePart2Key{"NamePart2Key", namePart2Parts, false, true, false};
 constexpr rt::KeyDefinition USR_NamePart1Key{"NamePart1Key", namePart1Parts, false, true, false};
@@ -51,6 +53,7 @@ constexpr rt::KeyDefinition ITM_UserAddedKey{"UserAddedKey", userAddedParts, fal
 constexpr rt::KeyDefinition ITM_DateTimeKey{"DateTimeKey", dateTimeParts, false, false, false};
 constexpr rt::KeyDefinition ITM_RemoveAfterKey{"RemoveAfterKey", removeAfterParts, false, false, false};
 constexpr rt::KeyDefinition ITM_IDKey{"IDKey", itemIdParts, true, false, true};
+constexpr rt::KeyDefinition ITM_UnannouncedKey{"UnannouncedKey", dateTimeParts, false, false, false, announced};
 constexpr rt::KeyDefinition MMO_IDKey{"IDKey", memoIdParts, true, false, true};
 constexpr rt::KeyDefinition CAL_DateKey{"DateKey", dateParts, false, false, false};
 
@@ -58,7 +61,7 @@ namespace {
 constexpr const rt::KeyDefinition* userKeys[] = {&USR_UserNameKey, &USR_NamePart2Key, &USR_NamePart1Key,
                                                  &USR_ReservedKey};
 constexpr const rt::KeyDefinition* itemKeys[] = {&ITM_UserAddedKey, &ITM_DateTimeKey, &ITM_RemoveAfterKey,
-                                                 &ITM_IDKey};
+                                                 &ITM_IDKey, &ITM_UnannouncedKey};
 constexpr const rt::KeyDefinition* memoKeys[] = {&MMO_IDKey};
 constexpr const rt::KeyDefinition* calKeys[] = {&CAL_DateKey};
 }  // namespace

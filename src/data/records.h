@@ -145,6 +145,9 @@ extern const rt::KeyDefinition ITM_UserAddedKey;
 extern const rt::KeyDefinition ITM_DateTimeKey;
 extern const rt::KeyDefinition ITM_RemoveAfterKey;
 extern const rt::KeyDefinition ITM_IDKey;
+// Ours, beside the four keys of the file: ITM_DateTimeKey's order, listing only the items whose
+// s1Announced is not "Y".
+extern const rt::KeyDefinition ITM_UnannouncedKey;
 extern const rt::KeyDefinition MMO_IDKey;
 extern const rt::KeyDefinition CAL_DateKey;
 

@@ -39,6 +39,10 @@ private:
 
 Clock& clock();
 
+// Milliseconds of a monotonic clock that is cheap to read and coarse by a few milliseconds: for
+// ages of tens of milliseconds looked at on every step of a walk.
+int64_t coarseMilliseconds();
+
 // Day number of a calendar date (no range checks), for the clock's own use and its setting.
 int32_t civilToDayNumber(int year, unsigned month, unsigned day);
 

@@ -154,24 +154,25 @@ void ConsolePainter::present(const TextScreen& screen) {
         return;
     }
     if (redrawAll_) werase(stdscr);
-    const TextScreen::Cells& cells = screen.cells();
+    // A copy, as the foreground may be writing the screen meanwhile.
+    const TextScreen::Snapshot now = screen.snapshot();
     for (int row = 0; row < TextScreen::kRows; ++row)
         for (int col = 0; col < TextScreen::kCols; ++col) {
             const size_t i = static_cast<size_t>(row * TextScreen::kCols + col);
-            if (redrawAll_ || cells[i] != drawn_[i]) drawCell(row, col, cells[i]);
+            if (redrawAll_ || now.cells[i] != drawn_[i]) drawCell(row, col, now.cells[i]);
         }
-    const bool inside = screen.cursorRow() >= 0 && screen.cursorRow() < TextScreen::kRows &&
-                        screen.cursorCol() >= 0 && screen.cursorCol() < TextScreen::kCols;
-    const int visible = screen.cursorVisible() && inside ? 1 : 0;
+    const bool inside = now.cursorRow >= 0 && now.cursorRow < TextScreen::kRows && now.cursorCol >= 0 &&
+                        now.cursorCol < TextScreen::kCols;
+    const int visible = now.cursorVisible && inside ? 1 : 0;
     if (visible != cursorShown_) {
         curs_set(visible);
         cursorShown_ = visible;
     }
-    if (inside) wmove(stdscr, screen.cursorRow(), screen.cursorCol());
+    if (inside) wmove(stdscr, now.cursorRow, now.cursorCol);
     wnoutrefresh(stdscr);
     doupdate();
-    drawn_ = cells;
-    drawnGeneration_ = screen.generation();
+    drawn_ = now.cells;
+    drawnGeneration_ = now.generation;
     redrawAll_ = false;
     tooSmallRows_ = tooSmallCols_ = 0;
 }

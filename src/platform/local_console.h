@@ -34,6 +34,13 @@ const std::string& localConsoleProblem();
 // redraws after a resize.
 void presentScreen();
 
+// The foreground waits (for a key or an event) between the two calls, which may nest, and brings
+// the terminal in step itself before it sleeps. Outside its waits, while it is busy, the console
+// shows the screen as it changes on its own, at most every kBusyPaceMs.
+void foregroundWaitBegins();
+void foregroundWaitEnds();
+inline constexpr int kBusyPaceMs = 50;
+
 // Restores the terminal; console output held meanwhile is written out afterwards.
 void stopLocalConsole();
 

@@ -1,49 +1,48 @@
-// The PC's text screen held in memory.
+// The PC's text screen held in memory: the writes that change several things at once, and the
+// copy another thread takes.
 #include "platform/text_screen.h"
 
 namespace vandara::platform {
 
 namespace {
-bool inside(int row, int col) {
-    return row >= 0 && row < TextScreen::kRows && col >= 0 && col < TextScreen::kCols;
+template <typename T>
+void store(T& field, T value) {
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+template <typename T>
+T load(const T& field) {
+    return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
 }
 }  // namespace
 
-ScreenCell TextScreen::cell(int row, int col) const {
-    return inside(row, col) ? cells_[row * kCols + col] : ScreenCell{};
-}
-
-void TextScreen::setCell(int row, int col, ScreenCell cell) {
-    if (!inside(row, col)) return;
-    ScreenCell& target = cells_[row * kCols + col];
-    if (target == cell) return;
-    target = cell;
-    ++generation_;
-}
-
 void TextScreen::setCursor(int row, int col) {
     if (row == cursorRow_ && col == cursorCol_) return;
-    cursorRow_ = row;
-    cursorCol_ = col;
-    ++generation_;
+    store(cursorRow_, row);
+    store(cursorCol_, col);
+    changed();
 }
 
 void TextScreen::setCursorVisible(bool visible) {
     if (visible == cursorVisible_) return;
-    cursorVisible_ = visible;
-    ++generation_;
+    store(cursorVisible_, visible);
+    changed();
 }
 
 void TextScreen::clear(uint8_t attr) {
-    cells_.fill(ScreenCell{' ', attr});
-    cursorRow_ = 0;
-    cursorCol_ = 0;
-    ++generation_;
+    for (ScreenCell& cell : cells_) store(cell, ScreenCell{' ', attr});
+    store(cursorRow_, 0);
+    store(cursorCol_, 0);
+    changed();
 }
 
-TextScreen& screen() {
-    static TextScreen instance;
-    return instance;
+TextScreen::Snapshot TextScreen::snapshot() const {
+    Snapshot copy;
+    copy.generation = generation();
+    for (size_t i = 0; i < cells_.size(); ++i) copy.cells[i] = load(cells_[i]);
+    copy.cursorRow = load(cursorRow_);
+    copy.cursorCol = load(cursorCol_);
+    copy.cursorVisible = load(cursorVisible_);
+    return copy;
 }
 
 }  // namespace vandara::platform

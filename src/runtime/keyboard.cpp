@@ -1,10 +1,13 @@
-// The wait loop: key, idle procedure, console, signals; it sleeps only when nothing happened.
+// The wait loop: key, idle procedure, console, signals. When a round did nothing it sleeps until
+// something happens or the idle procedure's next periodic work is due.
 #include "runtime/keyboard.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -16,15 +19,14 @@
 namespace vandara::rt {
 
 namespace {
-// How long a quiet wait sleeps between polls. Keys, caller bytes and signals wake it at once, so
-// this only paces the idle procedure's periodic work (the caller's time, every 5 seconds).
-constexpr int kIdleSleepMs = 20;
+using SteadyClock = std::chrono::steady_clock;
 constexpr int kMaxAlertRanges = 16;
 
 struct IdleState {
     Procedure procedure;
     int intervalSeconds = 0;
-    std::chrono::steady_clock::time_point lastCall{};
+    SteadyClock::time_point lastCall{};
+    std::optional<SteadyClock::time_point> due;  // asked for by the last call
     bool inside = false;
     bool activity = false;
 };
@@ -46,6 +48,7 @@ bool runIdleIfDue() {
         return false;
     idle.lastCall = now;
     idle.activity = false;
+    idle.due.reset();
     idle.inside = true;
     struct Leave {
         ~Leave() { idle.inside = false; }
@@ -67,6 +70,24 @@ void actOnSignals() {
     }
 }
 
+// How long a quiet round may sleep: until the idle procedure is due again, or until woken (-1).
+int sleepMs() {
+    if (!idle.procedure) return -1;
+    std::optional<SteadyClock::time_point> until = idle.due;
+    if (idle.intervalSeconds > 0) until = idle.lastCall + std::chrono::seconds(idle.intervalSeconds);
+    if (!until) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - SteadyClock::now()).count();
+    return static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX));
+}
+
+// The console is the wait's to draw from its start to its end; otherwise it draws itself.
+struct ForegroundWait {
+    ForegroundWait() { platform::foregroundWaitBegins(); }
+    ~ForegroundWait() { platform::foregroundWaitEnds(); }
+    ForegroundWait(const ForegroundWait&) = delete;
+    ForegroundWait& operator=(const ForegroundWait&) = delete;
+};
+
 std::optional<int> takeKey() {
     while (auto keystroke = platform::keyboardQueue().pop()) {
         const int code = key::fromKeystroke(*keystroke);
@@ -78,6 +99,7 @@ std::optional<int> takeKey() {
 
 int waitKey() {
     if (idle.inside) throw std::logic_error("the idle procedure may not wait for keys");
+    const ForegroundWait waiting;
     for (;;) {
         actOnSignals();
         if (auto code = takeKey()) return lastKey = *code;
@@ -88,11 +110,12 @@ int waitKey() {
             continue;
         }
         platform::presentScreen();
-        if (!busy) platform::waitForWake(kIdleSleepMs);
+        if (!busy) platform::waitForWake(sleepMs());
     }
 }
 
 void waitForEvent(int maxMs) {
+    const ForegroundWait waiting;
     actOnSignals();
     if (waitHook) {
         if (!waitHook()) throw ScriptEnded{};
@@ -104,6 +127,7 @@ void waitForEvent(int maxMs) {
 
 void idleFor(int ms) {
     if (idle.inside) throw std::logic_error("the idle procedure may not pause");
+    const ForegroundWait waiting;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         actOnSignals();
@@ -115,7 +139,8 @@ void idleFor(int ms) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
         platform::presentScreen();
-        if (!busy) platform::waitForWake(static_cast<int>(std::min<int64_t>(left.count(), kIdleSleepMs)));
+        const int due = sleepMs();
+        if (!busy) platform::waitForWake(static_cast<int>(due < 0 ? left.count() : std::min<int64_t>(left.count(), due)));
     }
 }
 
@@ -152,6 +177,10 @@ void setIdleProcedure(Procedure procedure, int intervalSeconds) {
 void removeIdleProcedure() { idle.procedure = nullptr; }
 bool insideIdleProcedure() { return idle.inside; }
 void reportIdleActivity() { idle.activity = true; }
+void callIdleAgainWithin(std::chrono::milliseconds time) {
+    const auto at = SteadyClock::now() + time;
+    if (!idle.due || at < *idle.due) idle.due = at;
+}
 
 void setCtrlBreakHandler(Procedure handler) { ctrlBreakHandler = std::move(handler); }
 

@@ -2,6 +2,7 @@
 // waiting key, the key translation table and the alert keys.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "runtime/control.h"
@@ -52,6 +53,10 @@ bool insideIdleProcedure();
 // The idle procedure calls this when it did work (sent bytes, handled input), so that the wait
 // polls again at once instead of sleeping.
 void reportIdleActivity();
+// The idle procedure calls this for its next periodic work: a quiet wait sleeps until a key, a
+// caller's byte, a signal or this time, whichever comes first. Without it, an idle procedure of
+// interval 0 is called again only when something happens.
+void callIdleAgainWithin(std::chrono::milliseconds time);
 
 // Ctrl-Break at the local keyboard: the handler runs from inside the wait (it may wait for keys
 // itself). Without a handler Ctrl-Break ends the program.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/clock.h"
+
 namespace vandara::rt {
 
 namespace {
@@ -13,7 +15,7 @@ std::atomic<int64_t> readAheadMs{50};
 // A day list page. Not more: records of one key value lie apart in the file, so each one
 // read and not needed costs a page read of its own.
 constexpr size_t kFirstRun = 10;
-constexpr size_t kLongestRun = 64;
+constexpr size_t kLongestRun = 256;
 constexpr size_t kLongestRunBytes = 64 * 1024;  // so that runs of big records stay small
 
 bool sameBound(const Bound& a, const Bound& b) {
@@ -32,7 +34,7 @@ ReadAhead::ReadAhead(size_t recordSize)
       first_(std::min(kFirstRun, longest_)),
       length_(first_) {}
 
-bool ReadAhead::young() const { return std::chrono::steady_clock::now() - readAt_ < readAheadTime(); }
+bool ReadAhead::young() const { return platform::coarseMilliseconds() - readAtMs_ < readAheadMs.load(); }
 
 // A step's bound is the record it stands after: its record number and its key value.
 bool ReadAhead::matches(const Entry& entry, const Bound& bound) const {
@@ -40,13 +42,13 @@ bool ReadAhead::matches(const Entry& entry, const Bound& bound) const {
 }
 
 bool ReadAhead::isLast(const Bound& bound) const {
-    return bound.kind == Bound::Kind::At && !bound.inclusive && !entries_.empty() && matches(entries_.back(), bound);
+    return bound.kind == Bound::Kind::At && !bound.inclusive && count_ > 0 && matches(entries_[count_ - 1], bound);
 }
 
 ReadAhead::Answer ReadAhead::lookup(const KeyDefinition* key, Direction direction, const Bound& bound,
                                     std::span<unsigned char> out, int64_t& pointer) {
     if (!live_ || key != key_ || !young()) return Answer::Unknown;
-    const size_t count = entries_.size();
+    const size_t count = count_;
     size_t after;  // the run's records up to this one are behind the step
     if (direction == direction_ && sameBound(bound, from_)) {
         after = 0;
@@ -83,20 +85,26 @@ void ReadAhead::begin(const KeyDefinition* key, Direction direction, const Bound
     direction_ = direction;
     from_ = bound;
     length_ = length;
-    entries_.reserve(length);
     records_.reserve(length * recordSize_);
-    readAt_ = std::chrono::steady_clock::now();
+    readAtMs_ = platform::coarseMilliseconds();
 }
 
 void ReadAhead::add(int64_t pointer, std::span<const unsigned char> record) {
-    entries_.push_back({pointer, key_ ? keyComponents(*key_, record) : KeyValue{}});
+    // Entries keep their room from run to run; only those up to count_ belong to this one.
+    if (count_ == entries_.size()) entries_.emplace_back();
+    Entry& entry = entries_[count_++];
+    entry.pointer = pointer;
+    if (key_)
+        keyComponentsInto(*key_, record, entry.value);
+    else
+        entry.value.clear();
     records_.insert(records_.end(), record.begin(), record.end());
 }
 
 void ReadAhead::finish(bool reachedEnd) { reachedEnd_ = reachedEnd; }
 
 bool ReadAhead::serveFirst(std::span<unsigned char> out, int64_t& pointer) {
-    if (entries_.empty()) return false;
+    if (count_ == 0) return false;
     serve(0, out, pointer);
     return true;
 }
@@ -110,7 +118,7 @@ void ReadAhead::serve(size_t index, std::span<unsigned char> out, int64_t& point
 }
 
 void ReadAhead::drop() {
-    if (live_ && furthest_ < entries_.size()) length_ = std::max<size_t>(length_ / 2, 1);
+    if (live_ && furthest_ < count_) length_ = std::max<size_t>(length_ / 2, 1);
     clear();
 }
 
@@ -118,6 +126,8 @@ void ReadAhead::restart() {
     clear();
     length_ = first_;
 }
+
+void ReadAhead::expect(size_t records) { length_ = std::clamp<size_t>(records, 1, longest_); }
 
 void ReadAhead::close() {
     restart();
@@ -127,7 +137,7 @@ void ReadAhead::close() {
 
 void ReadAhead::clear() {
     live_ = false;
-    entries_.clear();
+    count_ = 0;
     records_.clear();
     reachedEnd_ = false;
     hint_ = 0;

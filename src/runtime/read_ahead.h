@@ -41,6 +41,8 @@ public:
     void drop();
     // The sequence was placed anew: the run goes and the next one starts at the first length.
     void restart();
+    // The walk just placed is expected to read about this many records: the next run reads them.
+    void expect(size_t records);
     // The file was closed: nothing of the run stays, not even its memory.
     void close();
 
@@ -64,10 +66,11 @@ private:
     const KeyDefinition* key_ = nullptr;
     Direction direction_ = Direction::Forward;
     Bound from_;
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_;  // the first count_ are the run's
+    size_t count_ = 0;
     std::vector<unsigned char> records_;  // entries_.size() records, back to back
     bool reachedEnd_ = false;
-    std::chrono::steady_clock::time_point readAt_;
+    int64_t readAtMs_ = 0;
     size_t hint_ = 0;      // where the next lookup most likely matches
     size_t furthest_ = 0;  // entries served so far, counted from the first
 };

@@ -97,10 +97,6 @@ Asker RecordFile::asker() {
     return {station_, wallClockMs(), holdTimeMs.load()};
 }
 
-KeyValue RecordFile::keyOf(const KeyDefinition* key, std::span<const unsigned char> record) const {
-    return key ? keyComponents(*key, record) : KeyValue{};
-}
-
 void RecordFile::open() {
     engine_->close(stationName());  // opening again gives up what the last opening held
     position_ = {};
@@ -205,10 +201,18 @@ void RecordFile::setAt(const KeyDefinition& key, RecordPointer pointer) {
     position_ = {&key, Bound::at(*value, pointer, true), Bound::at(*value, pointer, true)};
 }
 
+// In place: the bounds' values keep their room from step to step.
 void RecordFile::placeAfterRead(const KeyDefinition* key, RecordPointer pointer, std::span<const unsigned char> record) {
-    KeyValue value = keyOf(key, record);
-    position_.forward = Bound::at(value, pointer, false);
-    position_.backward = Bound::at(std::move(value), pointer, false);
+    for (Bound* bound : {&position_.forward, &position_.backward}) {
+        bound->kind = Bound::Kind::At;
+        bound->pointer = pointer;
+        bound->inclusive = false;
+    }
+    if (key)
+        keyComponentsInto(*key, record, position_.forward.value);
+    else
+        position_.forward.value.clear();
+    position_.backward.value = position_.forward.value;
 }
 
 void RecordFile::step(Direction direction, bool intoBuffer) {
@@ -228,6 +232,10 @@ void RecordFile::step(Direction direction, bool intoBuffer) {
     if (!report(status)) return;
     placeAfterRead(position_.key, pointer, out);
     if (intoBuffer) current_ = pointer;
+}
+
+void RecordFile::expect(int records) {
+    if (isOpen() && records > 0) engine_->expectWalk(static_cast<size_t>(records));
 }
 
 void RecordFile::next() { step(Direction::Forward, true); }

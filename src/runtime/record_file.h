@@ -74,6 +74,9 @@ public:
     void next();
     void previous();
     void skip(int count);  // passes over records in the sequence without reading them
+    // A hint after a set*: the walk from there will read about this many records. Changes no
+    // result; the records may be read at once.
+    void expect(int records);
     bool eof();            // no record follows in the sequence
     bool bof();            // no record precedes in the sequence
 
@@ -115,7 +118,6 @@ private:
     Status readHeldOrNot(const std::function<Status(const Asker*)>& read);
     void step(Direction direction, bool intoBuffer);
     bool hasNeighbour(Direction direction);
-    KeyValue keyOf(const KeyDefinition* key, std::span<const unsigned char> record) const;
     void placeAfterRead(const KeyDefinition* key, RecordPointer pointer, std::span<const unsigned char> record);
 
     const RecordLayout& layout_;

@@ -83,6 +83,9 @@ public:
     }
     // The sequence was placed anew: nothing read before is served again.
     virtual void forgetReadAhead() {}
+    // A hint: the walk just placed will read about this many records, which an engine that reads
+    // ahead may read at once.
+    virtual void expectWalk(size_t /*records*/) {}
 
     virtual Status insert(std::span<const unsigned char> record, int64_t& pointer) = 0;
     // Rewrite and delete give up the record's hold. A hold is a lease:

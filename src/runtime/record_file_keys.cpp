@@ -13,19 +13,21 @@ int64_t littleEndianSigned(const unsigned char* bytes, size_t width) {
     return static_cast<int64_t>((value ^ sign) - sign);  // sign-extends from `width` bytes
 }
 
-KeyComponent component(const KeyDefinition& key, const KeyPart& part, std::span<const unsigned char> record) {
+void setComponent(const KeyDefinition& key, const KeyPart& part, std::span<const unsigned char> record,
+                  KeyComponent& out) {
     const unsigned char* bytes = record.data() + part.offset;
     switch (part.type) {
-        case FieldType::Byte: return int64_t{bytes[0]};
+        case FieldType::Byte: out = int64_t{bytes[0]}; return;
         case FieldType::Short:
-        case FieldType::Long: return littleEndianSigned(bytes, part.width);
+        case FieldType::Long: out = littleEndianSigned(bytes, part.width); return;
         case FieldType::String: break;
     }
-    std::string text(reinterpret_cast<const char*>(bytes), part.width);
+    if (!std::holds_alternative<std::string>(out)) out = std::string();
+    std::string& text = std::get<std::string>(out);
+    text.assign(reinterpret_cast<const char*>(bytes), part.width);
     if (key.caseInsensitive)
         std::transform(text.begin(), text.end(), text.begin(),
                        [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return text;
 }
 
 bool isBlank(const KeyComponent& value) {
@@ -33,16 +35,30 @@ bool isBlank(const KeyComponent& value) {
     const auto& text = std::get<std::string>(value);
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
+
+// The condition's field holds its value, blank-padded to the field's width.
+bool heldValue(const KeyCondition& condition, std::span<const unsigned char> record) {
+    const std::string_view field(reinterpret_cast<const char*>(record.data()) + condition.field.offset,
+                                 condition.field.width);
+    const std::string_view value = condition.unlistedValue.substr(0, field.size());
+    return field.substr(0, value.size()) == value &&
+           field.find_first_not_of(' ', value.size()) == std::string_view::npos;
+}
 }  // namespace
+
+void keyComponentsInto(const KeyDefinition& key, std::span<const unsigned char> record, KeyValue& value) {
+    value.resize(key.parts.size());
+    for (size_t i = 0; i < key.parts.size(); ++i) setComponent(key, key.parts[i], record, value[i]);
+}
 
 KeyValue keyComponents(const KeyDefinition& key, std::span<const unsigned char> record) {
     KeyValue value;
-    value.reserve(key.parts.size());
-    for (const KeyPart& part : key.parts) value.push_back(component(key, part, record));
+    keyComponentsInto(key, record, value);
     return value;
 }
 
 std::optional<KeyValue> listedKeyValue(const KeyDefinition& key, std::span<const unsigned char> record) {
+    if (key.listedUnless && heldValue(*key.listedUnless, record)) return std::nullopt;
     KeyValue value = keyComponents(key, record);
     if (key.skipBlank && std::all_of(value.begin(), value.end(), isBlank)) return std::nullopt;
     return value;

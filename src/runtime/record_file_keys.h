@@ -19,9 +19,11 @@ using KeyValue = std::vector<KeyComponent>;
 
 // The key's components as they stand in the record, whether blank or not.
 KeyValue keyComponents(const KeyDefinition& key, std::span<const unsigned char> record);
+// The same into `value`, reusing its room: a walk computes one a step.
+void keyComponentsInto(const KeyDefinition& key, std::span<const unsigned char> record, KeyValue& value);
 
 // The value the key lists the record under; nothing when the key skips blank entries and every
-// component is blank or zero.
+// component is blank or zero, or when the record holds the value of the key's condition.
 std::optional<KeyValue> listedKeyValue(const KeyDefinition& key, std::span<const unsigned char> record);
 
 }  // namespace vandara::rt

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,12 +20,33 @@ struct KeyPart {
     FieldType type;
 };
 
+// A key of some records only: those whose string field does not hold the value (its bytes,
+// blank-padded to the field's width). A record is listed again as soon as the field changes.
+struct KeyCondition {
+    KeyPart field;
+    std::string_view unlistedValue;
+};
+
 struct KeyDefinition {
     std::string_view name;  // a plain identifier (letters, digits, underscore): it names columns
     std::span<const KeyPart> parts;
     bool unique = false;           // an equal value is refused (error 40)
     bool caseInsensitive = false;  // string components compare upper-cased
     bool skipBlank = false;        // records whose components are all blank or zero are not listed
+    std::optional<KeyCondition> listedUnless;  // records holding its value are not listed
+
+    constexpr KeyDefinition(std::string_view keyName, std::span<const KeyPart> keyParts, bool isUnique = false,
+                            bool isCaseInsensitive = false, bool skipsBlank = false,
+                            std::optional<KeyCondition> condition = std::nullopt)
+        : name(keyName),
+          parts(keyParts),
+          unique(isUnique),
+          caseInsensitive(isCaseInsensitive),
+          skipBlank(skipsBlank),
+          listedUnless(condition) {}
+
+    // False when some records may be left out of the key (blank entries skipped, or a condition).
+    constexpr bool listsEveryRecord() const { return !skipBlank && !listedUnless; }
 };
 
 struct RecordLayout {

@@ -64,8 +64,19 @@ std::string recordsTableSql(const RecordLayout& layout, std::string_view table) 
 std::string indexSql(const KeyDefinition& key) {
     std::string sql = std::string("CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX " + indexName(key) +
                       " ON records(" + keyColumns(key) + ")";
-    if (key.skipBlank) sql += " WHERE " + columnName(key, 0) + " IS NOT NULL";
+    if (!key.listsEveryRecord()) sql += " WHERE " + columnName(key, 0) + " IS NOT NULL";
     return sql;
+}
+
+// Seek statements per key and record-number order: Everything, At inclusive, At exclusive, and
+// At a value from its first record on, each way.
+constexpr size_t kSeekKinds = 8;
+
+// A bound before every record of its value (after every one, backward): all that lies beyond it
+// is one range of the key, read by a single range query.
+bool fromWholeValue(const Bound& bound, Direction direction) {
+    return bound.kind == Bound::Kind::At && bound.inclusive &&
+           bound.pointer == (direction == Direction::Forward ? INT64_MIN : INT64_MAX);
 }
 
 // The parameters of a seek: the bound's key value and record number, then how many records to read.
@@ -95,10 +106,29 @@ int busyHandler(void*, int attempt) {
     return 1;
 }
 
+// A hold is not worth a disk flush: while one is taken or given up, commits skip the sync, and
+// the next durable commit of the file (the rewrite that ends the hold, or any other) takes it to
+// the disk with its own. A hold lost to a crash belonged to a station that is gone. Inside a batch
+// nothing changes: the batch's commit is durable.
+class UnflushedCommits {
+public:
+    explicit UnflushedCommits(sqlite3* db) : db_(sqlite3_get_autocommit(db) ? db : nullptr) {
+        if (db_) sqliteExecute(db_, "PRAGMA synchronous = NORMAL");
+    }
+    ~UnflushedCommits() {
+        if (db_) sqliteExecute(db_, "PRAGMA synchronous = FULL");
+    }
+    UnflushedCommits(const UnflushedCommits&) = delete;
+    UnflushedCommits& operator=(const UnflushedCommits&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
 class SqliteEngine final : public RecordFileEngine {
 public:
     explicit SqliteEngine(const RecordLayout& layout)
-        : layout_(layout), scratch_(layout.size), seeks_((layout.keys.size() + 1) * 6), readAhead_(layout.size) {
+        : layout_(layout), scratch_(layout.size), seeks_((layout.keys.size() + 1) * kSeekKinds), readAhead_(layout.size) {
         requirePlainIdentifiers(layout);
     }
     ~SqliteEngine() override { disconnect(); }
@@ -114,6 +144,7 @@ public:
     Status walk(const KeyDefinition* key, Direction direction, const Bound& bound, std::span<unsigned char> out,
                 int64_t& pointer) override;
     void forgetReadAhead() override { readAhead_.restart(); }
+    void expectWalk(size_t records) override { readAhead_.expect(records); }
     Status insert(std::span<const unsigned char> record, int64_t& pointer) override;
     Status update(int64_t pointer, std::span<const unsigned char> record, const Asker& asker) override;
     Status erase(int64_t pointer, const Asker& asker) override;
@@ -228,8 +259,9 @@ Status SqliteEngine::connect(const std::string& path, sqlite3*& db) const {
     }
     if (!S_ISREG(info.st_mode)) return Status::of(err::kNotOurFile);
 
-    // Never SQLITE_OPEN_CREATE: a file that vanished since the stat stays missing.
-    int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // Never SQLITE_OPEN_CREATE: a file that vanished since the stat stays missing. A record file
+    // is used by one thread at a time, so its connection needs no mutex of its own.
+    int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     Status status;
     // A check's statement may still be open here: plain close would refuse and keep the
     // connection (and its descriptor); v2 closes it once the statement is finalized.
@@ -428,13 +460,14 @@ SqliteStatement& SqliteEngine::statement(SqliteStatement& slot, const std::strin
 SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction direction, const Bound& bound) {
     size_t keyIndex = 0;
     if (key) keyIndex = 1 + static_cast<size_t>(std::find(layout_.keys.begin(), layout_.keys.end(), key) - layout_.keys.begin());
-    const int boundIndex = bound.kind == Bound::Kind::Everything ? 0 : bound.inclusive ? 1 : 2;
-    SqliteStatement& slot = seeks_[keyIndex * 6 + (direction == Direction::Forward ? 0 : 3) + boundIndex];
+    const bool wholeValue = key && fromWholeValue(bound, direction);
+    const int boundIndex = bound.kind == Bound::Kind::Everything ? 0 : wholeValue ? 3 : bound.inclusive ? 1 : 2;
+    SqliteStatement& slot = seeks_[keyIndex * kSeekKinds + (direction == Direction::Forward ? 0 : 4) + boundIndex];
     if (slot) return slot;
 
     const bool forward = direction == Direction::Forward;
     const std::string descending = forward ? "" : " DESC";
-    const std::string notBlank = key && key->skipBlank ? columnName(*key, 0) + " IS NOT NULL" : "";
+    const std::string notBlank = key && !key->listsEveryRecord() ? columnName(*key, 0) + " IS NOT NULL" : "";
     const std::string select = "SELECT id, data FROM records";
     auto where = [](std::vector<std::string> terms) {
         std::string text;
@@ -450,15 +483,18 @@ SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction
     }
     const std::string orderBy = " ORDER BY " + keyColumns(*key, descending) + ", id" + descending + limit;
     if (!boundIndex) return statement(slot, select + where({notBlank}) + orderBy);
+    std::string keyParameters;
+    for (size_t i = 0; i < key->parts.size(); ++i) keyParameters += (i ? ", ?" : "?") + std::to_string(i + 1);
+    if (wholeValue) {
+        const std::string from = "(" + keyColumns(*key) + ") " + (forward ? ">=" : "<=") + " (" + keyParameters + ")";
+        return statement(slot, select + where({from, notBlank}) + orderBy);
+    }
 
     // Records with the bound's key value come first, by record number; then those beyond it.
     // Two seeks in one statement, so duplicates of a value never make a scan; the second one is
     // read only when the first gives fewer records than asked for.
-    std::string equal, keyParameters;
-    for (size_t i = 0; i < key->parts.size(); ++i) {
-        equal += columnName(*key, i) + " = ?" + std::to_string(i + 1) + " AND ";
-        keyParameters += (i ? ", ?" : "?") + std::to_string(i + 1);
-    }
+    std::string equal;
+    for (size_t i = 0; i < key->parts.size(); ++i) equal += columnName(*key, i) + " = ?" + std::to_string(i + 1) + " AND ";
     equal += "id " + idOp + " ?" + std::to_string(key->parts.size() + 1);
     const std::string beyond = "(" + keyColumns(*key) + ") " + (forward ? ">" : "<") + " (" + keyParameters + ")";
     const std::string sql = "SELECT id, data FROM (" + select + where({equal, notBlank}) + " ORDER BY id" + descending +
@@ -547,8 +583,10 @@ Status SqliteEngine::readIntoScratch(int64_t pointer) {
 
 Status SqliteEngine::read(int64_t pointer, std::span<unsigned char> out, const Asker* holder) {
     if (Status status = usable(); !status.ok()) return status;
+    std::optional<UnflushedCommits> unflushed;
     std::optional<SqliteTransaction> transaction;
     if (holder) {
+        unflushed.emplace(db_);
         transaction.emplace(db_);
         if (transaction->beginResult() != SQLITE_OK) return fail(transaction->beginResult());
     }
@@ -566,8 +604,10 @@ Status SqliteEngine::seek(const KeyDefinition* key, Direction direction, const B
                           std::span<unsigned char> out, int64_t& pointer, const Asker* holder) {
     if (Status status = usable(); !status.ok()) return status;
     if (bound.kind == Bound::Kind::Nothing) return Status::of(err::kRecordNotAvailable);
+    std::optional<UnflushedCommits> unflushed;
     std::optional<SqliteTransaction> transaction;
     if (holder) {
+        unflushed.emplace(db_);
         transaction.emplace(db_);
         if (transaction->beginResult() != SQLITE_OK) return fail(transaction->beginResult());
     }
@@ -745,6 +785,7 @@ Status SqliteEngine::release(std::string_view station) {
     if (!heldPointer_) return {};
     SqliteStatement& drop = statement(holdDropMine_, "DELETE FROM holds WHERE station = ?1");
     if (!drop) return fail(drop.prepareResult());
+    UnflushedCommits unflushed(db_);
     if (const int result = drop.run(station); result != SQLITE_DONE) return fail(result);
     heldPointer_ = 0;
     return {};

@@ -18,6 +18,7 @@ namespace vandara::rt {
 
 namespace {
 constexpr size_t kReadChunk = 8192;
+constexpr size_t kWriteChunk = 256 * 1024;  // a created file's lines written at a time
 
 // Writes all of it, going on after interruptions; false with errno set otherwise.
 bool writeAll(int fd, std::string_view bytes) {
@@ -217,6 +218,11 @@ bool TextFile::appendLine(std::string_view line) {
         return false;
     }
     if (!writable_) return fail(EACCES);
+    if (created_) {
+        gathered_.append(line).append("\r\n");
+        clearError();
+        return gathered_.size() < kWriteChunk || writeGathered();
+    }
     std::string bytes(line);
     bytes += "\r\n";
     const off_t before = ::lseek(fd_, 0, SEEK_END);
@@ -227,12 +233,20 @@ bool TextFile::appendLine(std::string_view line) {
     const int reason = errno;
     // Take the partial line back; if even that fails, the error below still tells of the write.
     if (before >= 0 && ::ftruncate(fd_, before) != 0) errno = reason;
+    return fail(reason);
+}
+
+// A created file's gathered lines to the disk. A failure is kept: the file will not replace the
+// old one, and every later write and the close report it.
+bool TextFile::writeGathered() {
+    const bool written = writeAll(fd_, gathered_);
+    const int reason = errno;
+    gathered_.clear();
+    if (written) return true;
     fail(reason);
-    if (created_) {
-        failed_ = true;
-        failedCode_ = errorCode();
-        failedText_ = errorText();
-    }
+    failed_ = true;
+    failedCode_ = errorCode();
+    failedText_ = errorText();
     return false;
 }
 
@@ -242,6 +256,7 @@ void TextFile::abandon() {
     fd_ = -1;
     created_ = false;
     buffer_.clear();
+    gathered_.clear();
     readOffset_ = 0;
     eof_ = false;
 }
@@ -260,6 +275,7 @@ bool TextFile::close() {
         clearError();
         return true;
     }
+    if (!failed_ && !gathered_.empty()) writeGathered();
     if (failed_) {
         abandon();
         setError(failedCode_, failedText_);

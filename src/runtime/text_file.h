@@ -7,8 +7,10 @@
 //     bulletin.close();                               // the new file replaces the old one here
 //
 // A created file is written beside the old one and takes its place only when it is closed with
-// every write done, so a full disk or a failed write leaves the old file as it was. Appending to
-// an opened file adds whole lines: a line that cannot be written completely is taken back.
+// every write done, so a full disk or a failed write leaves the old file as it was; its lines are
+// gathered and written in large pieces, so a failed write may only show at close. Appending to an
+// opened file writes each line at once, whole: a line that cannot be written completely is taken
+// back.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +66,7 @@ public:
 private:
     bool fail(int errnoValue);
     bool fillBuffer();
+    bool writeGathered();
 
     int fd_ = -1;
     bool created_ = false;
@@ -75,6 +78,7 @@ private:
     std::string temporary_;   // where it is written meanwhile
     int64_t readOffset_ = 0;
     std::string buffer_;      // bytes read ahead
+    std::string gathered_;    // a created file's lines not yet written
     bool eof_ = false;
     int unwinding_ = 0;       // exceptions in flight when the file was opened
 };

@@ -1,5 +1,7 @@
 // CHECKSCREEN: one bounded step of the caller session per keyboard poll: a piece of screen
 // changes out, at most one caller key or sequence in, the carrier, and every 5 seconds the time.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -94,6 +96,7 @@ void checkTime() {
     const int32_t now = platform::clock().timeOfDay();
     if (!(now - lastTimeCheck > 500 || now < lastTimeCheck)) return;
     lastTimeCheck = now;
+    rt::reportIdleActivity();  // the notice below goes to the caller on the next call
     timeLeft = NEWTIME(gilSessionEnd, now, "-");
     rt::setColor(14, 4);
     if (timeLeft < 0 || timeLeft > 8000000) endSession("time up");
@@ -105,19 +108,33 @@ void checkTime() {
     rt::setDefaultColor();
     showMemory();
 }
+
+// A quiet wait sleeps until the next time check (5 seconds on, or midnight, whichever comes first),
+// or until a sequence's rest has had its time.
+void askToBeCalledWhenDue() {
+    const int32_t now = platform::clock().timeOfDay();
+    int32_t hundredths = std::min(lastTimeCheck + 501, platform::Clock::kHundredthsPerDay + 1) - now;
+    if (cutShortSince != 0) hundredths = std::min(hundredths, cutShortSince + kRestOfSequenceWait - now);
+    rt::callIdleAgainWithin(std::chrono::milliseconds(10 * std::clamp<int32_t>(hundredths, 0, 501)));
+}
 }  // namespace
 
 void CHECKSCREEN() {
     if (gibLocal) {
         showMemory();
+        rt::callIdleAgainWithin(std::chrono::seconds(5));
         return;
     }
     if (platform::freeMemoryBytes() < 2000) FATALERROR("CHECKSCREEN - Insufficent memory");
     DUPELIMIT(gisDupeLimit);
-    if (gisRestartScan != 0) RESTARTCYCLE();
+    const bool freshPass = gisRestartScan != 0;
+    if (freshPass) RESTARTCYCLE();
     const int32_t n = GETCHANGES(changes, 0);
     if (n == 0) {
         gisRestartScan = 1;
+        // Only a pass from a fresh snapshot proves the caller in step: the screen may have changed
+        // behind one that was under way, so the next call looks again rather than the wait sleep.
+        if (!freshPass) rt::reportIdleActivity();
     } else {
         gisRestartScan = 0;
         SENDBLOCK(changes, static_cast<int16_t>(n));
@@ -129,6 +146,7 @@ void CHECKSCREEN() {
     if (!goOn) return;
     if (!gibDirect && (MODEMSTATUS(gisComPort) & 128) == 0) endSession("carrier lost");
     checkTime();
+    askToBeCalledWhenDue();
 }
 
 void resetCheckScreenClock() {

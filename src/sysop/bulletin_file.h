@@ -27,6 +27,8 @@ public:
     bool isOpen() const { return file_.isOpen(); }
     // False, with the error, when the file could not be completed; the old file then stays.
     bool close() { return file_.close(); }
+    // Drops the file unfinished; the old one stays.
+    void abandon() { file_.abandon(); }
 
     void header(std::string_view title);
     // The item's date and time, description, a blank line, its text lines 1 to `lastLine`, and

@@ -1,7 +1,8 @@
 // MAKEBULL: the bulletin files the BBS shows its callers, each written as a plain ASCII file framed
-// with asterisks and as an ANSI file framed with half blocks.
+// with asterisks and as an ANSI file framed with half blocks, both from one walk of the items.
 #include "sysop/makebull.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,47 +35,100 @@ bool reportFailure(std::string_view name) {
     return false;
 }
 
-// Positions ITEMS.DAT at the first item of the date along ITM:DateTimeKey.
-void positionAtDate(int32_t date) {
+// The ASCII and the ANSI file of one bulletin, written line for line together. As when they were
+// written one after the other, an ASCII file that cannot be made stops both, and an ANSI file that
+// cannot be made leaves the ASCII one to be written alone.
+class BulletinPair {
+public:
+    BulletinPair(const char* asciiName, const char* ansiName) : names_{asciiName, ansiName} {}
+
+    // False when nothing can be written.
+    bool create() {
+        if (!files_[0].create(names_[0])) return reportFailure(names_[0]);
+        if (!files_[1].create(names_[1])) reportFailure(names_[1]);
+        return true;
+    }
+    bool isOpen() const { return files_[0].isOpen(); }
+
+    template <typename Write>
+    void each(Write write) {
+        for (BulletinFile& file : files_)
+            if (file.isOpen()) write(file);
+    }
+
+    // The files in place of the old ones, the ASCII one first: one that cannot be completed keeps
+    // the old file and the ANSI one from being put in place. True when both took their places.
+    bool close() {
+        if (!files_[0].close()) {
+            reportFailure(names_[0]);
+            files_[1].abandon();
+            return false;
+        }
+        written.push_back(names_[0]);
+        if (!files_[1].isOpen()) return false;
+        if (!files_[1].close()) return reportFailure(names_[1]);
+        written.push_back(names_[1]);
+        return true;
+    }
+    // A walk that could not read every item leaves the old bulletins: half of one is none.
+    void abandon(std::string_view failure) {
+        failures.push_back("MAKEBULL - " + std::string(names_[0]) + " - " + std::string(failure));
+        for (BulletinFile& file : files_) file.abandon();
+    }
+
+private:
+    std::array<const char*, 2> names_;
+    std::array<BulletinFile, 2> files_{BulletinFile(BulletinStyle::Ascii), BulletinFile(BulletinStyle::Ansi)};
+};
+
+// Positions ITEMS.DAT at the first item of the date along the key.
+void positionAtDate(const rt::KeyDefinition& key, int32_t date) {
     clear(ITM);
     ITM.ilEventDate = date;
     ITM.ilEventTime = 0;
-    files::ITEMS.set(ITM_DateTimeKey);
+    files::ITEMS.set(key);
 }
 
-// Reads the next item; false at the end (a read error is told and ends the list too).
-bool nextItem(std::string_view name) {
+// Reads the next item; false at the end of the file or on a read error (errorCode() tells which).
+bool nextItem() {
     files::ITEMS.next();
-    if (rt::errorCode() == 0) return true;
-    if (rt::errorCode() != rt::err::kRecordNotAvailable) reportFailure(name);
-    return false;
+    return rt::errorCode() == 0;
 }
 
-void writeItem(BulletinFile& bulletin) {
+bool walkFailed() { return rt::errorCode() != rt::err::kRecordNotAvailable; }
+
+// The item's block in both files, its text read once.
+void writeItem(BulletinPair& bulletin) {
     GETMEMO(ITM.ilID, "V");
-    bulletin.item(ITM, MMO.s70Line, LASTMEMOLINE(MMO.s70Line));
+    const int lastLine = LASTMEMOLINE(MMO.s70Line);
+    bulletin.each([&](BulletinFile& file) { file.item(ITM, MMO.s70Line, lastLine); });
 }
 
-// The items dated today or later that no new-items bulletin has listed. Only the ANSI run marks
-// them, and only once its file has taken the place of the old one, so an item is never marked
-// without having been announced. False when the file could not be written.
-bool newItems(BulletinFile& bulletin, const std::string& name) {
+// The items dated today or later that no new-items bulletin has listed: the walk sees only
+// those. They are marked once both files have taken the place of the old ones, so an item is
+// never marked without having been announced.
+void newItems(BulletinPair& bulletin) {
     std::vector<rt::RecordPointer> listed;
-    positionAtDate(rt::TODAY());
-    while (nextItem(name)) {
-        if (ITM.s1Announced == "Y") continue;
+    positionAtDate(ITM_UnannouncedKey, rt::TODAY());
+    while (nextItem()) {
+        if (ITM.s1Announced == "Y") continue;  // marked by another node as it was read
         if (!bulletin.isOpen()) {
-            if (!bulletin.create(name)) return reportFailure(name);
-            bulletin.header("New Item(s) in the Calendar of Events");
+            if (!bulletin.create()) return;
+            bulletin.each([](BulletinFile& file) { file.header("New Item(s) in the Calendar of Events"); });
         }
         writeItem(bulletin);
         listed.push_back(files::ITEMS.pointer());
     }
-    if (!bulletin.isOpen()) return true;
-    bulletin.closingLine();
-    if (!bulletin.close()) return reportFailure(name);
-    written.push_back(name);
-    if (bulletin.style() != BulletinStyle::Ansi) return true;
+    if (walkFailed()) {
+        if (bulletin.isOpen())
+            bulletin.abandon(rt::errorText());
+        else
+            failures.push_back("MAKEBULL - items - " + rt::errorText());
+        return;
+    }
+    if (!bulletin.isOpen()) return;
+    bulletin.each([](BulletinFile& file) { file.closingLine(); });
+    if (!bulletin.close()) return;
     WriteBatch batch{&files::ITEMS};
     for (const rt::RecordPointer item : listed) {
         files::ITEMS.get(item);
@@ -84,36 +138,32 @@ bool newItems(BulletinFile& bulletin, const std::string& name) {
         if (!batch.pace()) break;
     }
     if (!batch.finish()) failures.push_back("MAKEBULL - " + batch.failure());
-    return true;
 }
 
-// Every item of one day, or the "No Items Found" block. False when the file could not be written.
-bool dayItems(BulletinFile& bulletin, const std::string& name, int32_t day) {
-    if (!bulletin.create(name)) return reportFailure(name);
-    bulletin.header("Calendar of Events for " + rt::longDate(day));
+// Every item of one day, or the "No Items Found" block.
+void dayItems(BulletinPair& bulletin, int32_t day) {
+    if (!bulletin.create()) return;
+    bulletin.each([&](BulletinFile& file) { file.header("Calendar of Events for " + rt::longDate(day)); });
     int listed = 0;
-    positionAtDate(day);
-    while (nextItem(name) && ITM.ilEventDate == day) {
+    positionAtDate(ITM_DateTimeKey, day);
+    while (nextItem() && ITM.ilEventDate == day) {
         writeItem(bulletin);
         ++listed;
     }
-    if (listed == 0) bulletin.noItems();
-    bulletin.closingLine();
-    if (!bulletin.close()) return reportFailure(name);
-    written.push_back(name);
-    return true;
+    if (rt::errorCode() != 0 && walkFailed()) return bulletin.abandon(rt::errorText());
+    if (listed == 0) bulletin.each([](BulletinFile& file) { file.noItems(); });
+    bulletin.each([](BulletinFile& file) { file.closingLine(); });
+    bulletin.close();
 }
 
-// Both files of the kind, ASCII first; one that cannot be written stops the rest.
 void writeBulletins(uint8_t kind) {
     static const char* const names[][2] = {
         {"newcal.asc", "newcal.ans"}, {"todaycal.asc", "todaycal.ans"}, {"tmrwcal.asc", "tmrwcal.ans"}};
-    const int32_t day = rt::TODAY() + (kind == 3 ? 1 : 0);
-    for (const BulletinStyle style : {BulletinStyle::Ascii, BulletinStyle::Ansi}) {
-        BulletinFile bulletin(style);
-        const std::string name = names[kind - 1][style == BulletinStyle::Ascii ? 0 : 1];
-        if (!(kind == 1 ? newItems(bulletin, name) : dayItems(bulletin, name, day))) return;
-    }
+    BulletinPair bulletin(names[kind - 1][0], names[kind - 1][1]);
+    if (kind == 1)
+        newItems(bulletin);
+    else
+        dayItems(bulletin, rt::TODAY() + (kind == 3 ? 1 : 0));
 }
 
 // One line for the session log: the files written, or that there was nothing new to announce.

@@ -6,6 +6,7 @@
 #include "calendar/updcf.h"
 #include "data/files.h"
 #include "data/records.h"
+#include "platform/clock.h"
 #include "runtime/direct_output.h"
 #include "runtime/errors.h"
 #include "runtime/form.h"
@@ -21,6 +22,9 @@ using namespace sysop;
 namespace {
 
 using DateCounts = std::map<int32_t, std::pair<int16_t, int16_t>>;  // day and evening items
+
+// The running count is drawn as often as the console shows the screen, not for every item.
+constexpr int64_t kCounterPaceMs = 50;
 
 // Writes one record per date. Counting each item in on its own would cost a durable write per
 // item; the counts come out the same. A record that another node has made for a date since the
@@ -69,17 +73,21 @@ void VERIFYCAL() {
     if (rt::errorCode() != 0) failure = "CAL - " + rt::errorText();
     if (failure.empty()) {
         DateCounts counts;
+        int64_t shownAt = platform::coarseMilliseconds();
         files::ITEMS.setToStart();
         for (files::ITEMS.next(); rt::errorCode() == 0; files::ITEMS.next()) {
             ++count;
-            box.show(counter);
+            // The clock is looked at every so many items, the count drawn every so often.
+            if (count % 256 == 0 && platform::coarseMilliseconds() - shownAt >= kCounterPaceMs) {
+                box.show(counter);
+                shownAt = platform::coarseMilliseconds();
+            }
             auto& entry = counts[ITM.ilEventDate];
             ++(isEveningItem(ITM.ilEventTime) ? entry.second : entry.first);
         }
-        if (rt::errorCode() != rt::err::kRecordNotAvailable)
-            failure = "items - " + rt::errorText();
-        else
-            writeCounts(counts, failure);
+        if (rt::errorCode() != rt::err::kRecordNotAvailable) failure = "items - " + rt::errorText();
+        box.show(counter);
+        if (failure.empty()) writeCounts(counts, failure);
     }
     box.set(message, failure.empty() ? "Done! Press a key" : failure);
     rt::waitKey();

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/keyboard_queue.h"
 #include "support/scripted_session.h"
@@ -96,6 +99,23 @@ TEST_F(Keyboard, IdleProcedureWithAnIntervalWaitsItsSeconds) {
     script.idle(3).press('k');
     EXPECT_EQ(waitKey(), 'k');
     EXPECT_EQ(calls, 1);  // the first poll calls it; the next is a minute away
+}
+
+// Nothing polls a quiet wait: the idle procedure is called again when it asked to be, then only
+// once something happens (here a key from another thread, a while later).
+TEST_F(Keyboard, AQuietWaitCallsTheIdleProcedureOnlyWhenDueOrWoken) {
+    std::atomic<int> calls{0};
+    setIdleProcedure([&] {
+        if (++calls == 1) callIdleAgainWithin(std::chrono::milliseconds(20));
+    }, 0);
+    std::thread typist([&] {
+        for (int i = 0; i < 10000 && calls < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        platform::keyboardQueue().push({'k', 0});
+    });
+    EXPECT_EQ(waitKey(), 'k');
+    typist.join();
+    EXPECT_EQ(calls, 2) << "the call it asked for, and none while nothing happened";
 }
 
 TEST_F(Keyboard, IdleProcedureMayNotWaitForKeys) {

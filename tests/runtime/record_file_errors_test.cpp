@@ -170,6 +170,27 @@ TEST_F(RecordFileTest, KeysDefinedDifferentlyAskForARebuild) {
     EXPECT_EQ(rt::errorCode(), kKeyFileMustBeRebuilt) << "and the first program asks again";
 }
 
+// A key's condition is part of its definition: another value, or none, is another key.
+TEST_F(RecordFileTest, AKeyConditionDefinedDifferentlyAsksForARebuild) {
+    addAll({makeRecord("a", 1, "x"), makeRecord("b", 2, "y")});
+    file.close();
+    static constexpr rt::KeyCondition otherValue{tagParts[0], "y"};
+    static constexpr rt::KeyDefinition OtherValueKey{"OpenKey", numberParts, false, false, false, otherValue};
+    static constexpr rt::KeyDefinition NoConditionKey{"OpenKey", numberParts, false, false, false};
+    static constexpr const rt::KeyDefinition* otherValueKeys[] = {&NameKey, &NumberKey, &TagKey, &OtherValueKey};
+    static constexpr const rt::KeyDefinition* noConditionKeys[] = {&NameKey, &NumberKey, &TagKey, &NoConditionKey};
+    for (const auto keys : {std::span<const rt::KeyDefinition* const>(otherValueKeys),
+                            std::span<const rt::KeyDefinition* const>(noConditionKeys)}) {
+        const rt::RecordLayout changed{"TEST", sizeof(TestRecord), keys};
+        TestRecord record{};
+        rt::RecordFile other(changed, path(), &record);
+        other.open();
+        EXPECT_EQ(rt::errorCode(), kKeyFileMustBeRebuilt);
+    }
+    file.open();
+    EXPECT_EQ(rt::errorCode(), 0) << "the file is still the first program's";
+}
+
 TEST_F(RecordFileTest, ARebuildThatMeetsDuplicatesChangesNothing) {
     addAll({makeRecord("a", 1), makeRecord("b", 2)});
     file.close();

@@ -18,7 +18,8 @@ namespace vandara::test {
 struct TestRecord {
     char name[8];              // NameKey: unique, case-insensitive, blank entries skipped
     unsigned char number[4];   // NumberKey: LONG, duplicates
-    char tag[4];               // TagKey: tag, level, flag; duplicates, case matters
+    char tag[4];               // TagKey: tag, level, flag; duplicates, case matters. OpenKey:
+                               // NumberKey's order for records whose tag is not "x"
     unsigned char level[2];    // SHORT
     unsigned char flag;        // BYTE
 };
@@ -31,7 +32,9 @@ inline constexpr rt::KeyPart tagParts[] = {
 inline constexpr rt::KeyDefinition NameKey{"NameKey", nameParts, true, true, true};
 inline constexpr rt::KeyDefinition NumberKey{"NumberKey", numberParts, false, false, false};
 inline constexpr rt::KeyDefinition TagKey{"TagKey", tagParts, false, false, false};
-inline constexpr const rt::KeyDefinition* testKeys[] = {&NameKey, &NumberKey, &TagKey};
+inline constexpr rt::KeyCondition closedTag{tagParts[0], "x"};
+inline constexpr rt::KeyDefinition OpenKey{"OpenKey", numberParts, false, false, false, closedTag};
+inline constexpr const rt::KeyDefinition* testKeys[] = {&NameKey, &NumberKey, &TagKey, &OpenKey};
 inline constexpr rt::RecordLayout testLayout{"TEST", sizeof(TestRecord), testKeys};
 
 inline TestRecord makeRecord(std::string_view name, int32_t number, std::string_view tag = "", int16_t level = 0,

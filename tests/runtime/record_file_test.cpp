@@ -1,4 +1,5 @@
-// Reading, walking and writing a record file: key order, positions, duplicates, blank entries.
+// Reading, walking and writing a record file: key order, positions, duplicates, blank entries,
+// keys of some records only.
 #include <algorithm>
 #include <random>
 #include <tuple>
@@ -23,6 +24,7 @@ std::string upper(std::string text) {
 }
 std::string bytes(const char* p, size_t n) { return std::string(p, n); }
 bool blankName(const TestRecord& r) { return std::all_of(r.name, r.name + 8, [](char c) { return c == ' '; }); }
+bool closed(const TestRecord& r) { return bytes(r.tag, 4) == "x   "; }
 
 // The order a key should list the records in, worked out here independently of the engine:
 // components compared as the key rules say, equal values in record-number order.
@@ -30,12 +32,13 @@ std::vector<rt::RecordPointer> expectedOrder(const rt::KeyDefinition& key, const
                                              const std::vector<rt::RecordPointer>& pointers) {
     std::vector<size_t> index;
     for (size_t i = 0; i < records.size(); ++i)
-        if (&key != &NameKey || !blankName(records[i])) index.push_back(i);
+        if ((&key != &NameKey || !blankName(records[i])) && (&key != &OpenKey || !closed(records[i])))
+            index.push_back(i);
     auto keyOf = [&](size_t i) {
         const TestRecord& r = records[i];
         // Unsigned bytes: std::string compares chars as unsigned.
         if (&key == &NameKey) return std::make_tuple(upper(bytes(r.name, 8)), 0, 0, 0);
-        if (&key == &NumberKey) return std::make_tuple(std::string(), numberOf(r), 0, 0);
+        if (&key == &NumberKey || &key == &OpenKey) return std::make_tuple(std::string(), numberOf(r), 0, 0);
         return std::make_tuple(bytes(r.tag, 4), int32_t{levelOf(r)}, int32_t{r.flag}, 0);
     };
     std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) { return keyOf(a) < keyOf(b); });
@@ -207,6 +210,42 @@ TEST_F(RecordFileTest, BlankEntriesAreStoredButNotListedWhereTheKeySkipsThem) {
     EXPECT_EQ(numberOf(buffer), 2);
 }
 
+// A record whose field holds the key's value is left out of that key until the field changes.
+TEST_F(RecordFileTest, AKeyWithAConditionListsOnlyTheRecordsWithoutItsValue) {
+    const auto p = addAll({makeRecord("a", 3, "x"), makeRecord("b", 1, "xy"), makeRecord("c", 2, "X"),
+                           makeRecord("d", 1, "x")});
+    file.setToStart(OpenKey);
+    EXPECT_EQ(walk(true), (std::vector{p[1], p[2]})) << "only a tag of exactly \"x\" is left out";
+    file.setToEnd(OpenKey);
+    EXPECT_EQ(walk(false), (std::vector{p[2], p[1]}));
+
+    buffer = makeRecord("", 3, "x");
+    file.get(OpenKey);
+    EXPECT_EQ(rt::errorCode(), kRecordNotFound);
+    file.setAt(OpenKey, p[0]);
+    EXPECT_EQ(rt::errorCode(), kRecordNotFound);
+
+    file.get(p[0]);
+    buffer = makeRecord("a", 3, "");
+    file.rewrite();
+    file.get(p[1]);
+    buffer = makeRecord("b", 1, "x");
+    file.rewrite();
+    file.setToStart(OpenKey);
+    EXPECT_EQ(walk(true), (std::vector{p[2], p[0]})) << "rewrites move records into the key and out";
+    buffer = makeRecord("", 1);
+    file.set(OpenKey);
+    file.next();
+    EXPECT_EQ(file.pointer(), p[2]) << "a position among left-out values reads the next listed one";
+
+    file.close();
+    file.build();
+    file.open();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    file.setToStart(OpenKey);
+    EXPECT_EQ(walk(true), (std::vector{p[2], p[0]})) << "a rebuild leaves out the same records";
+}
+
 TEST_F(RecordFileTest, RecordsKeepEveryByteOfTheBuffer) {
     TestRecord odd;
     for (size_t i = 0; i < sizeof odd; ++i) reinterpret_cast<unsigned char*>(&odd)[i] = static_cast<unsigned char>(i * 37);
@@ -299,11 +338,11 @@ TEST_F(RecordFileTest, RandomWritesKeepEveryKeyInOrder) {
     std::mt19937 random(7);
     std::vector<TestRecord> records;
     std::vector<rt::RecordPointer> pointers;
-    const char* tags[] = {"a", "A", "b", ""};
+    const char* tags[] = {"a", "A", "b", "", "x", "x"};
     for (int i = 0; i < 300; ++i) {
         const bool named = random() % 4 != 0;
         TestRecord record = makeRecord(named ? "n" + std::to_string(random() % 1000) : "",
-                                       static_cast<int32_t>(random() % 21) - 10, tags[random() % 4],
+                                       static_cast<int32_t>(random() % 21) - 10, tags[random() % 6],
                                        static_cast<int16_t>(random() % 5 - 2), static_cast<uint8_t>(random() % 3));
         buffer = record;
         if (!records.empty() && random() % 3 == 0) {  // rewrite an existing one instead

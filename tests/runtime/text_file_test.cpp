@@ -204,30 +204,47 @@ TEST_F(TextFileTest, CreatingThroughALinkReplacesTheFileItPointsAt) {
     }
 }
 
-// A write that fails part way (here the file size limit) leaves the old file exactly as it was.
+// A write that fails part way (here the file size limit) leaves the old file exactly as it was,
+// whether it fails while the lines are written out in a piece or at the close.
 TEST_F(TextFileTest, AFailedWriteKeepsTheOldFile) {
-    write(path("tmrwcal.asc"), "yesterday's bulletin\r\n");
+    for (const bool manyLines : {false, true}) {
+        SCOPED_TRACE(manyLines ? "failing while lines go out" : "failing at the close");
+        write(path("tmrwcal.asc"), "yesterday's bulletin\r\n");
+        TextFile file;
+        ASSERT_TRUE(file.create(path("tmrwcal.asc")));
+        ASSERT_TRUE(file.appendLine("a first line that fits"));
+
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 64;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        bool refused = false;
+        for (int i = 0; i < (manyLines ? 10000 : 1) && !refused; ++i) refused = !file.appendLine(std::string(200, 'x'));
+        const bool laterRefused = !file.appendLine("later lines are refused too");
+        const bool closed = file.close();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+
+        EXPECT_EQ(refused, manyLines);
+        EXPECT_EQ(laterRefused, manyLines);
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(errorCode(), err::kIoError);
+        EXPECT_NE(errorText().find("I/O ERROR"), std::string::npos);
+        EXPECT_EQ(bytes(path("tmrwcal.asc")), "yesterday's bulletin\r\n");
+        EXPECT_EQ(entries(), 1u);
+    }
+}
+
+TEST_F(TextFileTest, AnAbandonedFileLeavesTheOldOne) {
+    write(path("newcal.ans"), "old\r\n");
     TextFile file;
-    ASSERT_TRUE(file.create(path("tmrwcal.asc")));
-    ASSERT_TRUE(file.appendLine("a first line that fits"));
-
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const bool wrote = file.appendLine(std::string(200, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
-
-    EXPECT_FALSE(wrote);
-    EXPECT_EQ(errorCode(), err::kIoError);
-    EXPECT_NE(errorText().find("I/O ERROR"), std::string::npos);
-    EXPECT_FALSE(file.appendLine("later lines are refused too"));
-    EXPECT_FALSE(file.close());
-    EXPECT_EQ(errorCode(), err::kIoError);
-    EXPECT_EQ(bytes(path("tmrwcal.asc")), "yesterday's bulletin\r\n");
+    ASSERT_TRUE(file.create(path("newcal.ans")));
+    file.appendLine("half of a new one");
+    file.abandon();
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(bytes(path("newcal.ans")), "old\r\n");
     EXPECT_EQ(entries(), 1u);
 }
 

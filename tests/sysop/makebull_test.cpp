@@ -1,6 +1,10 @@
 // Bulletins byte for byte: the ASCII and ANSI frames, the header, the item blocks, the empty day,
 // the closing line, and which items the new-items bulletin lists and marks.
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -51,6 +55,15 @@ protected:
         std::vector<std::string> out;
         for (const auto& item : storedItems()) out.push_back(item.announced);
         return out;
+    }
+    static void writeFile(const char* name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+    // The stored bytes of a record replaced by two, as a damaged disk might leave them.
+    static void damageItem(int64_t pointer) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open("ITEMS.DAT", &db), SQLITE_OK);
+        const std::string sql = "UPDATE records SET data = x'0102' WHERE id = " + std::to_string(pointer);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
     }
 };
 
@@ -172,6 +185,59 @@ TEST_F(Bulletins, ItemsAreMarkedOnlyOnceTheAnsiFileIsInPlace) {
     MAKEBULL(1);
     EXPECT_EQ(marks(), (std::vector<std::string>{"Y"}));
     EXPECT_TRUE(std::filesystem::is_regular_file("newcal.ans"));
+}
+
+// Half a bulletin is none: an item that cannot be read, or a file that cannot be written to the
+// end, leaves both old files as they were, marks nothing and is told after the run.
+TEST_F(Bulletins, ABulletinThatCannotBeCompletedLeavesTheOldFilesAndMarksNothing) {
+    struct Case {
+        const char* what;
+        uint8_t kind;
+        const char* ascii;
+        const char* ansi;
+        bool damaged;  // else the file size limit stops the writes
+        const char* told;
+    };
+    const Case cases[] = {
+        {"new items, an item damaged", 1, "newcal.asc", "newcal.ans", true, "MAKEBULL - newcal.asc - DATA FILE IS DAMAGED"},
+        {"today, an item damaged", 2, "todaycal.asc", "todaycal.ans", true, "MAKEBULL - todaycal.asc - DATA FILE IS DAMAGED"},
+        {"new items, the disk refuses", 1, "newcal.asc", "newcal.ans", false, "MAKEBULL - newcal.asc - DISK I/O ERROR"},
+        {"tomorrow, the disk refuses", 3, "tmrwcal.asc", "tmrwcal.ans", false, "MAKEBULL - tmrwcal.asc - DISK I/O ERROR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files::ITEMS.empty();
+        writeFile(c.ascii, "old ascii\r\n");
+        writeFile(c.ansi, "old ansi\r\n");
+        for (int i = 0; i < 3; ++i) addItem(today + (c.kind == 3 ? 1 : 0), rt::timeValue(9 + i, 0), today, "New");
+        const rt::RecordPointer second = files::ITEMS.pointer() - 1;
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.damaged) {
+            damageItem(second);
+        } else {
+            rlimit small = old;
+            small.rlim_cur = 200;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        MAKEBULL(c.kind);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+
+        EXPECT_EQ(fileBytes(c.ascii), "old ascii\r\n");
+        EXPECT_EQ(fileBytes(c.ansi), "old ansi\r\n");
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            for (const char* name : {c.ascii, c.ansi})
+                EXPECT_FALSE(entry.path().filename().string().starts_with(std::string(name) + "."))
+                    << entry.path() << " left behind";
+        if (!c.damaged) {
+            EXPECT_EQ(marks(), (std::vector<std::string>{"", "", ""}));
+        }
+        files::ITEMS.get(second - 1);
+        EXPECT_EQ(ITM.s1Announced.str(), "");
+        EXPECT_NE(test::screenDump().find(c.told), std::string::npos) << test::screenDump();
+    }
 }
 
 }  // namespace
