@@ -47,7 +47,7 @@ namespace vandara::rt {
 // One key or a range of keycodes, both ends included.
 struct KeyRange {
     KeyRange(int key) : first(key), last(key) {}  // NOLINT: a single key reads as a range of one
-    KeyRange(int first, int last) : first(first), last(last) {}
+    KeyRange(int from, int to) : first(from), last(to) {}
     int first;
     int last;
 };

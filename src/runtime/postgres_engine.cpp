@@ -149,7 +149,8 @@ private:
     Status heldRead(const std::string& sql, const Params& params, const Asker& holder, std::span<unsigned char> out,
                     int64_t& pointer);
     Status changeRecord(int64_t pointer, const Asker& asker, const std::string& sql, const Params& params);
-    Status copyRecord(std::span<const unsigned char> stored, std::span<unsigned char> out) const;
+    bool soundRecord(int64_t pointer, std::span<const unsigned char> stored) const;
+    Status copyRecord(int64_t pointer, std::span<const unsigned char> stored, std::span<unsigned char> out) const;
     bool holding(int64_t pointer);
     int64_t heldNow();
     void holdChanges();
@@ -534,7 +535,7 @@ Status PostgresEngine::rebuildKeys(const std::string& path) {
             if (status = connection_->statusOf(chunk); !status.ok() || chunk.rows() == 0) break;
             pg::CopyRows rows;
             for (int row = 0; row < chunk.rows() && status.ok(); ++row) {
-                if (chunk.bytes(row, 1).size() != layout_.size) status = Status::of(err::kFileDamaged);
+                if (!soundRecord(chunk.bigint(row, 0), chunk.bytes(row, 1))) status = Status::of(err::kFileDamaged);
                 copyRow(rows, chunk.bigint(row, 0), chunk.bytes(row, 1));
             }
             rows.finish();
@@ -559,8 +560,14 @@ Status PostgresEngine::rebuildKeys(const std::string& path) {
     return status;
 }
 
-Status PostgresEngine::copyRecord(std::span<const unsigned char> stored, std::span<unsigned char> out) const {
-    if (stored.size() != layout_.size) return Status::of(err::kFileDamaged);
+// A row numbered below 1 (0 means no record) or of another size than the record is damage.
+bool PostgresEngine::soundRecord(int64_t pointer, std::span<const unsigned char> stored) const {
+    return pointer >= 1 && stored.size() == layout_.size;
+}
+
+Status PostgresEngine::copyRecord(int64_t pointer, std::span<const unsigned char> stored,
+                                  std::span<unsigned char> out) const {
+    if (!soundRecord(pointer, stored)) return Status::of(err::kFileDamaged);
     std::copy(stored.begin(), stored.end(), out.begin());
     return {};
 }
@@ -649,7 +656,7 @@ Status PostgresEngine::heldRead(const std::string& sql, const Params& params, co
     if (!status.ok()) return status;
     if (result.rows() == 0) return Status::of(err::kRecordNotAvailable);
     if (!result.boolean(0, 2)) return Status::of(err::kRecordHeld);
-    if (status = copyRecord(result.bytes(0, 1), out); !status.ok()) {
+    if (status = copyRecord(result.bigint(0, 0), result.bytes(0, 1), out); !status.ok()) {
         Params mine;
         mine.text(file_).text(holder.station);
         Status ignored;
@@ -664,6 +671,7 @@ Status PostgresEngine::heldRead(const std::string& sql, const Params& params, co
 
 Status PostgresEngine::read(int64_t pointer, std::span<unsigned char> out, const Asker* holder) {
     if (Status status = usable(); !status.ok()) return status;
+    if (pointer < 1) return Status::of(err::kRecordNotFound);
     if (holder) {
         Params params;
         params.bigint(pointer).text(file_).text(holder->station).bigint(milliseconds(*holder));
@@ -676,7 +684,7 @@ Status PostgresEngine::read(int64_t pointer, std::span<unsigned char> out, const
     Result result = connection_->run(read_, params);
     if (Status status = connection_->statusOf(result); !status.ok()) return status;
     if (result.rows() == 0) return Status::of(err::kRecordNotFound);
-    return copyRecord(result.bytes(0, 0), out);
+    return copyRecord(pointer, result.bytes(0, 0), out);
 }
 
 Status PostgresEngine::seek(const KeyDefinition* key, Direction direction, const Bound& bound,
@@ -689,7 +697,7 @@ Status PostgresEngine::seek(const KeyDefinition* key, Direction direction, const
     Result result = connection_->run(sql, params);
     if (Status status = connection_->statusOf(result); !status.ok()) return status;
     if (result.rows() == 0) return Status::of(err::kRecordNotAvailable);
-    if (Status status = copyRecord(result.bytes(0, 1), out); !status.ok()) return status;
+    if (Status status = copyRecord(result.bigint(0, 0), result.bytes(0, 1), out); !status.ok()) return status;
     pointer = result.bigint(0, 0);
     return {};
 }
@@ -715,12 +723,13 @@ Status PostgresEngine::walk(const KeyDefinition* key, Direction direction, const
     readAhead_.begin(key, direction, bound, length);
     int count = 0;
     for (; count < result.rows(); ++count) {
+        const int64_t id = result.bigint(count, 0);
         const auto record = result.bytes(count, 1);
-        if (record.size() != layout_.size) {
+        if (!soundRecord(id, record)) {
             status = Status::of(err::kFileDamaged);
             break;
         }
-        readAhead_.add(result.bigint(count, 0), record);
+        readAhead_.add(id, record);
     }
     readAhead_.finish(status.ok() && static_cast<size_t>(count) < length);
     if (readAhead_.serveFirst(out, pointer)) return {};

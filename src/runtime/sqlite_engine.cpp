@@ -145,7 +145,8 @@ private:
     Status readRun(const KeyDefinition* key, Direction direction, const Bound& bound, std::span<unsigned char> out,
                    int64_t& pointer);
     int bindKeyColumns(SqliteStatement& statement, int first, std::span<const unsigned char> record) const;
-    Status copyRecord(std::span<const unsigned char> stored, std::span<unsigned char> out) const;
+    bool soundRecord(int64_t pointer, std::span<const unsigned char> stored) const;
+    Status copyRecord(int64_t pointer, std::span<const unsigned char> stored, std::span<unsigned char> out) const;
     Status heldByOther(int64_t pointer, const Asker& asker, bool& held);
     Status mayWrite(int64_t pointer, const Asker& asker);
     Status takeHold(int64_t pointer, const Asker& asker);
@@ -241,8 +242,10 @@ Status SqliteEngine::connect(const std::string& path, sqlite3*& db) const {
     // is used by one thread at a time, so its connection needs no mutex of its own.
     int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     Status status;
+    // A check's statement may still be open here: plain close would refuse and keep the
+    // connection (and its descriptor); v2 closes it once the statement is finalized.
     auto give = [&](Status s) {
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         db = nullptr;
         return s;
     };
@@ -504,8 +507,14 @@ int SqliteEngine::bindKeyColumns(SqliteStatement& statement, int first, std::spa
     return index;
 }
 
-Status SqliteEngine::copyRecord(std::span<const unsigned char> stored, std::span<unsigned char> out) const {
-    if (stored.size() != layout_.size) return Status::of(err::kFileDamaged);
+// A row numbered below 1 (0 means no record) or of another size than the record is damage.
+bool SqliteEngine::soundRecord(int64_t pointer, std::span<const unsigned char> stored) const {
+    return pointer >= 1 && stored.size() == layout_.size;
+}
+
+Status SqliteEngine::copyRecord(int64_t pointer, std::span<const unsigned char> stored,
+                                std::span<unsigned char> out) const {
+    if (!soundRecord(pointer, stored)) return Status::of(err::kFileDamaged);
     std::copy(stored.begin(), stored.end(), out.begin());
     return {};
 }
@@ -536,11 +545,12 @@ Status SqliteEngine::takeHold(int64_t pointer, const Asker& asker) {
 }
 
 Status SqliteEngine::readIntoScratch(int64_t pointer) {
+    if (pointer < 1) return Status::of(err::kRecordNotFound);
     SqliteStatement& query = statement(read_, "SELECT data FROM records WHERE id = ?1");
     if (!query) return fail(query.prepareResult());
     query.bind(1, pointer);
     const int result = query.step();
-    Status status = result == SQLITE_ROW    ? copyRecord(query.columnBlob(0), scratch_)
+    Status status = result == SQLITE_ROW    ? copyRecord(pointer, query.columnBlob(0), scratch_)
                     : result == SQLITE_DONE ? Status::of(err::kRecordNotFound)
                                             : fail(result);
     query.reset();
@@ -584,7 +594,7 @@ Status SqliteEngine::seek(const KeyDefinition* key, Direction direction, const B
     int64_t found = 0;
     if (result == SQLITE_ROW) {
         found = query.columnInt(0);
-        status = copyRecord(query.columnBlob(1), scratch_);
+        status = copyRecord(found, query.columnBlob(1), scratch_);
     } else {
         status = result == SQLITE_DONE ? Status::of(err::kRecordNotAvailable) : fail(result);
     }
@@ -624,12 +634,13 @@ Status SqliteEngine::readRun(const KeyDefinition* key, Direction direction, cons
     int result;
     Status status;
     while ((result = query.step()) == SQLITE_ROW) {
+        const int64_t id = query.columnInt(0);
         const auto record = query.columnBlob(1);
-        if (record.size() != layout_.size) {
+        if (!soundRecord(id, record)) {
             status = Status::of(err::kFileDamaged);
             break;
         }
-        readAhead_.add(query.columnInt(0), record);
+        readAhead_.add(id, record);
         ++count;
     }
     if (result != SQLITE_ROW && result != SQLITE_DONE) status = fail(result);

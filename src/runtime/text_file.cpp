@@ -198,6 +198,7 @@ std::optional<std::string> TextFile::readLine() {
             }
             std::string last = std::move(buffer_);
             buffer_.clear();
+            if (last.back() == '\r') last.pop_back();  // a CR LF cut short at the end
             return last;
         }
     }

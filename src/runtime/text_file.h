@@ -45,7 +45,8 @@ public:
     // Starts a new, empty file in place of any file of that name (see above).
     bool create(const std::string& path);
 
-    // The next line without its line end (LF or CR LF; a last line without one counts too).
+    // The next line without its line end (LF or CR LF; a last line without one counts too, and
+    // loses a CR it ends in).
     // Gives nothing at the end of the file, with eof() true and no error, or on a read error.
     std::optional<std::string> readLine();
     bool eof() const { return eof_; }

@@ -457,7 +457,7 @@ TEST_P(ConsoleDrawing, DrawsCellsColoursAndCursorThenRestoresTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, ConsoleDrawing,
                          testing::Values(TerminalKind{"xterm-256color", 11, false}, TerminalKind{"xterm", 3, true}),
-                         [](const auto& info) { return std::string(info.param.term) == "xterm" ? "xterm8" : "xterm256"; });
+                         [](const auto& test) { return std::string(test.param.term) == "xterm" ? "xterm8" : "xterm256"; });
 
 TEST(LocalConsole, KeysTypedArriveInTheQueue) {
     Terminal terminal(25, 80);

@@ -347,7 +347,7 @@ const MirrorConfig kConfigs[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Configs, MirrorProperty, ::testing::ValuesIn(kConfigs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vandara::test

@@ -51,6 +51,10 @@ protected:
 
 void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
+size_t openDescriptors() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+}
+
 TEST_P(RecordFileOpen, RefusesFilesThatAreMissingOrNotOurs) {
     constexpr rt::RecordLayout otherKind{"OTHER", sizeof(TestRecord), testKeys};
     struct Case {
@@ -85,10 +89,12 @@ TEST_P(RecordFileOpen, RefusesFilesThatAreMissingOrNotOurs) {
         c.make();
         TestRecord buffer{};
         rt::RecordFile file(testLayout, path, &buffer);
+        const size_t descriptors = openDescriptors();
         file.open();
         EXPECT_EQ(rt::errorCode(), c.code);
         EXPECT_EQ(rt::errorText(), c.text);
         EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(openDescriptors(), descriptors) << "a refused file is let go";
         file.next();
         EXPECT_EQ(rt::errorCode(), kFileNotOpen);
         EXPECT_EQ(rt::errorText(), "FILE NOT OPEN");
@@ -273,20 +279,57 @@ TEST_P(RecordFileTest, ARebuildThatMeetsDuplicatesChangesNothing) {
     }
 }
 
+// A damaged record stops a get or a walk that meets it with 91; the buffer keeps what it held and
+// the sound records still read.
 TEST_P(RecordFileTest, DamagedRecordsAreReportedNotPassedOn) {
-    addAll({makeRecord("a", 1), makeRecord("b", 2)});
-    file.close();
-    ASSERT_NO_FATAL_FAILURE(storeSql("UPDATE records SET data = x'0102' WHERE id = 2",
-                                     "UPDATE test SET data = '\\x0102'::bytea WHERE id = 2"));
-    file.open();
-    ASSERT_EQ(rt::errorCode(), 0);
-    const TestRecord before = buffer;
-    file.get(rt::RecordPointer{2});
-    EXPECT_EQ(rt::errorCode(), kFileDamaged);
-    EXPECT_EQ(rt::errorText(), "DATA FILE IS DAMAGED");
-    EXPECT_TRUE(sameBytes(buffer, before));
-    file.get(rt::RecordPointer{1});
-    EXPECT_EQ(rt::errorCode(), 0) << "the other records still read";
+    struct Case {
+        const char* what;
+        std::string sqlite, postgres;  // the damage: the damaged record's number follows
+    };
+    const Case cases[] = {
+        {"a record of two bytes", "UPDATE records SET data = x'0102' WHERE id = ",
+         "UPDATE test SET data = '\\x0102'::bytea WHERE id = "},
+        {"a record stored as text", "UPDATE records SET data = 'text' WHERE id = ",
+         "UPDATE test SET data = convert_to('text', 'UTF8') WHERE id = "},
+        // Found by the record-file fuzzer: record number 0 stands for no record.
+        {"a record numbered 0", "UPDATE records SET id = 0 WHERE id = ", "UPDATE test SET id = 0 WHERE id = "},
+        {"a record numbered below 0", "UPDATE records SET id = -5 WHERE id = ", "UPDATE test SET id = -5 WHERE id = "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file.open();
+        file.empty();
+        const auto p = addAll({makeRecord("a", 1), makeRecord("b", 2)});
+        file.close();
+        ASSERT_NO_FATAL_FAILURE(storeSql(c.sqlite + std::to_string(p[1]), c.postgres + std::to_string(p[1])));
+        file.open();
+        ASSERT_EQ(rt::errorCode(), 0);
+        const auto walkMeetsIt = [&](const rt::KeyDefinition* key) {
+            key ? file.setToStart(*key) : file.setToStart();
+            for (int step = 0; step < 3; ++step) {
+                const TestRecord before = buffer;
+                file.next();
+                if (rt::errorCode() == 0) {
+                    EXPECT_EQ(nameOf(buffer), "a") << "only the sound record";
+                    continue;
+                }
+                EXPECT_EQ(rt::errorCode(), kFileDamaged);
+                EXPECT_EQ(rt::errorText(), "DATA FILE IS DAMAGED");
+                EXPECT_TRUE(sameBytes(buffer, before));
+                return;
+            }
+            ADD_FAILURE() << "the walk passed the damaged record";
+        };
+        walkMeetsIt(nullptr);
+        walkMeetsIt(&NumberKey);
+        for (const rt::RecordPointer damaged : {rt::RecordPointer{0}, p[1]}) {
+            file.get(damaged);
+            EXPECT_NE(rt::errorCode(), 0) << "record " << damaged;
+        }
+        file.get(p[0]);
+        EXPECT_EQ(rt::errorCode(), 0) << "the other records still read";
+        file.close();
+    }
 }
 
 // A file-size limit stands in for a full disk: with SIGXFSZ ignored, as the program has it, writes

@@ -337,43 +337,43 @@ TEST_P(ReadAheadTest, WritesOfThisStationAreReadAtTheNextStep) {
     };
     const Case cases[] = {
         {"an add ahead", &NumberKey,
-         [](rt::RecordFile& file, TestRecord& buffer, const auto& p) {
-             buffer = makeRecord("new", 15);
-             file.add();
-             return std::vector{file.pointer(), p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9]};
+         [](rt::RecordFile& ours, TestRecord& record, const auto& p) {
+             record = makeRecord("new", 15);
+             ours.add();
+             return std::vector{ours.pointer(), p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9]};
          }},
         {"a rewrite that moves a record behind", &NumberKey,
-         [](rt::RecordFile& file, TestRecord& buffer, const auto& p) {
-             file.get(p[2]);
-             buffer = makeRecord("c", 5);
-             file.rewrite();
+         [](rt::RecordFile& ours, TestRecord& record, const auto& p) {
+             ours.get(p[2]);
+             record = makeRecord("c", 5);
+             ours.rewrite();
              return std::vector{p[1], p[3], p[4], p[5], p[6], p[7], p[8], p[9]};
          }},
         {"a rewrite that moves a record ahead", &NumberKey,
-         [](rt::RecordFile& file, TestRecord& buffer, const auto& p) {
-             file.get(p[9]);
-             buffer = makeRecord("j", 25);
-             file.rewrite();
+         [](rt::RecordFile& ours, TestRecord& record, const auto& p) {
+             ours.get(p[9]);
+             record = makeRecord("j", 25);
+             ours.rewrite();
              return std::vector{p[1], p[9], p[2], p[3], p[4], p[5], p[6], p[7], p[8]};
          }},
         {"a removal", &NumberKey,
-         [](rt::RecordFile& file, TestRecord&, const auto& p) {
-             file.get(p[1]);
-             file.remove();
+         [](rt::RecordFile& ours, TestRecord&, const auto& p) {
+             ours.get(p[1]);
+             ours.remove();
              return std::vector{p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9]};
          }},
         {"writes in a batch", &NumberKey,
-         [](rt::RecordFile& file, TestRecord& buffer, const auto& p) {
-             file.beginBatch();
-             file.get(p[1]);
-             file.remove();
-             buffer = makeRecord("new", 35);
-             file.add();
-             return std::vector{p[2], file.pointer(), p[3], p[4], p[5], p[6], p[7], p[8], p[9]};
+         [](rt::RecordFile& ours, TestRecord& record, const auto& p) {
+             ours.beginBatch();
+             ours.get(p[1]);
+             ours.remove();
+             record = makeRecord("new", 35);
+             ours.add();
+             return std::vector{p[2], ours.pointer(), p[3], p[4], p[5], p[6], p[7], p[8], p[9]};
          }},
         {"emptying the file", nullptr,
-         [](rt::RecordFile& file, TestRecord&, const auto&) {
-             file.empty();
+         [](rt::RecordFile& ours, TestRecord&, const auto&) {
+             ours.empty();
              return std::vector<rt::RecordPointer>{};
          }},
     };
@@ -427,14 +427,14 @@ private:
 TEST_P(ReadAheadTest, AnotherStationsChangesAreReadOnceTheRunIsOld) {
     const auto p = addTens();
     file.close();
-    OtherStation other(path(), [p](rt::RecordFile& file, TestRecord& record) {
-        file.get(p[1]);
+    OtherStation other(path(), [p](rt::RecordFile& theirs, TestRecord& record) {
+        theirs.get(p[1]);
         record = makeRecord("changed", 20);
-        file.rewrite();
-        file.get(p[2]);
-        file.remove();
+        theirs.rewrite();
+        theirs.get(p[2]);
+        theirs.remove();
         record = makeRecord("new", 35);
-        file.add();
+        theirs.add();
     });
     file.open();
     file.setToStart(NumberKey);
@@ -460,23 +460,23 @@ TEST_P(ReadAheadTest, AnotherStationsChangeIsReadAfterAHoldAReleaseABatchOrANewP
         std::function<void(rt::RecordFile&, const std::vector<rt::RecordPointer>&)> then;  // leaves p[1] next
     };
     const Case cases[] = {
-        {"a read with a hold armed", [](rt::RecordFile& file, const auto&) { file.hold(); }},
-        {"a release", [](rt::RecordFile& file, const auto&) { file.release(); }},
-        {"a batch begun", [](rt::RecordFile& file, const auto&) { file.beginBatch(); }},
+        {"a read with a hold armed", [](rt::RecordFile& ours, const auto&) { ours.hold(); }},
+        {"a release", [](rt::RecordFile& ours, const auto&) { ours.release(); }},
+        {"a batch begun", [](rt::RecordFile& ours, const auto&) { ours.beginBatch(); }},
         {"the sequence placed again",
-         [](rt::RecordFile& file, const auto&) {
-             file.setToStart();
-             file.next();
+         [](rt::RecordFile& ours, const auto&) {
+             ours.setToStart();
+             ours.next();
          }},
         {"the sequence placed on a record",
-         [](rt::RecordFile& file, const auto& p) {
-             file.setAt(NumberKey, p[1]);
+         [](rt::RecordFile& ours, const auto& p) {
+             ours.setAt(NumberKey, p[1]);
          }},
         {"the file closed and opened",
-         [](rt::RecordFile& file, const auto&) {
-             file.close();
-             file.open();  // in record order from the start, as the walk was
-             file.next();
+         [](rt::RecordFile& ours, const auto&) {
+             ours.close();
+             ours.open();  // in record order from the start, as the walk was
+             ours.next();
          }},
     };
     const auto p = addTens();
@@ -485,10 +485,10 @@ TEST_P(ReadAheadTest, AnotherStationsChangeIsReadAfterAHoldAReleaseABatchOrANewP
         SCOPED_TRACE(c.what);
         const std::string name = "new" + std::to_string(++round);
         file.close();
-        OtherStation other(path(), [&](rt::RecordFile& file, TestRecord& record) {
-            file.get(p[1]);
+        OtherStation other(path(), [&](rt::RecordFile& theirs, TestRecord& record) {
+            theirs.get(p[1]);
             record = makeRecord(name, 20);
-            file.rewrite();
+            theirs.rewrite();
         });
         file.open();
         file.setToStart();
@@ -506,9 +506,9 @@ TEST_P(ReadAheadTest, AnotherStationsChangeIsReadAfterAHoldAReleaseABatchOrANewP
 TEST_P(ReadAheadTest, AStepWithAHoldArmedHoldsTheRecordItReads) {
     const auto p = addTens();
     file.close();
-    OtherStation other(path(), [p](rt::RecordFile& file, TestRecord&) {
-        file.get(p[1]);
-        file.rewrite();
+    OtherStation other(path(), [p](rt::RecordFile& theirs, TestRecord&) {
+        theirs.get(p[1]);
+        theirs.rewrite();
     });
     file.open();
     file.setToStart(NumberKey);

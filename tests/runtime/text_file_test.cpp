@@ -59,15 +59,33 @@ TEST_F(TextFileTest, CreatedLinesEndInCrLf) {
 }
 
 TEST_F(TextFileTest, LinesAreReadInOrderWhateverTheirEnds) {
-    write(path("in.txt"), "first\r\nsecond\n\nlast without end");
-    TextFile file;
-    ASSERT_TRUE(file.open(path("in.txt")));
-    std::vector<std::string> lines;
-    while (auto line = file.readLine()) lines.push_back(*line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"first", "second", "", "last without end"}));
-    EXPECT_TRUE(file.eof());
-    EXPECT_EQ(errorCode(), 0);
-    EXPECT_FALSE(file.readLine());
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"CR LF, LF, an empty line, a last line without end", "first\r\nsecond\n\nlast without end",
+         {"first", "second", "", "last without end"}},
+        {"nothing", "", {}},
+        {"one empty line", "\n", {""}},
+        {"a CR inside a line stays", "a\rb\n", {"a\rb"}},
+        // Found by the drop-file fuzzer: the CR of a last line cut short was kept.
+        {"a last line cut after its CR", "\xbf\xf6\r", {"\xbf\xf6"}},
+        {"an empty last line cut after its CR", "30\r\n\r", {"30", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(path("in.txt"), c.content);
+        TextFile file;
+        ASSERT_TRUE(file.open(path("in.txt")));
+        std::vector<std::string> lines;
+        while (auto line = file.readLine()) lines.push_back(*line);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(file.eof());
+        EXPECT_EQ(errorCode(), 0);
+        EXPECT_FALSE(file.readLine());
+    }
 }
 
 TEST_F(TextFileTest, LongLinesAcrossReadChunks) {

@@ -96,7 +96,7 @@ const Ending kEndings[] = {
     {"Sigkill", "30", [](DoorProcess& door) { ::kill(door.pid(), SIGKILL); }},
 };
 INSTANTIATE_TEST_SUITE_P(Endings, EndingWithTheFormOpen, ::testing::ValuesIn(kEndings),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vandara::test

@@ -152,7 +152,7 @@ TEST_P(CtrlBreak, TheProgramStopBoxStillNoticesTheCallerHangingUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, CtrlBreak, ::testing::ValuesIn(kMoments),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vandara::test

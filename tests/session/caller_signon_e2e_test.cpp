@@ -108,7 +108,7 @@ TEST_P(StoredLineWrap, TheCallersRowsLineUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, StoredLineWrap, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Wrapping" : "NotWrapping"; });
+                         [](const auto& test) { return test.param ? "Wrapping" : "NotWrapping"; });
 
 struct NoticeCase {
     const char* name;
@@ -150,7 +150,7 @@ const NoticeCase kNotices[] = {
     {"FiftyNineSeconds", "1", "2026-12-22 23:59:56", 3s, "59 seconds left!   "},  // Enter at 23:59:59
 };
 INSTANTIATE_TEST_SUITE_P(Allowances, TimeNotice, ::testing::ValuesIn(kNotices),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CallerSession, TimeRunningOutEndsTheSessionThroughDone) {
     storeUser({});

@@ -225,7 +225,7 @@ TEST_P(EnterAs, OneEnterAndTheLineCountPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, EnterAs, ::testing::Values("\r\n", "\r\0"),
-                         [](const auto& info) { return info.param[1] == '\n' ? "CrLf" : "CrNul"; });
+                         [](const auto& test) { return test.param[1] == '\n' ? "CrLf" : "CrNul"; });
 
 class ScreenOf : public CallerTerminals, public ::testing::WithParamInterface<int> {};
 
@@ -263,7 +263,7 @@ TEST_P(ScreenOf, ShowsItsTopLineAndTakesTheHonestAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ScreenOf, ::testing::Values(23, 24, 25),
-                         [](const auto& info) { return std::to_string(info.param) + "Lines"; });
+                         [](const auto& test) { return std::to_string(test.param) + "Lines"; });
 
 // A UTF-8 terminal: the probe finds it (the character moved the cursor one column), the sign-on
 // goes out in UTF-8, and the calendar's screen, frames included, is the local one.

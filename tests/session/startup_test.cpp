@@ -138,7 +138,7 @@ TEST_P(StartUp, ShowsItsMessageAndEndsWithItsStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartUp, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 std::string fileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
