@@ -23,7 +23,7 @@
 #include "runtime/keycodes.h"
 #include "serial/comm.h"
 #include "serial/comm_port_table.h"
-#include "session/checkscreen.h"
+#include "session/chkscrn.h"
 #include "session/globals.h"
 #include "session/newtime.h"
 #include "fuzz_support.h"

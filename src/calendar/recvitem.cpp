@@ -13,7 +13,7 @@
 #include "runtime/memory_table.h"
 #include "runtime/strings.h"
 #include "runtime/times.h"
-#include "session/exits.h"
+#include "session/fatal.h"
 #include "session/trace.h"
 
 namespace vandara {

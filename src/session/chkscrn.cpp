@@ -18,8 +18,8 @@
 #include "runtime/keyboard.h"
 #include "runtime/strings.h"
 #include "serial/comm.h"
-#include "session/checkscreen.h"
-#include "session/exits.h"
+#include "session/chkscrn.h"
+#include "session/fatal.h"
 #include "session/globals.h"
 #include "session/newtime.h"
 

@@ -10,7 +10,7 @@
 #include "runtime/control.h"
 #include "runtime/direct_output.h"
 #include "runtime/fixed_string.h"
-#include "session/exits.h"
+#include "session/fatal.h"
 #include "session/globals.h"
 #include "session/session_log.h"
 

@@ -7,7 +7,7 @@
 #include "runtime/control.h"
 #include "runtime/keyboard.h"
 #include "serial/comm.h"
-#include "session/exits.h"
+#include "session/fatal.h"
 #include "session/globals.h"
 #include "session/newtime.h"
 #include "session/signon.h"

@@ -12,7 +12,7 @@
 #include "runtime/form.h"
 #include "runtime/keyboard.h"
 #include "runtime/strings.h"
-#include "session/exits.h"
+#include "session/fatal.h"
 #include "session/globals.h"
 #include "session/okay.h"
 #include "sysop/form_colors.h"

@@ -8,7 +8,7 @@
 #include "remote/caller_globals.h"
 #include "runtime/control.h"
 #include "runtime/keycodes.h"
-#include "session/checkscreen.h"
+#include "session/chkscrn.h"
 #include "session/globals.h"
 #include "session/newtime.h"
 #include "support/caller_line_fixture.h"
