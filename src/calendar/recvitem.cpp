@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calendar/getmemo.h"
+#include "calendar/lastline.h"
 #include "data/records.h"
 #include "runtime/dates.h"
 #include "runtime/errors.h"

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "platform/interrupt_thread.h"
-#include "platform/io_bus.h"
+#include "platform/pc_hardware.h"
 
 namespace vandara::platform {
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/host_line_open.h"
 #include "platform/interrupts.h"
 
 namespace vandara::platform {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/host_line_open.h"
 #include "platform/interrupt_thread.h"
 #include "platform/pic8259.h"
 #include "platform/settings.h"

@@ -19,10 +19,11 @@
 #include "runtime/strings.h"
 #include "serial/comm.h"
 #include "session/chkscrn.h"
-#include "session/fatal.h"
+#include "session/doormain.h"
+#include "session/getinfo.h"
 #include "session/globals.h"
-#include "session/main.h"
 #include "session/newtime.h"
+#include "session/quit.h"
 
 namespace vandara {
 

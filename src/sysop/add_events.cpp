@@ -1,4 +1,6 @@
 // ADDEVENTS: one item per occurrence, each with its own identifier and its own copy of the text.
+#include "sysop/add_events.h"
+
 #include <string>
 
 #include "calendar/getmemo.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "calendar/getmemo.h"
+#include "calendar/lastline.h"
 #include "calendar/month_grid.h"
 #include "calendar/month_screen.h"
 #include "calendar/updcf.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "calendar/getmemo.h"
+#include "calendar/lastline.h"
 #include "calendar/month_screen.h"
 #include "data/files.h"
 #include "platform/clock.h"

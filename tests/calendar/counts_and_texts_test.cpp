@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "calendar/getmemo.h"
+#include "calendar/lastline.h"
 #include "calendar/updcf.h"
 #include "platform/printer.h"
 #include "runtime/control.h"

@@ -5,7 +5,7 @@
 #include "calendar/updcal.h"
 #include "support/calendar_fixture.h"
 #include "support/child_process.h"
-#include "sysop/sysop_menu.h"
+#include "sysop/purge.h"
 
 #include <sqlite3.h>
 
