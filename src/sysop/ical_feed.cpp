@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "calendar/lastline.h"
-#include "calendar/month_screen.h"
+#include "calendar/version.h"
 #include "data/files.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
