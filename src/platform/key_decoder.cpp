@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 
 namespace vandara::platform {
 
@@ -12,16 +13,7 @@ namespace {
 constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned char kCtrlC = 0x03;
 
-// PC keystrokes of the keys that have no character of their own: character code 0, scan code.
-constexpr Keystroke kHome{0, 0x47}, kUp{0, 0x48}, kPgUp{0, 0x49}, kLeft{0, 0x4B}, kRight{0, 0x4D},
-    kEnd{0, 0x4F}, kDown{0, 0x50}, kPgDn{0, 0x51}, kIns{0, 0x52}, kDel{0, 0x53}, kShiftTab{0, 0x0F},
-    kCtrlPgUp{0, 0x84}, kCtrlPgDn{0, 0x76};
-constexpr Keystroke kEnter{0x0D, 0x1C}, kCtrlEnter{0x0A, 0x1C}, kEscape{0x1B, 0x01},
-    kBackspace{0x08, 0x0E}, kTab{0x09, 0x0F};
-
-constexpr Keystroke F(int n) {
-    return {0, static_cast<uint8_t>(n <= 10 ? 0x3A + n : 0x85 + (n - 11))};
-}
+using namespace pc;  // the keystrokes of the keys, by name
 
 struct Sequence {
     std::string_view bytes;
@@ -80,28 +72,6 @@ constexpr Sequence kKeySequences[] = {
     {"\x1b[24~", F(12)},  // "
 };
 
-// The keys of a US PC keyboard by scan code: what each types, unshifted and shifted.
-struct KeyRow {
-    uint8_t firstScan;
-    std::string_view plain;
-    std::string_view shifted;
-};
-constexpr KeyRow kLayout[] = {
-    {0x02, "1234567890-=", "!@#$%^&*()_+"},
-    {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-    {0x39, " ", " "},
-};
-
-uint8_t scanOf(char ch) {
-    for (const KeyRow& row : kLayout) {
-        if (auto i = row.plain.find(ch); i != std::string_view::npos) return static_cast<uint8_t>(row.firstScan + i);
-        if (auto i = row.shifted.find(ch); i != std::string_view::npos) return static_cast<uint8_t>(row.firstScan + i);
-    }
-    return 0;
-}
-
 struct Entry {
     std::string bytes;
     DecodedKey key;
@@ -114,13 +84,12 @@ std::vector<Entry> buildTable() {
     auto add = [&](std::string bytes, Keystroke key) { table.push_back({std::move(bytes), {key}}); };
     for (const Sequence& s : kKeySequences) add(std::string(s.bytes), s.key);
     for (int ch = 0x20; ch < 0x7F; ++ch) add(std::string(1, static_cast<char>(ch)),
-                                              {static_cast<uint8_t>(ch), scanOf(static_cast<char>(ch))});
+                                              {static_cast<uint8_t>(ch), scan::of(static_cast<char>(ch))});
     for (char letter = 'a'; letter <= 'z'; ++letter) {
-        const uint8_t scan = scanOf(letter);
         const auto control = static_cast<uint8_t>(letter - 'a' + 1);
-        add(std::string(1, static_cast<char>(control)), {control, scan});
-        add(std::string{static_cast<char>(kEsc), letter}, {0, scan});  // Alt: ESC, then the letter
-        add(std::string{static_cast<char>(kEsc), static_cast<char>(letter - 'a' + 'A')}, {0, scan});
+        add(std::string(1, static_cast<char>(control)), {control, scan::of(letter)});
+        add(std::string{static_cast<char>(kEsc), letter}, alt(letter));  // Alt: ESC, then the letter
+        add(std::string{static_cast<char>(kEsc), static_cast<char>(letter - 'a' + 'A')}, alt(letter));
     }
     // Control bytes that are keys of their own rather than Ctrl-letters; later entries win.
     add("\x7f", kBackspace);  // most terminals' Backspace

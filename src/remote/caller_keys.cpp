@@ -6,23 +6,16 @@
 #include <array>
 #include <string_view>
 
+#include "remote/putkbd2.h"
+
 namespace vandara {
 
 namespace {
-using namespace std::string_view_literals;
 using Kind = CallerKey::Kind;
 
 constexpr char kEsc = 0x1B;
 
-// Key groups (0, scan code, character code) of the keys callers have.
-constexpr auto kEscape = "\x00\x01\x1b"sv, kEnter = "\x00\x1c\x0d"sv, kBackspace = "\x00\x0e\x08"sv,
-               kTab = "\x00\x0f\x09"sv, kUp = "\x00\x48\x00"sv, kDown = "\x00\x50\x00"sv, kLeft = "\x00\x4b\x00"sv,
-               kRight = "\x00\x4d\x00"sv, kHome = "\x00\x47\x00"sv, kEnd = "\x00\x4f\x00"sv, kPgUp = "\x00\x49\x00"sv,
-               kPgDn = "\x00\x51\x00"sv, kCtrlPgUp = "\x00\x84\x00"sv, kCtrlPgDn = "\x00\x76\x00"sv,
-               kIns = "\x00\x52\x00"sv, kDel = "\x00\x53\x00"sv, kF1 = "\x00\x3b\x00"sv, kF2 = "\x00\x3c\x00"sv,
-               kF3 = "\x00\x3d\x00"sv, kF4 = "\x00\x3e\x00"sv, kF5 = "\x00\x3f\x00"sv, kF6 = "\x00\x40\x00"sv,
-               kF7 = "\x00\x41\x00"sv, kF8 = "\x00\x42\x00"sv, kF9 = "\x00\x43\x00"sv, kF10 = "\x00\x44\x00"sv,
-               kF11 = "\x00\x85\x00"sv, kF12 = "\x00\x86\x00"sv;
+using namespace keygroup;  // the groups the tables put, by key name
 constexpr std::string_view kRedraw;  // stands for the redraw, which puts no key
 
 struct Entry {
@@ -33,61 +26,61 @@ struct Entry {
 // One entry per sequence. F9 and F10 reach the screens as Ctrl-Enter and the form-leaving key
 // through the program's key translations.
 constexpr Entry kSequences[] = {
-    {"\x1b[A", kUp},           // every ANSI terminal, cursor keys in normal mode
-    {"\x1b[B", kDown},         // "
-    {"\x1b[C", kRight},        // "
-    {"\x1b[D", kLeft},         // "
-    {"\x1bOA", kUp},           // xterm, VT100 and their kin with cursor keys in application mode
-    {"\x1bOB", kDown},         // "
-    {"\x1bOC", kRight},        // "
-    {"\x1bOD", kLeft},         // "
-    {"\x1b[H", kHome},         // xterm, and ANSI-BBS clients
-    {"\x1b[F", kEnd},          // xterm
-    {"\x1b[K", kEnd},          // ANSI-BBS clients
-    {"\x1bOH", kHome},         // xterm with cursor keys in application mode
-    {"\x1bOF", kEnd},          // "
-    {"\x1b[1~", kHome},        // VT220, the Linux console, screen and tmux, PuTTY
-    {"\x1b[4~", kEnd},         // "
-    {"\x1b[7~", kHome},        // rxvt
-    {"\x1b[8~", kEnd},         // rxvt
-    {"\x1b[5~", kPgUp},        // xterm, VT220, the Linux console, rxvt, PuTTY
-    {"\x1b[6~", kPgDn},        // "
-    {"\x1b[V", kPgUp},         // ANSI-BBS clients
-    {"\x1b[U", kPgDn},         // ANSI-BBS clients
-    {"\x1b[5;5~", kCtrlPgUp},  // xterm and the terminals that take up its modifier form
-    {"\x1b[6;5~", kCtrlPgDn},  // "
-    {"\x1b[2~", kIns},         // xterm, VT220, the Linux console, rxvt, PuTTY
-    {"\x1b[3~", kDel},         // "
-    {"\x1b[@", kIns},          // ANSI-BBS clients
-    {"\x1b[11~", kF1},         // rxvt, PuTTY, xterm in VT220 mode
-    {"\x1b[12~", kF2},         // "
-    {"\x1b[13~", kF3},         // "
-    {"\x1b[14~", kF4},         // "
-    {"\x1b[15~", kF5},         // xterm, rxvt, PuTTY
-    {"\x1b[17~", kF6},         // xterm, VT220, the Linux console, rxvt, PuTTY
-    {"\x1b[18~", kF7},         // "
-    {"\x1b[19~", kF8},         // "
-    {"\x1b[20~", kF9},         // "
-    {"\x1b[21~", kF10},        // "
-    {"\x1b[23~", kF11},        // "
-    {"\x1b[24~", kF12},        // "
+    {"\x1b[A", Up},           // every ANSI terminal, cursor keys in normal mode
+    {"\x1b[B", Down},         // "
+    {"\x1b[C", Right},        // "
+    {"\x1b[D", Left},         // "
+    {"\x1bOA", Up},           // xterm, VT100 and their kin with cursor keys in application mode
+    {"\x1bOB", Down},         // "
+    {"\x1bOC", Right},        // "
+    {"\x1bOD", Left},         // "
+    {"\x1b[H", Home},         // xterm, and ANSI-BBS clients
+    {"\x1b[F", End},          // xterm
+    {"\x1b[K", End},          // ANSI-BBS clients
+    {"\x1bOH", Home},         // xterm with cursor keys in application mode
+    {"\x1bOF", End},          // "
+    {"\x1b[1~", Home},        // VT220, the Linux console, screen and tmux, PuTTY
+    {"\x1b[4~", End},         // "
+    {"\x1b[7~", Home},        // rxvt
+    {"\x1b[8~", End},         // rxvt
+    {"\x1b[5~", PgUp},        // xterm, VT220, the Linux console, rxvt, PuTTY
+    {"\x1b[6~", PgDn},        // "
+    {"\x1b[V", PgUp},         // ANSI-BBS clients
+    {"\x1b[U", PgDn},         // ANSI-BBS clients
+    {"\x1b[5;5~", CtrlPgUp},  // xterm and the terminals that take up its modifier form
+    {"\x1b[6;5~", CtrlPgDn},  // "
+    {"\x1b[2~", Ins},         // xterm, VT220, the Linux console, rxvt, PuTTY
+    {"\x1b[3~", Del},         // "
+    {"\x1b[@", Ins},          // ANSI-BBS clients
+    {"\x1b[11~", F<1>},         // rxvt, PuTTY, xterm in VT220 mode
+    {"\x1b[12~", F<2>},         // "
+    {"\x1b[13~", F<3>},         // "
+    {"\x1b[14~", F<4>},         // "
+    {"\x1b[15~", F<5>},         // xterm, rxvt, PuTTY
+    {"\x1b[17~", F<6>},         // xterm, VT220, the Linux console, rxvt, PuTTY
+    {"\x1b[18~", F<7>},         // "
+    {"\x1b[19~", F<8>},         // "
+    {"\x1b[20~", F<9>},         // "
+    {"\x1b[21~", F<10>},        // "
+    {"\x1b[23~", F<11>},        // "
+    {"\x1b[24~", F<12>},        // "
     {"\x1bOP", kRedraw},       // VT100 PF1: the caller asks for a fresh screen
-    {"\x1bOQ", kF2},           // VT100 PF2
-    {"\x1bOw", kF3},           // VT100 keypad, as the door's callers have always had them
-    {"\x1bOx", kF4},           // "
-    {"\x1bOt", kF5},           // "
-    {"\x1bOu", kF6},           // "
-    {"\x1bOq", kF7},           // "
-    {"\x1bOr", kF8},           // "
-    {"\x1bOp", kF10},          // "
+    {"\x1bOQ", F<2>},           // VT100 PF2
+    {"\x1bOw", F<3>},           // VT100 keypad, as the door's callers have always had them
+    {"\x1bOx", F<4>},           // "
+    {"\x1bOt", F<5>},           // "
+    {"\x1bOu", F<6>},           // "
+    {"\x1bOq", F<7>},           // "
+    {"\x1bOr", F<8>},           // "
+    {"\x1bOp", F<10>},          // "
 };
 
 constexpr Entry kSingles[] = {
-    {"\r", kEnter},      // Enter (a line that sends CR LF or CR NUL gives CR alone)
-    {"\b", kBackspace},  // Backspace as Ctrl-H
-    {"\x7f", kDel},      // DEL, which most terminals send for their Backspace key
-    {"\xe0", kIns},      // as a single byte only: the door's callers have always had it so
-    {"\t", kTab},
+    {"\r", Enter},      // Enter (a line that sends CR LF or CR NUL gives CR alone)
+    {"\b", Backspace},  // Backspace as Ctrl-H
+    {"\x7f", Del},      // DEL, which most terminals send for their Backspace key
+    {"\xe0", Ins},      // as a single byte only: the door's callers have always had it so
+    {"\t", Tab},
     {"\x03", kRedraw},   // Ctrl-C
 };
 
@@ -142,7 +135,7 @@ CallerKey readCallerKey(std::string_view input) {
         return fromTable(input.substr(0, 1), std::begin(kSingles), std::end(kSingles));
     }
     // ESC before another ESC, a control or a byte above 126 begins no sequence: it is Esc.
-    if (!startsSequence(input)) return {Kind::Key, kEscape, 1};
+    if (!startsSequence(input)) return {Kind::Key, Esc, 1};
     const size_t length = sequenceLength(input);
     if (length == 0) return {Kind::Unfinished, {}, 0};
     return fromTable(input.substr(0, length), std::begin(kSequences), std::end(kSequences));
@@ -151,7 +144,7 @@ CallerKey readCallerKey(std::string_view input) {
 CallerKey readCutShort(std::string_view input) {
     const CallerKey key = readCallerKey(input);
     if (key.kind != Kind::Unfinished) return key;
-    if (input.size() == 1) return {Kind::Key, kEscape, 1};
+    if (input.size() == 1) return {Kind::Key, Esc, 1};
     return {Kind::Nothing, {}, input.size()};
 }
 

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "platform/pc_keys.h"
+
 namespace vandara {
 
 // The key string is read as groups: 0x00, scan code, character code for an extended key; any
@@ -11,15 +13,24 @@ namespace vandara {
 // first 15 keystrokes are stored. A group cut short by the end of the string is dropped.
 void PUTKBD2(std::string_view keys);
 
-// The groups of the keys the screens queue for themselves.
+// A keystroke as a key group: 0x00, scan code, character code.
+template <platform::Keystroke key>
+inline constexpr char kGroupBytes[3] = {'\0', static_cast<char>(key.scan), static_cast<char>(key.ch)};
+template <platform::Keystroke key>
+inline constexpr std::string_view groupOf{kGroupBytes<key>, 3};
+
+// The groups of the keys callers have, and that the screens queue for themselves.
 namespace keygroup {
-inline constexpr std::string_view Esc{"\x00\x01\x1b", 3};
-inline constexpr std::string_view Enter{"\x00\x1c\x0d", 3};
-inline constexpr std::string_view Backspace{"\x00\x0e\x08", 3};
-inline constexpr std::string_view Up{"\x00\x48\x00", 3};
-inline constexpr std::string_view Down{"\x00\x50\x00", 3};
-inline constexpr std::string_view Left{"\x00\x4b\x00", 3};
-inline constexpr std::string_view Right{"\x00\x4d\x00", 3};
+namespace pc = platform::pc;
+inline constexpr std::string_view Esc = groupOf<pc::kEscape>, Enter = groupOf<pc::kEnter>,
+                                  Backspace = groupOf<pc::kBackspace>, Tab = groupOf<pc::kTab>,
+                                  Up = groupOf<pc::kUp>, Down = groupOf<pc::kDown>, Left = groupOf<pc::kLeft>,
+                                  Right = groupOf<pc::kRight>, Home = groupOf<pc::kHome>, End = groupOf<pc::kEnd>,
+                                  PgUp = groupOf<pc::kPgUp>, PgDn = groupOf<pc::kPgDn>,
+                                  CtrlPgUp = groupOf<pc::kCtrlPgUp>, CtrlPgDn = groupOf<pc::kCtrlPgDn>,
+                                  Ins = groupOf<pc::kIns>, Del = groupOf<pc::kDel>;
+template <int n>
+inline constexpr std::string_view F = groupOf<pc::F(n)>;
 }  // namespace keygroup
 
 }  // namespace vandara

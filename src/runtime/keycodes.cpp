@@ -4,28 +4,36 @@
 #include <array>
 #include <utility>
 
+#include "platform/pc_keys.h"
+
 namespace vandara::rt::key {
 
 namespace {
-// Scan codes of the letters A to Z on a PC keyboard (what Alt-letter keystrokes carry).
-constexpr std::array<uint8_t, 26> kLetterScan = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                                 0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                                 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+namespace pc = platform::pc;
+namespace scan = platform::pc::scan;
+
+// Scan codes of the letters A to Z (what Alt-letter keystrokes carry).
+constexpr std::array<uint8_t, 26> kLetterScan = [] {
+    std::array<uint8_t, 26> scans{};
+    for (int i = 0; i < 26; ++i) scans[static_cast<size_t>(i)] = scan::of(static_cast<char>('A' + i));
+    return scans;
+}();
 
 // Extended keystrokes (character code 0 or 0xE0): scan code and keycode.
 constexpr std::pair<uint8_t, int> kExtended[] = {
-    {0x47, Home},      {0x48, Up},        {0x49, PgUp},   {0x4B, Left},    {0x4D, Right},
-    {0x4F, End},       {0x50, Down},      {0x51, PgDn},   {0x52, Ins},     {0x53, Del},
-    {0x0F, ShiftTab},  {0x84, CtrlPgUp},  {0x76, CtrlPgDn}, {0x3B, F(1)},  {0x3C, F(2)},
-    {0x3D, F(3)},      {0x3E, F(4)},      {0x3F, F(5)},   {0x40, F(6)},    {0x41, F(7)},
-    {0x42, F(8)},      {0x43, F(9)},      {0x44, F(10)},  {0x85, F(11)},   {0x86, F(12)},
+    {scan::kHome, Home}, {scan::kUp, Up}, {scan::kPgUp, PgUp}, {scan::kLeft, Left}, {scan::kRight, Right},
+    {scan::kEnd, End}, {scan::kDown, Down}, {scan::kPgDn, PgDn}, {scan::kIns, Ins}, {scan::kDel, Del},
+    {scan::kTab, ShiftTab}, {scan::kCtrlPgUp, CtrlPgUp}, {scan::kCtrlPgDn, CtrlPgDn},
+    {scan::F(1), F(1)}, {scan::F(2), F(2)}, {scan::F(3), F(3)}, {scan::F(4), F(4)}, {scan::F(5), F(5)},
+    {scan::F(6), F(6)}, {scan::F(7), F(7)}, {scan::F(8), F(8)}, {scan::F(9), F(9)}, {scan::F(10), F(10)},
+    {scan::F(11), F(11)}, {scan::F(12), F(12)},
 };
 }  // namespace
 
 int fromKeystroke(platform::Keystroke k) {
     if (k.ch == 0 || k.ch == 0xE0) {
-        for (auto [scan, code] : kExtended)
-            if (scan == k.scan) return code;
+        for (auto [scanCode, code] : kExtended)
+            if (scanCode == k.scan) return code;
         for (int i = 0; i < 26; ++i)
             if (kLetterScan[i] == k.scan) return alt(static_cast<char>('A' + i));
         return k.ch == 0xE0 && k.scan == 0 ? 0xE0 : 0;
@@ -44,15 +52,15 @@ int fromKeystroke(platform::Keystroke k) {
 
 platform::Keystroke toKeystroke(int code) {
     switch (code) {
-        case Esc: return {27, 0x01};
-        case Enter: return {13, 0x1C};
-        case CtrlEnter: return {10, 0x1C};
-        case Backspace: return {8, 0x0E};
-        case Tab: return {9, 0x0F};
+        case Esc: return pc::kEscape;
+        case Enter: return pc::kEnter;
+        case CtrlEnter: return pc::kCtrlEnter;
+        case Backspace: return pc::kBackspace;
+        case Tab: return pc::kTab;
         default: break;
     }
-    for (auto [scan, c] : kExtended)
-        if (c == code) return {0, scan};
+    for (auto [scanCode, c] : kExtended)
+        if (c == code) return {0, scanCode};
     if (code >= ctrl('A') && code <= ctrl('Z')) {
         const int i = code - ctrl('A');
         return {static_cast<uint8_t>(i + 1), kLetterScan[i]};
