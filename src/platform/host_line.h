@@ -22,6 +22,7 @@
 
 #include "platform/caller_charset.h"
 #include "platform/telnet.h"
+#include "platform/uart_registers.h"
 
 namespace vandara::platform {
 
@@ -32,14 +33,6 @@ struct LineSettings {
     char parity = 'N';           // N none, E even, O odd, M mark, S space
     bool operator==(const LineSettings&) const = default;
 };
-
-// Modem status lines in the bit positions of the UART's modem status register.
-namespace modem {
-constexpr uint8_t kCts = 0x10;
-constexpr uint8_t kDsr = 0x20;
-constexpr uint8_t kRing = 0x40;
-constexpr uint8_t kCarrier = 0x80;
-}  // namespace modem
 
 // What follows the kind in a line setting, after commas.
 struct LineOptions {

@@ -30,7 +30,6 @@ namespace vandara::platform {
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kTickPeriod = std::chrono::nanoseconds(54925494);  // 65536 / 1193182 Hz
-constexpr uint8_t kTimerTickVector = 0x1C;
 constexpr int kDrainAtExitMs = 2000;  // the caller's last lines still go out as the door ends
 constexpr int kSettleTimeoutMs = 5000;
 

@@ -21,7 +21,6 @@ constexpr uint16_t kBiosIret = 0xFF53;        // the BIOS's bare IRET
 constexpr uint16_t kBiosIrqDefault = 0xE6DD;  // acknowledges a stray hardware interrupt
 constexpr uint16_t kHandlerSegment = 0x2000;
 constexpr int kMaxHandlers = 64;
-constexpr uint8_t kTimerTickVector = 0x1C;
 
 FarPointer far(uint16_t segment, uint16_t offset) { return FarPointer{segment} << 16 | offset; }
 

@@ -14,6 +14,9 @@ using InterruptHandler = void (*)();
 // The address under which a handler can be installed; the same handler always gets the same one.
 FarPointer handlerAddress(InterruptHandler handler);
 
+// The BIOS timer tick's vector, which programs hook for the 18.2 Hz tick.
+constexpr uint8_t kTimerTickVector = 0x1C;
+
 // DOS 35h and 25h. Setting vector 1Ch to anything but the BIOS default starts the 18.2 Hz timer tick.
 FarPointer getVector(uint8_t number);
 void setVector(uint8_t number, FarPointer address);

@@ -19,8 +19,6 @@ namespace {
 // the first one starts it. (The devices themselves know only platform/wake.h.)
 [[maybe_unused]] const bool interruptWakeRegistered = (registerInterruptWake(wakeInterruptThread), true);
 
-constexpr std::array<uint16_t, kComPorts> kBases = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-constexpr std::array<int, kComPorts> kIrqs = {4, 3, 4, 3};
 
 struct Machine {
     Pic8259 pic;
@@ -31,8 +29,8 @@ struct Machine {
         bus.attach(Pic8259::kCommandPort, 2, pic);
         for (int i = 0; i < kComPorts; ++i) {
             const std::string n = std::to_string(i + 1);
-            uarts[i] = std::make_unique<Uart8250>(kBases[i], kIrqs[i], pic, "VANDARA_COM" + n, "stdio");
-            bus.attach(kBases[i], 8, *uarts[i]);
+            uarts[i] = std::make_unique<Uart8250>(kComBases[i], kComIrqs[i], pic, "VANDARA_COM" + n, "stdio");
+            bus.attach(kComBases[i], 8, *uarts[i]);
         }
         for (const auto& uart : uarts) {
             const Uart8250* u = uart.get();

@@ -3,6 +3,8 @@
 // setting VANDARA_COMn, by default standard input and output, as Linux BBSes run native doors.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "platform/io_bus.h"
@@ -12,6 +14,8 @@
 namespace vandara::platform {
 
 constexpr int kComPorts = 4;
+constexpr std::array<uint16_t, kComPorts> kComBases = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr std::array<int, kComPorts> kComIrqs = {4, 3, 4, 3};
 
 Pic8259& pic();
 Uart8250& comUart(int index);  // 0 = COM1

@@ -38,15 +38,15 @@ Uart8250::Uart8250(uint16_t base, int irq, Pic8259& pic, std::string lineSetting
     : base_(base), irq_(irq), pic_(pic), lineSetting_(std::move(lineSetting)), defaultLine_(std::move(defaultLine)) {}
 
 uint8_t Uart8250::interruptId() const {
-    if ((ier_ & 0x04) && lsrErrors_) return 0x06;
-    if ((ier_ & 0x01) && dataReady_) return 0x04;
-    if ((ier_ & 0x02) && thrInterrupt_) return 0x02;
-    if ((ier_ & 0x08) && msrDeltas_) return 0x00;
-    return 0x01;
+    if ((ier_ & kIerLineStatus) && lsrErrors_) return kIidLineStatus;
+    if ((ier_ & kIerReceive) && dataReady_) return kIidReceive;
+    if ((ier_ & kIerTransmit) && thrInterrupt_) return kIidTransmit;
+    if ((ier_ & kIerModemStatus) && msrDeltas_) return kIidModemStatus;
+    return kIidNone;
 }
 
 void Uart8250::updateInterruptLine() {
-    irqLevel_.store((mcr_ & kMcrOut2) && interruptId() != 0x01);
+    irqLevel_.store((mcr_ & kMcrOut2) && interruptId() != kIidNone);
     pic_.update(irq_);
 }
 
@@ -65,10 +65,10 @@ uint8_t Uart8250::currentModemLines() const {
 
 void Uart8250::takeModemLines(uint8_t lines) {
     const uint8_t changed = lines ^ modemLines_;
-    if (changed & modem::kCts) msrDeltas_ |= 0x01;
-    if (changed & modem::kDsr) msrDeltas_ |= 0x02;
-    if ((modemLines_ & modem::kRing) && !(lines & modem::kRing)) msrDeltas_ |= 0x04;  // trailing edge
-    if (changed & modem::kCarrier) msrDeltas_ |= 0x08;
+    if (changed & modem::kCts) msrDeltas_ |= kMsrCtsChanged;
+    if (changed & modem::kDsr) msrDeltas_ |= kMsrDsrChanged;
+    if ((modemLines_ & modem::kRing) && !(lines & modem::kRing)) msrDeltas_ |= kMsrRingEnded;  // trailing edge
+    if (changed & modem::kCarrier) msrDeltas_ |= kMsrCarrierChanged;
     modemLines_ = lines;
 }
 
@@ -87,7 +87,7 @@ uint8_t Uart8250::read(uint16_t port) {
         case kIntEnable: return dlab ? dlm_ : ier_;
         case kIntId: {
             const uint8_t id = interruptId();
-            if (id == 0x02) {
+            if (id == kIidTransmit) {
                 thrInterrupt_ = false;
                 updateInterruptLine();
             }
@@ -152,8 +152,8 @@ void Uart8250::write(uint16_t port, uint8_t value) {
                 dlm_ = value;
                 return;
             }
-            if ((value & 0x02) && !(ier_ & 0x02)) thrInterrupt_ = true;  // the register is empty now
-            ier_ = value & 0x0F;
+            if ((value & kIerTransmit) && !(ier_ & kIerTransmit)) thrInterrupt_ = true;  // the register is empty now
+            ier_ = value & kIerBits;
             updateInterruptLine();
             return;
         case kIntId: return;  // no FIFO on an 8250
@@ -166,7 +166,7 @@ void Uart8250::write(uint16_t port, uint8_t value) {
         }
         case kModemControl: {
             const uint8_t old = mcr_;
-            mcr_ = value & 0x1F;
+            mcr_ = value & kMcrBits;
             if ((mcr_ & kMcrDtr) && !lineTried_) openLine();
             if (line_ && ((old ^ mcr_) & (kMcrDtr | kMcrRts)))
                 line_->setModemControl(mcr_ & kMcrDtr, mcr_ & kMcrRts);
@@ -178,7 +178,7 @@ void Uart8250::write(uint16_t port, uint8_t value) {
             updateInterruptLine();
             return;
         case kModemStatus:  // sets the change bits
-            msrDeltas_ = value & 0x0F;
+            msrDeltas_ = value & kMsrChanges;
             updateInterruptLine();
             return;
         case kScratch: scratch_ = value; return;
@@ -189,9 +189,9 @@ LineSettings Uart8250::lineSettings() const {
     static constexpr std::array<char, 8> kParity = {'N', 'O', 'N', 'E', 'N', 'M', 'N', 'S'};
     LineSettings s;
     s.bitsPerSecond = rateOf(static_cast<uint16_t>(dlm_ << 8 | dll_));
-    s.dataBits = 5 + (lcr_ & 0x03);
-    s.stopBits = (lcr_ & 0x04) ? 2 : 1;
-    s.parity = kParity[(lcr_ >> 3) & 0x07];
+    s.dataBits = 5 + (lcr_ & kLcrWordLength);
+    s.stopBits = (lcr_ & kLcrTwoStopBits) ? 2 : 1;
+    s.parity = kParity[(lcr_ & kLcrParityBits) >> 3];
     return s;
 }
 

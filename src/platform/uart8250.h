@@ -14,36 +14,11 @@
 
 #include "platform/host_line.h"
 #include "platform/io_bus.h"
+#include "platform/uart_registers.h"
 
 namespace vandara::platform {
 
 class Pic8259;
-
-namespace uart {
-// Register offsets from the base.
-constexpr uint16_t kData = 0;         // RBR / THR, divisor latch low with DLAB
-constexpr uint16_t kIntEnable = 1;    // IER, divisor latch high with DLAB
-constexpr uint16_t kIntId = 2;        // IIR (reads), FIFO control (writes, absent on an 8250)
-constexpr uint16_t kLineControl = 3;  // LCR
-constexpr uint16_t kModemControl = 4; // MCR
-constexpr uint16_t kLineStatus = 5;   // LSR
-constexpr uint16_t kModemStatus = 6;  // MSR
-constexpr uint16_t kScratch = 7;
-
-constexpr uint8_t kLcrDlab = 0x80;
-constexpr uint8_t kLcrBreak = 0x40;
-constexpr uint8_t kMcrDtr = 0x01;
-constexpr uint8_t kMcrRts = 0x02;
-constexpr uint8_t kMcrOut1 = 0x04;
-constexpr uint8_t kMcrOut2 = 0x08;  // gates the interrupt line to the 8259 on a PC
-constexpr uint8_t kMcrLoop = 0x10;
-constexpr uint8_t kLsrDataReady = 0x01;
-constexpr uint8_t kLsrOverrun = 0x02;
-constexpr uint8_t kLsrErrors = 0x1E;  // overrun, parity, framing, break
-constexpr uint8_t kLsrThrEmpty = 0x20;
-constexpr uint8_t kLsrTxEmpty = 0x40;
-constexpr uint32_t kClockDivisor = 115200;  // 1.8432 MHz / 16
-}  // namespace uart
 
 class Uart8250 : public IoDevice {
 public:

@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/uart_registers.h"
+
 namespace vandara {
 
 // Line set-up.
@@ -47,6 +49,8 @@ void SENDLINE(std::string_view text, std::string_view terminator);
 int32_t BUFFERSTATUS(int16_t port);
 int32_t LINESTATUS(int16_t port);
 int32_t MODEMSTATUS(int16_t port);
+// Whether a modem status has the carrier-detect line up.
+constexpr bool carrierPresent(int32_t modemStatus) { return (modemStatus & platform::modem::kCarrier) != 0; }
 int32_t TRANSTATUS(int16_t port);
 void ALERT_TERM(int16_t port, int16_t ticks);
 

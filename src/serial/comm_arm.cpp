@@ -8,19 +8,17 @@ namespace vandara {
 using namespace comm;
 
 namespace {
-constexpr uint16_t kMaskRegister = 0x21;
-constexpr uint16_t kPicCommand = 0x20;
-constexpr uint8_t kEndOfInterrupt = 0x20;
-constexpr uint8_t kIrqVectorBase = 8;
+namespace uart = platform::uart;
+using Pic = platform::Pic8259;
 
 uint8_t irqBit(const PortEntry& p) { return static_cast<uint8_t>(1u << p.irq.load()); }
-uint8_t irqVector(const PortEntry& p) { return static_cast<uint8_t>(kIrqVectorBase + p.irq.load()); }
+uint8_t irqVector(const PortEntry& p) { return static_cast<uint8_t>(Pic::kVectorBase + p.irq.load()); }
 
 // One byte from the port's UART into its ring, if one is waiting.
 void serve(PortEntry& p) {
     in(p, kInterruptId);
     const uint8_t status = in(p, kLineStatus);
-    if (!(status & 0x01)) return;
+    if (!(status & uart::kLsrDataReady)) return;
     p.receiveFlags.fetch_or(status & kLineErrorBits);
     const char byte = static_cast<char>(in(p, kReceiveBuffer));
     char* const write = p.receive.write.load();
@@ -43,7 +41,7 @@ void comm::interruptRoutine() {
     m.busy.store(1);
     for (PortEntry& p : m.ports)
         if (p.receiveOwner.load() != -1) serve(p);
-    platform::outportb(kPicCommand, kEndOfInterrupt);
+    platform::outportb(Pic::kCommandPort, Pic::kEndOfInterrupt);
     m.busy.store(0);
     platform::enableInterrupts();
 }
@@ -51,11 +49,11 @@ void comm::interruptRoutine() {
 void ARMPORT(int16_t port) {
     PortEntry* p = validPort(port);
     if (!p || p->receiveOwner.load() != -1) return;
-    out(*p, kLineControl, in(*p, kLineControl) & 0x7F);
+    out(*p, kLineControl, in(*p, kLineControl) & ~uart::kLcrDlab);
     in(*p, kModemControl);
-    out(*p, kModemControl, p->duplex.load() != 0 ? 0x0B : 0x09);
+    out(*p, kModemControl, p->duplex.load() != 0 ? kModemControlSending : kModemControlIdle);
     in(*p, kInterruptEnable);
-    out(*p, kInterruptEnable, 0x01);
+    out(*p, kInterruptEnable, uart::kIerReceive);
     in(*p, kReceiveBuffer);  // a stale byte
 }
 
@@ -68,7 +66,7 @@ void ARMVECT(int16_t port, std::span<char> buffer) {
     p->receiveOwner.store(port);
 
     platform::InterruptsOff off;
-    platform::outportb(kMaskRegister, platform::inportb(kMaskRegister) & ~irqBit(*p));
+    platform::outportb(Pic::kMaskPort, platform::inportb(Pic::kMaskPort) & ~irqBit(*p));
     p->savedIrqVector.store(platform::getVector(irqVector(*p)));
     platform::setVector(irqVector(*p), platform::handlerAddress(interruptRoutine));
 }
@@ -82,7 +80,7 @@ void DISARMVECT(int16_t port) {
     PortEntry* p = validPort(port);
     if (!p || p->savedIrqVector.load() == 0) return;
     platform::InterruptsOff off;
-    platform::outportb(kMaskRegister, platform::inportb(kMaskRegister) | irqBit(*p));
+    platform::outportb(Pic::kMaskPort, platform::inportb(Pic::kMaskPort) | irqBit(*p));
     platform::setVector(irqVector(*p), p->savedIrqVector.load());
     p->savedIrqVector.store(0);
 }
@@ -95,8 +93,8 @@ void DISARMPORT(int16_t port) {
     platform::InterruptsOff off;
     out(*p, kInterruptEnable, 0);
     out(*p, kModemControl, 0);
-    out(*p, kLineStatus, 0x60);
-    out(*p, kModemStatus, in(*p, kModemStatus) & 0xF0);
+    out(*p, kLineStatus, uart::kLsrThrEmpty | uart::kLsrTxEmpty);
+    out(*p, kModemStatus, in(*p, kModemStatus) & uart::kMsrLines);
 }
 
 void DISARMCOM(int16_t port) {

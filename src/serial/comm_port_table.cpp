@@ -7,8 +7,6 @@
 namespace vandara::comm {
 
 namespace {
-constexpr std::array<uint16_t, kPorts> kBases = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-constexpr std::array<int16_t, kPorts> kIrqs = {4, 3, 4, 3};
 
 void clearRing(Ring& ring) {
     for (auto* field : {&ring.read, &ring.write, &ring.buffer, &ring.start, &ring.end}) field->store(nullptr);
@@ -44,7 +42,10 @@ void setRing(Ring& ring, std::span<char> buffer) {
 }
 
 void setBase(PortEntry& entry, uint16_t base) {
-    static constexpr std::array<uint16_t, kRegisterCount> kOffsets = {0, 1, 0, 0, 1, 2, 3, 4, 5, 6};
+    namespace uart = platform::uart;
+    static constexpr std::array<uint16_t, kRegisterCount> kOffsets = {
+        uart::kData,   uart::kIntEnable,    uart::kData,       uart::kData,        uart::kIntEnable,
+        uart::kIntId, uart::kLineControl, uart::kModemControl, uart::kLineStatus, uart::kModemStatus};
     for (int role = 0; role < kRegisterCount; ++role)
         entry.registers[role].store(static_cast<uint16_t>(base + kOffsets[role]));
 }
@@ -56,8 +57,8 @@ void resetModule() {
         p.savedIrqVector.store(0);
         p.receiveOwner.store(-1);
         p.queueOwner.store(-1);
-        p.irq.store(kIrqs[i]);
-        setBase(p, kBases[i]);
+        p.irq.store(static_cast<int16_t>(platform::kComIrqs[static_cast<size_t>(i)]));
+        setBase(p, platform::kComBases[static_cast<size_t>(i)]);
         p.duplex.store(1);
         p.timeoutUnit.store(1);
         p.receiveTimeout.store(18);

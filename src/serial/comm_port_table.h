@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/interrupts.h"
+#include "platform/pc_hardware.h"
 
 namespace vandara::comm {
 
@@ -27,7 +28,7 @@ enum Register : int {
     kRegisterCount
 };
 
-constexpr int kPorts = 4;
+constexpr int kPorts = platform::kComPorts;
 
 // Ring positions are addresses in the caller's buffer.
 struct Ring {
@@ -72,10 +73,14 @@ constexpr uint16_t kRingHasData = 0x01;
 constexpr uint16_t kRingOverflowed = 0x02;
 // Receive flag bits.
 constexpr uint16_t kTimedOut = 0x01;
-constexpr uint16_t kLineErrorBits = 0x1E;
+constexpr uint16_t kLineErrorBits = platform::uart::kLsrErrors;  // as the line status has them
 constexpr uint16_t kReceiveOverflow = 0x20;
 // Transmit flag bit.
 constexpr uint16_t kBlockRefused = 0x04;
+// Modem control as the driver leaves it: DTR and OUT2, the interrupt gate; RTS too while a
+// half-duplex line sends, and always on a full-duplex one.
+constexpr uint8_t kModemControlIdle = platform::uart::kMcrDtr | platform::uart::kMcrOut2;
+constexpr uint8_t kModemControlSending = kModemControlIdle | platform::uart::kMcrRts;
 
 Module& module();
 

@@ -20,7 +20,7 @@ constexpr std::array<BaudRow, 19> kBaudTable = {{
     {0, 0},
 }};
 
-constexpr uint8_t kDivisorLatchAccess = 0x80;
+namespace uart = platform::uart;
 constexpr uint16_t kMaxTimeoutSeconds = 59;
 
 // s x 18.2, rounded to the nearest tick.
@@ -52,7 +52,7 @@ void SETCOM(int16_t rate, int16_t parity, int16_t stopBits, int16_t dataBits, in
     const uint16_t value = static_cast<uint16_t>(timeout);
     p->receiveTimeout.store(p->timeoutUnit.load() != 0 ? secondsToTicks(value) : value);
 
-    out(*p, kLineControl, kDivisorLatchAccess);
+    out(*p, kLineControl, uart::kLcrDlab);
     const BaudRow* row = nullptr;
     for (const BaudRow& r : kBaudTable)
         if (r.code == rate) row = &r;
@@ -63,11 +63,11 @@ void SETCOM(int16_t rate, int16_t parity, int16_t stopBits, int16_t dataBits, in
     if (dataBits != 7 && dataBits != 8) return;
     uint8_t lineControl = static_cast<uint8_t>(dataBits - 5);
     if (static_cast<uint16_t>(stopBits) > 2) return;
-    if (stopBits == 2) lineControl |= 0x04;
+    if (stopBits == 2) lineControl |= uart::kLcrTwoStopBits;
     switch (static_cast<uint16_t>(parity)) {
         case 0: break;
-        case 1: lineControl |= 0x18; break;
-        case 2: lineControl |= 0x08; break;
+        case 1: lineControl |= uart::kLcrParityOn | uart::kLcrEvenParity; break;
+        case 2: lineControl |= uart::kLcrParityOn; break;
         default: return;
     }
     out(*p, kLineControl, lineControl);

@@ -6,10 +6,6 @@ namespace vandara {
 
 using namespace comm;
 
-namespace {
-constexpr uint8_t kBreakBit = 0x40;
-}  // namespace
-
 int32_t BUFFERSTATUS(int16_t port) {
     PortEntry* p = validPort(port);
     if (!p) return 0;
@@ -66,10 +62,10 @@ void ALERT_TERM(int16_t port, int16_t ticks) {
     PortEntry* p = validPort(port);
     if (!p) return;
     const uint8_t lineControl = in(*p, kLineControl);
-    out(*p, kLineControl, lineControl | kBreakBit);
+    out(*p, kLineControl, lineControl | platform::uart::kLcrBreak);
     const uint16_t noted = biosTicks();
     while (static_cast<uint16_t>(biosTicks() - noted) < static_cast<uint16_t>(ticks)) platform::haltUntilInterrupt(5);
-    out(*p, kLineControl, lineControl & ~kBreakBit);
+    out(*p, kLineControl, lineControl & ~platform::uart::kLcrBreak);
 }
 
 }  // namespace vandara

@@ -12,11 +12,8 @@ namespace vandara {
 using namespace comm;
 
 namespace {
-constexpr uint8_t kTimerTickVector = 0x1C;
-constexpr uint8_t kHalfDuplexSending = 0x0B;  // DTR, RTS, OUT2
-constexpr uint8_t kHalfDuplexIdle = 0x09;     // DTR, OUT2
-constexpr uint8_t kCts = 0x10;
-constexpr uint8_t kTransmitterIdle = 0x60;    // holding register and shift register empty
+// The holding register and the shift register empty.
+constexpr uint8_t kTransmitterIdle = platform::uart::kLsrThrEmpty | platform::uart::kLsrTxEmpty;
 
 // Queue operations run with the busy flag set, so the tick handler skips the queues meanwhile.
 class Busy {
@@ -58,7 +55,7 @@ void comm::sendLoop(PortEntry& p, bool direct) {
     for (int32_t i = 0; i < count; ++i) {
         if (waitForCts) {
             in(p, kModemStatus);
-            while (!(in(p, kModemStatus) & kCts)) platform::haltUntilInterrupt(1);
+            while (!(in(p, kModemStatus) & platform::modem::kCts)) platform::haltUntilInterrupt(1);
         }
         while ((in(p, kLineStatus) & kTransmitterIdle) != kTransmitterIdle) {
             // each look at a busy transmitter waits a little for it
@@ -78,7 +75,7 @@ void comm::transmit(const char* bytes, uint16_t count) {
         return;
     }
     const bool half = p.duplex.load() == 0;
-    if (half) out(p, kModemControl, kHalfDuplexSending);
+    if (half) out(p, kModemControl, kModemControlSending);
     TransmitRing& ring = p.transmit;
     char* const buffer = ring.buffer.load();
     char* const start = ring.start.load();
@@ -95,7 +92,7 @@ void comm::transmit(const char* bytes, uint16_t count) {
     ring.end.store(end);
     ring.read.store(start);
     ring.write.store(start);
-    if (half) out(p, kModemControl, kHalfDuplexIdle);
+    if (half) out(p, kModemControl, kModemControlIdle);
 }
 
 void comm::timerTickHandler() {
@@ -103,7 +100,7 @@ void comm::timerTickHandler() {
     platform::callHandlerAt(m.savedTickVector.load());
     if (m.busy.load()) return;
     m.busy.store(1);
-    platform::outportb(0x20, 0x20);
+    platform::outportb(platform::Pic8259::kCommandPort, platform::Pic8259::kEndOfInterrupt);
     platform::enableInterrupts();
     for (PortEntry& p : m.ports)
         if (p.queueOwner.load() != -1 && p.suspended.load() != -1) sendLoop(p, false);
@@ -121,8 +118,8 @@ void ARMTRAN(int16_t port, std::span<char> queueBuffer, int16_t bytesPerTick) {
     p->transmitFlags.store(0);
     Module& m = module();
     if (m.savedTickVector.load() == 0) {
-        m.savedTickVector.store(platform::getVector(kTimerTickVector));
-        platform::setVector(kTimerTickVector, platform::handlerAddress(timerTickHandler));
+        m.savedTickVector.store(platform::getVector(platform::kTimerTickVector));
+        platform::setVector(platform::kTimerTickVector, platform::handlerAddress(timerTickHandler));
     }
 }
 
@@ -135,7 +132,7 @@ void DISARMTRAN(int16_t port) {
     const bool anyLeft = std::any_of(m.ports.begin(), m.ports.end(),
                                      [](const PortEntry& e) { return e.queueOwner.load() != -1; });
     if (!anyLeft && m.savedTickVector.load() != 0) {
-        platform::setVector(kTimerTickVector, m.savedTickVector.load());
+        platform::setVector(platform::kTimerTickVector, m.savedTickVector.load());
         m.savedTickVector.store(0);
     }
 }
