@@ -12,6 +12,7 @@
 #include "session/globals.h"
 #include "sysop/setcolor.h"
 #include "sysop/sysop_menu.h"
+#include "runtime/strings.h"
 
 namespace vandara {
 
@@ -20,7 +21,6 @@ namespace {
 using calendar::MonthScreen;
 
 bool isLetter(int key) { return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'); }
-int lower(int key) { return key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key; }
 
 void showAbout() {
     rt::Form about({.row = 7, .col = 1, .rows = 14, .cols = 80, .color = {14, 4}, .frame = rt::Frame::blocks()});
@@ -125,7 +125,7 @@ void MonthView::run() {
             default: break;
         }
         if (!isLetter(key)) continue;
-        switch (lower(key)) {
+        switch (rt::lower(key)) {
             case 'u': PUTKBD2(keygroup::Up); continue;
             case 'd': PUTKBD2(keygroup::Down); continue;
             case 'l': PUTKBD2(keygroup::Left); continue;

@@ -202,7 +202,7 @@ void DayList::run() {
         drawRows();
         gisAction = action;
         const int key = rt::waitKey();
-        switch (key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key) {
+        switch (rt::lower(key)) {
             case rt::key::Up: lineUp(); break;
             case rt::key::Down: lineDown(); break;
             case 'u': PUTKBD2(keygroup::Up); break;

@@ -11,6 +11,7 @@
 #include "runtime/record_file.h"
 #include "runtime/record_store.h"
 #include "runtime/sqlite_engine.h"
+#include "runtime/strings.h"
 
 namespace vandara {
 
@@ -80,9 +81,7 @@ std::optional<std::string> installDataFiles(const std::filesystem::path& dir) {
 namespace {
 // The table a file becomes, for messages: "ITEMS.DAT" is items.
 std::string tableOf(const rt::RecordFile& file) {
-    std::string name = file.fileName().substr(0, file.fileName().find('.'));
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
+    return rt::lower(file.fileName().substr(0, file.fileName().find('.')));
 }
 
 // The file made anew in the database; a message when it cannot be.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/cp437.h"
 #include "platform/pc_keys.h"
 
@@ -89,7 +90,7 @@ std::vector<Entry> buildTable() {
         const auto control = static_cast<uint8_t>(letter - 'a' + 1);
         add(std::string(1, static_cast<char>(control)), {control, scan::of(letter)});
         add(std::string{static_cast<char>(kEsc), letter}, alt(letter));  // Alt: ESC, then the letter
-        add(std::string{static_cast<char>(kEsc), static_cast<char>(letter - 'a' + 'A')}, alt(letter));
+        add(std::string{static_cast<char>(kEsc), ascii::upper(letter)}, alt(letter));
     }
     // Control bytes that are keys of their own rather than Ctrl-letters; later entries win.
     add("\x7f", kBackspace);  // most terminals' Backspace

@@ -13,7 +13,6 @@ namespace vandara::rt {
 namespace {
 
 bool isCharacter(int keycode) { return keycode >= 32 && keycode < 256; }
-char upperChar(int ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : static_cast<char>(ch); }
 
 class DisplayField final : public Field {
 public:
@@ -302,7 +301,7 @@ public:
         }
         if (isCharacter(keycode)) {
             for (size_t i = 0; i < n; ++i) {
-                if (items_[i].letter != 0 && upperChar(items_[i].letter) == upperChar(keycode)) {
+                if (items_[i].letter != 0 && upper(items_[i].letter) == static_cast<char>(upper(keycode))) {
                     chosen_ = i;
                     return FieldAction::Complete;
                 }

@@ -11,6 +11,7 @@
 #include "platform/event_log.h"
 #include "runtime/errors.h"
 #include "runtime/record_file.h"
+#include "runtime/strings.h"
 
 namespace vandara::rt::pg {
 
@@ -24,11 +25,6 @@ uint64_t bigEndian(const unsigned char* bytes, int count) {
     uint64_t value = 0;
     for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
     return value;
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
 }
 
 // One line of a server or library message, for the log.
@@ -93,7 +89,7 @@ std::string firstSchema(const std::string& searchPath, const std::string& user) 
     const size_t end = searchPath.find(',', at);
     name = searchPath.substr(at, end == std::string::npos ? std::string::npos : end - at);
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    name = lower(name);
     return name == "$user" ? user : name;
 }
 

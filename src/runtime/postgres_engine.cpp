@@ -20,6 +20,7 @@
 #include "runtime/read_ahead.h"
 #include "runtime/record_file_columns.h"
 #include "runtime/record_store.h"
+#include "runtime/strings.h"
 
 namespace vandara::rt {
 
@@ -32,17 +33,12 @@ using pg::Result;
 std::string tableNameOf(const std::string& path) {
     std::string name = path.substr(path.find_last_of('/') + 1);
     name = name.substr(0, name.find('.'));
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    name = lower(name);
     const bool plain =
         !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) &&
         std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
     if (!plain) throw std::logic_error("a record file in a database needs a plain name: " + path);
     return name;
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 // The index of a key is named after its file: index names are shared by a schema's tables.

@@ -1,5 +1,6 @@
 // Key values from record bytes.
 #include "runtime/record_file_keys.h"
+#include "runtime/strings.h"
 
 #include <algorithm>
 
@@ -25,15 +26,12 @@ void setComponent(const KeyDefinition& key, const KeyPart& part, std::span<const
     if (!std::holds_alternative<std::string>(out)) out = std::string();
     std::string& text = std::get<std::string>(out);
     text.assign(reinterpret_cast<const char*>(bytes), part.width);
-    if (key.caseInsensitive)
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    if (key.caseInsensitive) text = upper(text);
 }
 
-bool isBlank(const KeyComponent& value) {
+bool isBlankComponent(const KeyComponent& value) {
     if (const auto* number = std::get_if<int64_t>(&value)) return *number == 0;
-    const auto& text = std::get<std::string>(value);
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+    return isBlank(std::get<std::string>(value));
 }
 
 // The condition's field holds its value, blank-padded to the field's width.
@@ -60,7 +58,7 @@ KeyValue keyComponents(const KeyDefinition& key, std::span<const unsigned char> 
 std::optional<KeyValue> listedKeyValue(const KeyDefinition& key, std::span<const unsigned char> record) {
     if (key.listedUnless && heldValue(*key.listedUnless, record)) return std::nullopt;
     KeyValue value = keyComponents(key, record);
-    if (key.skipBlank && std::all_of(value.begin(), value.end(), isBlank)) return std::nullopt;
+    if (key.skipBlank && std::all_of(value.begin(), value.end(), isBlankComponent)) return std::nullopt;
     return value;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "runtime/errors.h"
+#include "runtime/strings.h"
 
 namespace vandara::rt {
 
@@ -60,10 +61,7 @@ Status sqliteStatus(int result, sqlite3* db) {
         }
         default: break;
     }
-    std::string text = "DATA FILE ERROR: ";
-    text += sqlite3_errstr(result);
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return {err::kIoError, text};
+    return {err::kIoError, upper("DATA FILE ERROR: " + std::string(sqlite3_errstr(result)))};
 }
 
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) {

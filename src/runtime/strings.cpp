@@ -44,13 +44,6 @@ std::string center(std::string_view text, size_t width) {
     return pad(std::string(before, ' ') + inner, width);
 }
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& ch : out)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return out;
-}
-
 std::string number(int64_t value) { return std::to_string(value); }
 
 std::optional<int64_t> parseNumber(std::string_view text) {

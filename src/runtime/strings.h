@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii_case.h"
 #include "runtime/fixed_string.h"
 
 namespace vandara::rt {
@@ -32,8 +33,9 @@ std::string rightJustify(std::string_view text, size_t width);
 // after, so an odd surplus puts the extra blank in front. A text longer than the width is cut.
 std::string center(std::string_view text, size_t width);
 
-// Letters a to z made capitals; every other byte (code page 437 included) is kept.
-std::string upper(std::string_view text);
+// ASCII letters made capitals (upper) or small (lower), of a text or one character.
+using platform::ascii::lower;
+using platform::ascii::upper;
 
 // A number in decimal without padding: "42", "-7".
 std::string number(int64_t value);

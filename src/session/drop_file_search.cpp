@@ -1,5 +1,6 @@
 // The directory is listed once; names are compared in lower case.
 #include "session/drop_file_search.h"
+#include "runtime/strings.h"
 
 #include <filesystem>
 #include <optional>
@@ -11,14 +12,8 @@ namespace vandara {
 namespace {
 namespace fs = std::filesystem;
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 DropFileKind kindOf(const fs::path& file) {
-    return lower(file.filename().string()) == "door32.sys" ? DropFileKind::Door32Sys : DropFileKind::DoorSys;
+    return rt::lower(file.filename().string()) == "door32.sys" ? DropFileKind::Door32Sys : DropFileKind::DoorSys;
 }
 
 struct Candidate {
@@ -31,7 +26,7 @@ std::optional<fs::path> newestNamed(const fs::path& dir, std::string_view lowerN
     std::optional<Candidate> best;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (lower(it->path().filename().string()) != lowerName) continue;
+        if (rt::lower(it->path().filename().string()) != lowerName) continue;
         std::error_code timeError;
         const fs::file_time_type written = fs::last_write_time(it->path(), timeError);
         if (!best || (!timeError && written > best->written)) best = Candidate{it->path(), written};

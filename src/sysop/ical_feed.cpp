@@ -30,7 +30,7 @@ std::string uidDomainOf(std::string_view board) {
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
             domain += c;
         else if (c >= 'A' && c <= 'Z')
-            domain += static_cast<char>(c - 'A' + 'a');
+            domain += rt::lower(c);
         else if (!domain.empty() && domain.back() != '-')
             domain += '-';
     }
