@@ -1,6 +1,8 @@
 // One error state for the whole program, as the procedures test it after each operation.
 #include "runtime/errors.h"
 
+#include <cerrno>
+
 namespace vandara::rt {
 
 namespace {
@@ -13,6 +15,22 @@ std::string& lastText() {
 
 int errorCode() { return lastCode; }
 const std::string& errorText() { return lastText(); }
+
+int systemErrorCode(int errnoValue) {
+    switch (errnoValue) {
+        case ENOENT:
+        case ENOTDIR: return err::kFileNotFound;
+        case EACCES:
+        case EPERM: return err::kAccessDenied;
+        case EROFS: return err::kFileReadOnly;
+        case EEXIST: return err::kFileExists;
+        case EMFILE:
+        case ENFILE: return err::kTooManyOpenFiles;
+        case ENOSPC:
+        case EDQUOT: return err::kDiskFull;
+        default: return err::kIoError;
+    }
+}
 
 std::string standardErrorText(int code) {
     switch (code) {

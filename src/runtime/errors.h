@@ -34,6 +34,9 @@ constexpr int kDatabaseUnreachable = 96;  // the PostgreSQL server cannot be rea
 int errorCode();
 const std::string& errorText();
 
+// The code for a system error (an errno value): kIoError for one that has no code of its own.
+int systemErrorCode(int errnoValue);
+
 // The standard text of a code ("FILE NOT FOUND" for 2, empty for 0).
 std::string standardErrorText(int code);
 

@@ -176,19 +176,7 @@ void removeDatabaseFiles(const std::string& path) {
 
 Status SqliteEngine::create(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        switch (errno) {
-            case EEXIST: return Status::of(err::kFileExists);
-            case ENOENT:
-            case ENOTDIR: return Status::of(err::kFileNotFound);
-            case EACCES:
-            case EPERM: return Status::of(err::kAccessDenied);
-            case EROFS: return Status::of(err::kFileReadOnly);
-            case ENOSPC:
-            case EDQUOT: return Status::of(err::kDiskFull);
-            default: return Status::of(err::kIoError);
-        }
-    }
+    if (fd < 0) return Status::of(systemErrorCode(errno));
     ::close(fd);
 
     sqlite3* db = nullptr;
@@ -233,10 +221,7 @@ Status SqliteEngine::create(const std::string& path) {
 Status SqliteEngine::connect(const std::string& path, sqlite3*& db) const {
     db = nullptr;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return Status::of(err::kFileNotFound);
-        return Status::of(errno == EACCES ? err::kAccessDenied : err::kIoError);
-    }
+    if (::stat(path.c_str(), &info) != 0) return Status::of(systemErrorCode(errno));
     if (!S_ISREG(info.st_mode)) return Status::of(err::kNotOurFile);
 
     // Never SQLITE_OPEN_CREATE: a file that vanished since the stat stays missing. A record file

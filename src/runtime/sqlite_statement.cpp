@@ -53,10 +53,8 @@ Status sqliteStatus(int result, sqlite3* db) {
         case SQLITE_PERM:
         case SQLITE_AUTH: return Status::of(err::kAccessDenied);
         case SQLITE_CANTOPEN: {
-            const int error = db ? sqlite3_system_errno(db) : 0;
-            if (error == ENOENT) return Status::of(err::kFileNotFound);
-            if (error == EACCES || error == EPERM) return Status::of(err::kAccessDenied);
-            if (error == EROFS) return Status::of(err::kFileReadOnly);
+            const int code = systemErrorCode(db ? sqlite3_system_errno(db) : 0);
+            if (code != err::kIoError) return Status::of(code);
             return Status::of(noRoomLeft(db) ? err::kDiskFull : err::kIoError);
         }
         default: break;

@@ -59,18 +59,12 @@ std::string resolved(const std::string& path) {
 
 // The runtime's error for a system error; false, for returning.
 bool setSystemError(int errnoValue) {
-    switch (errnoValue) {
-        case ENOENT: setError(err::kFileNotFound); break;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR: setError(err::kAccessDenied); break;
-        case EMFILE:
-        case ENFILE: setError(err::kTooManyOpenFiles); break;
-        case ENOSPC:
-        case EDQUOT: setError(err::kDiskFull); break;
-        default: setError(err::kIoError, standardErrorText(err::kIoError) + " - " + std::strerror(errnoValue)); break;
-    }
+    // A text file on a read-only disk, or one that is a directory, is denied as DOS denies it.
+    const int code = errnoValue == EROFS || errnoValue == EISDIR ? err::kAccessDenied : systemErrorCode(errnoValue);
+    if (code == err::kIoError)
+        setError(code, standardErrorText(code) + " - " + std::strerror(errnoValue));
+    else
+        setError(code);
     return false;
 }
 }  // namespace
