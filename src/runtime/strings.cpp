@@ -2,6 +2,7 @@
 #include "runtime/strings.h"
 
 #include <charconv>
+#include <limits>
 
 namespace vandara::rt {
 
@@ -54,6 +55,18 @@ std::optional<int64_t> parseNumber(std::string_view text) {
     const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
     if (digits.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
     return value;
+}
+
+int64_t leadingNumber(std::string_view text) {
+    size_t end = text.find_first_not_of(' ');
+    if (end == std::string_view::npos) return 0;
+    const bool negative = text[end] == '-';
+    if (negative || text[end] == '+') ++end;
+    const size_t firstDigit = end;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == firstDigit) return 0;
+    if (const std::optional<int64_t> value = parseNumber(text.substr(0, end))) return *value;
+    return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
 }
 
 }  // namespace vandara::rt

@@ -44,4 +44,9 @@ std::string number(int64_t value);
 // an empty text or a number beyond 64 bits gives nothing.
 std::optional<int64_t> parseNumber(std::string_view text);
 
+// The number a text starts with, as a numeric field reads it: blanks, a sign and digits, the rest
+// ignored. "2:" gives 2, "x" gives 0; beyond 64 bits it stops at the largest number, so nothing
+// wraps.
+int64_t leadingNumber(std::string_view text);
+
 }  // namespace vandara::rt

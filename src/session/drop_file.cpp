@@ -13,19 +13,6 @@ namespace {
 constexpr std::string_view kLocalSysop = "Vandara_Sysop";
 constexpr size_t kNameWidth = 40;
 
-// The number a text starts with, as a numeric field reads it: "2:" gives 2, "x" gives 0. Digits
-// beyond what any check allows stop counting, so nothing wraps.
-int64_t leadingNumber(std::string_view text) {
-    size_t i = text.find_first_not_of(' ');
-    if (i == std::string_view::npos) return 0;
-    const bool negative = text[i] == '-';
-    if (text[i] == '-' || text[i] == '+') ++i;
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        if (value < 1'000'000'000'000) value = value * 10 + (text[i] - '0');
-    return negative ? -value : value;
-}
-
 // Lines numbered from 1; a line the file does not have reads as empty, so its check fails with
 // its own message.
 class Lines {
@@ -131,7 +118,7 @@ DropFileReading readDoorSys(std::string_view text) {
 
     const std::string portLine = rt::clip(line(1));
     const std::string_view portNumber = portLine.size() > 3 ? std::string_view(portLine).substr(3) : "";
-    const int64_t port = leadingNumber(portNumber);
+    const int64_t port = rt::leadingNumber(portNumber);
     reading.traces.push_back("using COM" + rt::number(port));
     const bool localLogon = port == 0 && portNumber.starts_with('0');  // written as 0, not read as 0
     if ((port < 1 || port > 4) && !localLogon)
@@ -140,7 +127,7 @@ DropFileReading readDoorSys(std::string_view text) {
     s.port = static_cast<int16_t>(port == 0 ? 1 : port);
     if (port == 0) s.line.kind = DropFileLine::Kind::StandardIo;
 
-    const int64_t dataBits = leadingNumber(line(3));
+    const int64_t dataBits = rt::leadingNumber(line(3));
     if (dataBits != 7 && dataBits != 8)
         return refuse(reading, "MAIN - " + rt::number(dataBits) + " is an invalid data bits setting");
     s.dataBits = static_cast<int16_t>(dataBits);

@@ -78,5 +78,17 @@ TEST(Strings, Numbers) {
     for (const Case& c : cases) EXPECT_EQ(parseNumber(c.text), c.value) << c.text;
 }
 
+TEST(Strings, LeadingNumbersReadUpToTheFirstNonDigit) {
+    struct Case {
+        const char* text;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {"2:", 2},   {"  38400 BPS", 38400}, {"-3x", -3}, {"+7,", 7}, {"x", 0}, {"", 0}, {"+-5", 0}, {"-", 0},
+        {"99999999999999999999:", INT64_MAX}, {"-99999999999999999999", INT64_MIN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(leadingNumber(c.text), c.value) << c.text;
+}
+
 }  // namespace
 }  // namespace vandara::rt
