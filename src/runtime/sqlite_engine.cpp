@@ -134,11 +134,11 @@ public:
     Status endRestore(int64_t lastRecordNumber) override;
 
 private:
-    Status connect(const std::string& path, sqlite3*& db) const;
+    Status connect(const std::string& path, SqliteConnection& connection) const;
     Status checkKeys(sqlite3* db) const;
     Status rebuild(sqlite3* db) const;
     Status usable() const;
-    Status fail(int result) const { return lastFailure_ = sqliteStatus(result, db_); }
+    Status fail(int result) const { return lastFailure_ = sqliteStatus(result, db_.get()); }
     Status batchLost() const;
     SqliteStatement& statement(SqliteStatement& slot, const std::string& sql);
     SqliteStatement& seekStatement(const KeyDefinition* key, Direction direction, const Bound& bound);
@@ -152,11 +152,12 @@ private:
     Status mayWrite(int64_t pointer, const Asker& asker);
     Status takeHold(int64_t pointer, const Asker& asker);
     Status readIntoScratch(int64_t pointer);
+    Status findAndHold(const Asker* holder, int64_t& pointer, const std::function<Status(int64_t&)>& find);
     Status changeRecord(int64_t pointer, const Asker& asker, const std::function<int()>& change);
     void disconnect();
 
     const RecordLayout& layout_;
-    sqlite3* db_ = nullptr;
+    SqliteConnection db_;
     bool needsRebuild_ = false;
     int64_t heldPointer_ = 0;  // our hold in this file, as far as we know
     bool batchOpen_ = false;
@@ -179,11 +180,11 @@ Status SqliteEngine::create(const std::string& path) {
     if (fd < 0) return Status::of(systemErrorCode(errno));
     ::close(fd);
 
-    sqlite3* db = nullptr;
-    int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    SqliteConnection connection;
+    int result = sqliteOpen(path, SQLITE_OPEN_READWRITE, connection);
+    sqlite3* const db = connection.get();
     Status status;
     if (result == SQLITE_OK) {
-        sqlite3_extended_result_codes(db, 1);
         const std::string pragmas = "PRAGMA application_id = " + std::to_string(kApplicationId) +
                                     "; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL";
         result = sqliteExecute(db, pragmas.c_str());
@@ -213,57 +214,51 @@ Status SqliteEngine::create(const std::string& path) {
         if (result == SQLITE_OK) result = transaction.commit();
     }
     if (result != SQLITE_OK) status = sqliteStatus(result, db);
-    sqlite3_close(db);
+    connection.reset();
     if (!status.ok()) removeDatabaseFiles(path);
     return status;
 }
 
-Status SqliteEngine::connect(const std::string& path, sqlite3*& db) const {
-    db = nullptr;
+Status SqliteEngine::connect(const std::string& path, SqliteConnection& connection) const {
+    connection.reset();
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return Status::of(systemErrorCode(errno));
     if (!S_ISREG(info.st_mode)) return Status::of(err::kNotOurFile);
 
     // Never SQLITE_OPEN_CREATE: a file that vanished since the stat stays missing. A record file
     // is used by one thread at a time, so its connection needs no mutex of its own.
-    int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    Status status;
-    // A check's statement may still be open here: plain close would refuse and keep the
-    // connection (and its descriptor); v2 closes it once the statement is finalized.
-    auto give = [&](Status s) {
-        sqlite3_close_v2(db);
-        db = nullptr;
-        return s;
-    };
-    if (result != SQLITE_OK) return give(sqliteStatus(result, db));
-    sqlite3_extended_result_codes(db, 1);
+    SqliteConnection opened;  // closed again on every failure below
+    int result = sqliteOpen(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, opened);
+    sqlite3* const db = opened.get();
+    if (result != SQLITE_OK) return sqliteStatus(result, db);
     sqlite3_busy_handler(db, busyHandler, nullptr);
 
     {
         SqliteStatement id(db, "PRAGMA application_id");
         result = id.prepareResult();
         if (result == SQLITE_OK) result = id.step();
-        if ((result & 0xff) == SQLITE_NOTADB) return give(Status::of(err::kNotOurFile));
-        if (result != SQLITE_ROW) return give(sqliteStatus(result, db));
-        if (id.columnInt(0) != kApplicationId) return give(Status::of(err::kNotOurFile));
+        if ((result & 0xff) == SQLITE_NOTADB) return Status::of(err::kNotOurFile);
+        if (result != SQLITE_ROW) return sqliteStatus(result, db);
+        if (id.columnInt(0) != kApplicationId) return Status::of(err::kNotOurFile);
     }
     std::map<std::string, std::string> meta;
     {
         SqliteStatement select(db, "SELECT name, value FROM meta");
-        if (!select) return give(Status::of(err::kFileDamaged));
+        if (!select) return Status::of(err::kFileDamaged);
         while ((result = select.step()) == SQLITE_ROW) meta[select.columnText(0)] = select.columnText(1);
-        if (result != SQLITE_DONE) return give(sqliteStatus(result, db));
+        if (result != SQLITE_DONE) return sqliteStatus(result, db);
     }
     if (meta["kind"] != layout_.kind || meta["record_size"] != std::to_string(layout_.size))
-        return give({err::kNotOurFile, "NOT A VANDARA " + std::string(layout_.kind) + " FILE"});
+        return {err::kNotOurFile, "NOT A VANDARA " + std::string(layout_.kind) + " FILE"};
 
     result = sqliteExecute(db, "PRAGMA synchronous = FULL");
-    if (result != SQLITE_OK) return give(sqliteStatus(result, db));
+    if (result != SQLITE_OK) return sqliteStatus(result, db);
     {
         SqliteStatement mode(db, "PRAGMA journal_mode");
         if (mode && mode.step() == SQLITE_ROW && mode.columnText(0) != "wal" && !sqlite3_db_readonly(db, "main"))
             sqliteExecute(db, "PRAGMA journal_mode = WAL");
     }
+    connection = std::move(opened);
     return {};
 }
 
@@ -308,18 +303,18 @@ Status SqliteEngine::checkKeys(sqlite3* db) const {
 
 Status SqliteEngine::open(const std::string& path) {
     disconnect();
-    sqlite3* db = nullptr;
-    Status status = connect(path, db);
+    SqliteConnection connection;
+    Status status = connect(path, connection);
     if (!status.ok()) return status;
-    db_ = db;
-    status = checkKeys(db_);
+    db_ = std::move(connection);
+    status = checkKeys(db_.get());
     if (status.code == err::kKeyFileMustBeRebuilt) {
         needsRebuild_ = true;
     } else if (!status.ok()) {
         disconnect();
         return status;
     }
-    if (sqlite3_db_readonly(db_, "main") == 1) return Status::of(err::kFileReadOnly);
+    if (sqlite3_db_readonly(db_.get(), "main") == 1) return Status::of(err::kFileReadOnly);
     return status;
 }
 
@@ -329,8 +324,7 @@ void SqliteEngine::disconnect() {
                                        &holdDropRecord_, &holdDropMine_, &liveHoldOfOthers_, &restore_})
         *statement = {};
     readAhead_.close();
-    sqlite3_close(db_);
-    db_ = nullptr;
+    db_.reset();
     needsRebuild_ = false;
     heldPointer_ = 0;
     batchOpen_ = false;
@@ -345,11 +339,10 @@ void SqliteEngine::close(std::string_view station) {
 
 Status SqliteEngine::rebuildKeys(const std::string& path) {
     disconnect();
-    sqlite3* db = nullptr;
+    SqliteConnection db;
     Status status = connect(path, db);
-    if (status.ok() && sqlite3_db_readonly(db, "main") == 1) status = Status::of(err::kFileReadOnly);
-    if (status.ok()) status = rebuild(db);
-    sqlite3_close(db);
+    if (status.ok() && sqlite3_db_readonly(db.get(), "main") == 1) status = Status::of(err::kFileReadOnly);
+    if (status.ok()) status = rebuild(db.get());
     return status;
 }
 
@@ -418,7 +411,7 @@ Status SqliteEngine::usable() const {
 }
 
 SqliteStatement& SqliteEngine::statement(SqliteStatement& slot, const std::string& sql) {
-    if (!slot) slot = SqliteStatement(db_, sql);
+    if (!slot) slot = SqliteStatement(db_.get(), sql);
     return slot;
 }
 
@@ -543,21 +536,31 @@ Status SqliteEngine::readIntoScratch(int64_t pointer) {
     return status;
 }
 
-Status SqliteEngine::read(int64_t pointer, std::span<unsigned char> out, const Asker* holder) {
-    if (Status status = usable(); !status.ok()) return status;
+// Finds a record into scratch_ (`find` sets its number); with a holder, takes the record's hold
+// in the same transaction, so no other station can take it between the read and the hold.
+Status SqliteEngine::findAndHold(const Asker* holder, int64_t& pointer, const std::function<Status(int64_t&)>& find) {
     std::optional<UnflushedCommits> unflushed;
     std::optional<SqliteTransaction> transaction;
     if (holder) {
-        unflushed.emplace(db_);
-        transaction.emplace(db_);
+        unflushed.emplace(db_.get());
+        transaction.emplace(db_.get());
         if (transaction->beginResult() != SQLITE_OK) return fail(transaction->beginResult());
     }
-    if (Status status = readIntoScratch(pointer); !status.ok()) return status;
+    int64_t found = pointer;
+    if (Status status = find(found); !status.ok()) return status;
     if (holder) {
-        if (Status status = takeHold(pointer, *holder); !status.ok()) return status;
+        if (Status status = takeHold(found, *holder); !status.ok()) return status;
         if (const int result = transaction->commit(); result != SQLITE_OK) return fail(result);
-        heldPointer_ = pointer;
+        heldPointer_ = found;
     }
+    pointer = found;
+    return {};
+}
+
+Status SqliteEngine::read(int64_t pointer, std::span<unsigned char> out, const Asker* holder) {
+    if (Status status = usable(); !status.ok()) return status;
+    const Status status = findAndHold(holder, pointer, [&](int64_t& found) { return readIntoScratch(found); });
+    if (!status.ok()) return status;
     std::copy(scratch_.begin(), scratch_.end(), out.begin());
     return {};
 }
@@ -566,32 +569,21 @@ Status SqliteEngine::seek(const KeyDefinition* key, Direction direction, const B
                           std::span<unsigned char> out, int64_t& pointer, const Asker* holder) {
     if (Status status = usable(); !status.ok()) return status;
     if (bound.kind == Bound::Kind::Nothing) return Status::of(err::kRecordNotAvailable);
-    std::optional<UnflushedCommits> unflushed;
-    std::optional<SqliteTransaction> transaction;
-    if (holder) {
-        unflushed.emplace(db_);
-        transaction.emplace(db_);
-        if (transaction->beginResult() != SQLITE_OK) return fail(transaction->beginResult());
-    }
-    SqliteStatement& query = boundSeek(key, direction, bound, 1);
-    if (!query) return fail(query.prepareResult());
-    const int result = query.step();
-    Status status;
-    int64_t found = 0;
-    if (result == SQLITE_ROW) {
-        found = query.columnInt(0);
-        status = copyRecord(found, query.columnBlob(1), scratch_);
-    } else {
-        status = result == SQLITE_DONE ? Status::of(err::kRecordNotAvailable) : fail(result);
-    }
-    query.reset();
+    const Status status = findAndHold(holder, pointer, [&](int64_t& found) {
+        SqliteStatement& query = boundSeek(key, direction, bound, 1);
+        if (!query) return fail(query.prepareResult());
+        const int result = query.step();
+        Status copied;
+        if (result == SQLITE_ROW) {
+            found = query.columnInt(0);
+            copied = copyRecord(found, query.columnBlob(1), scratch_);
+        } else {
+            copied = result == SQLITE_DONE ? Status::of(err::kRecordNotAvailable) : fail(result);
+        }
+        query.reset();
+        return copied;
+    });
     if (!status.ok()) return status;
-    if (holder) {
-        if (status = takeHold(found, *holder); !status.ok()) return status;
-        if (const int committed = transaction->commit(); committed != SQLITE_OK) return fail(committed);
-        heldPointer_ = found;
-    }
-    pointer = found;
     std::copy(scratch_.begin(), scratch_.end(), out.begin());
     return {};
 }
@@ -654,7 +646,7 @@ Status SqliteEngine::insert(std::span<const unsigned char> record, int64_t& poin
     const int result = insert_.step();
     insert_.reset();
     if (result != SQLITE_DONE) return fail(result);
-    pointer = sqlite3_last_insert_rowid(db_);
+    pointer = sqlite3_last_insert_rowid(db_.get());
     return {};
 }
 
@@ -712,12 +704,12 @@ Status SqliteEngine::mayWrite(int64_t pointer, const Asker& asker) {
 Status SqliteEngine::changeRecord(int64_t pointer, const Asker& asker, const std::function<int()>& change) {
     SqliteStatement& drop = statement(holdDropRecord_, "DELETE FROM holds WHERE record = ?1");
     if (!drop) return fail(drop.prepareResult());
-    SqliteTransaction transaction(db_);
+    SqliteTransaction transaction(db_.get());
     if (transaction.beginResult() != SQLITE_OK) return fail(transaction.beginResult());
     if (Status status = mayWrite(pointer, asker); !status.ok()) return status;
     int result = change();
     if (result != SQLITE_DONE) return fail(result);
-    if (sqlite3_changes(db_) == 0) return Status::of(err::kRecordNotFound);
+    if (sqlite3_changes(db_.get()) == 0) return Status::of(err::kRecordNotFound);
     if ((result = drop.run(pointer)) != SQLITE_DONE) return fail(result);
     if ((result = transaction.commit()) != SQLITE_OK) return fail(result);
     if (heldPointer_ == pointer) heldPointer_ = 0;
@@ -727,7 +719,7 @@ Status SqliteEngine::changeRecord(int64_t pointer, const Asker& asker, const std
 Status SqliteEngine::eraseAll(const Asker& asker) {
     if (Status status = usable(); !status.ok()) return status;
     readAhead_.drop();
-    SqliteTransaction transaction(db_);
+    SqliteTransaction transaction(db_.get());
     if (transaction.beginResult() != SQLITE_OK) return fail(transaction.beginResult());
     SqliteStatement& live =
         statement(liveHoldOfOthers_, "SELECT 1 FROM holds WHERE station <> ?1 AND taken > ?2 LIMIT 1");
@@ -735,7 +727,7 @@ Status SqliteEngine::eraseAll(const Asker& asker) {
     int result = live.run(asker.station, asker.nowMs - asker.holdTimeMs);
     if (result == SQLITE_ROW) return Status::of(err::kRecordHeld);
     if (result != SQLITE_DONE) return fail(result);
-    if ((result = sqliteExecute(db_, "DELETE FROM records; DELETE FROM holds")) != SQLITE_OK) return fail(result);
+    if ((result = sqliteExecute(db_.get(), "DELETE FROM records; DELETE FROM holds")) != SQLITE_OK) return fail(result);
     if ((result = transaction.commit()) != SQLITE_OK) return fail(result);
     heldPointer_ = 0;
     return {};
@@ -747,7 +739,7 @@ Status SqliteEngine::release(std::string_view station) {
     if (!heldPointer_) return {};
     SqliteStatement& drop = statement(holdDropMine_, "DELETE FROM holds WHERE station = ?1");
     if (!drop) return fail(drop.prepareResult());
-    UnflushedCommits unflushed(db_);
+    UnflushedCommits unflushed(db_.get());
     if (const int result = drop.run(station); result != SQLITE_DONE) return fail(result);
     heldPointer_ = 0;
     return {};
@@ -756,7 +748,7 @@ Status SqliteEngine::release(std::string_view station) {
 // SQLite rolls a transaction back by itself after some failures (a full disk, an I/O error):
 // the batch is gone, and the writes that follow must not each commit on their own.
 Status SqliteEngine::batchLost() const {
-    if (!batchOpen_ || !sqlite3_get_autocommit(db_)) return {};
+    if (!batchOpen_ || !sqlite3_get_autocommit(db_.get())) return {};
     return lastFailure_.ok() ? Status::of(err::kIoError) : lastFailure_;
 }
 
@@ -764,7 +756,7 @@ Status SqliteEngine::beginBatch() {
     if (Status status = usable(); !status.ok()) return status;
     readAhead_.drop();
     if (batchOpen_) return {};
-    if (const int result = sqliteExecute(db_, "BEGIN IMMEDIATE"); result != SQLITE_OK) return fail(result);
+    if (const int result = sqliteExecute(db_.get(), "BEGIN IMMEDIATE"); result != SQLITE_OK) return fail(result);
     batchOpen_ = true;
     heldBeforeBatch_ = heldPointer_;
     lastFailure_ = {};
@@ -779,7 +771,7 @@ Status SqliteEngine::endBatch() {
         heldPointer_ = heldBeforeBatch_;
         return lost;
     }
-    const int result = sqliteExecute(db_, "COMMIT");
+    const int result = sqliteExecute(db_.get(), "COMMIT");
     if (result == SQLITE_OK) {
         batchOpen_ = false;
         return {};
@@ -794,14 +786,14 @@ Status SqliteEngine::cancelBatch() {
     if (!db_ || !batchOpen_) return {};
     batchOpen_ = false;
     heldPointer_ = heldBeforeBatch_;
-    if (sqlite3_get_autocommit(db_)) return {};
-    const int result = sqliteExecute(db_, "ROLLBACK");
+    if (sqlite3_get_autocommit(db_.get())) return {};
+    const int result = sqliteExecute(db_.get(), "ROLLBACK");
     return result == SQLITE_OK ? Status{} : fail(result);
 }
 
 Status SqliteEngine::lastRecordNumber(int64_t& number) {
     if (Status status = usable(); !status.ok()) return status;
-    SqliteStatement query(db_,
+    SqliteStatement query(db_.get(),
                           "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'records'), 0), "
                           "coalesce((SELECT max(id) FROM records), 0))");
     if (!query) return fail(query.prepareResult());
@@ -815,8 +807,8 @@ Status SqliteEngine::lastRecordNumber(int64_t& number) {
 Status SqliteEngine::beginRestore() {
     if (Status status = usable(); !status.ok()) return status;
     readAhead_.drop();
-    if (!sqlite3_get_autocommit(db_)) return Status::of(err::kFileLocked);
-    return fail(sqliteExecute(db_, "BEGIN IMMEDIATE"));
+    if (!sqlite3_get_autocommit(db_.get())) return Status::of(err::kFileLocked);
+    return fail(sqliteExecute(db_.get(), "BEGIN IMMEDIATE"));
 }
 
 Status SqliteEngine::restore(int64_t pointer, std::span<const unsigned char> record) {
@@ -840,16 +832,16 @@ Status SqliteEngine::restore(int64_t pointer, std::span<const unsigned char> rec
 }
 
 Status SqliteEngine::endRestore(int64_t lastRecordNumber) {
-    if (sqlite3_get_autocommit(db_)) return Status::of(err::kFileNotOpen);
-    SqliteStatement keep(db_,
+    if (sqlite3_get_autocommit(db_.get())) return Status::of(err::kFileNotOpen);
+    SqliteStatement keep(db_.get(),
                          "INSERT OR REPLACE INTO sqlite_sequence(rowid, name, seq) VALUES ((SELECT rowid FROM "
                          "sqlite_sequence WHERE name = 'records'), 'records', max(?1, (SELECT coalesce(max(id), 0) "
                          "FROM records)))");
     int result = keep ? keep.run(lastRecordNumber) : keep.prepareResult();
-    if (result == SQLITE_DONE) result = sqliteExecute(db_, "COMMIT");
+    if (result == SQLITE_DONE) result = sqliteExecute(db_.get(), "COMMIT");
     if (result == SQLITE_OK) return {};
     const Status status = fail(result);
-    if (!sqlite3_get_autocommit(db_)) sqliteExecute(db_, "ROLLBACK");
+    if (!sqlite3_get_autocommit(db_.get())) sqliteExecute(db_.get(), "ROLLBACK");
     return status;
 }
 

@@ -129,6 +129,14 @@ bool SqliteStatement::columnIsNull(int column) const {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
+int sqliteOpen(const std::string& path, int flags, SqliteConnection& connection) {
+    sqlite3* db = nullptr;
+    const int result = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    connection.reset(db);
+    if (result == SQLITE_OK) sqlite3_extended_result_codes(db, 1);
+    return result;
+}
+
 int sqliteExecute(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
 SqliteTransaction::SqliteTransaction(sqlite3* db)

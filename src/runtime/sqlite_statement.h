@@ -1,10 +1,11 @@
-// Small owners of SQLite handles: a prepared statement with bound values, and an immediate
-// transaction that rolls back unless committed.
+// Small owners of SQLite handles: a connection, a prepared statement with bound values, and an
+// immediate transaction that rolls back unless committed.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,17 @@
 #include "runtime/record_file_keys.h"
 
 namespace vandara::rt {
+
+// A connection that closes itself. With close_v2 a statement still open keeps it only until the
+// statement is finalized, where a plain close would fail and keep the file descriptor.
+struct SqliteClose {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using SqliteConnection = std::unique_ptr<sqlite3, SqliteClose>;
+
+// sqlite3_open_v2 with extended result codes: the result. The connection is set even when the
+// open fails, for the failure's message.
+int sqliteOpen(const std::string& path, int flags, SqliteConnection& connection);
 
 // The error code and text of a SQLite result, as the record files report it.
 Status sqliteStatus(int result, sqlite3* db);
