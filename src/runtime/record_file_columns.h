@@ -19,6 +19,17 @@ namespace vandara::rt {
 std::string columnName(const KeyDefinition& key, size_t part);
 // The key's columns, comma-separated, each followed by `suffix` (" DESC").
 std::string keyColumns(const KeyDefinition& key, std::string_view suffix = {});
+// Every key column of the layout in table order, each as `write` gives it (from the column's
+// name, its part and its place counted from 0) after a comma: ", DateKey_1 INTEGER, NameKey_1
+// BLOB"; empty for a layout without keys.
+template <typename Write>
+std::string eachKeyColumn(const RecordLayout& layout, Write&& write) {
+    std::string text;
+    int place = 0;
+    for (const KeyDefinition* key : layout.keys)
+        for (size_t i = 0; i < key->parts.size(); ++i) text += ", " + write(columnName(*key, i), key->parts[i], place++);
+    return text;
+}
 // id, data, then every key's columns in the order of the layout's keys.
 std::vector<std::string> expectedColumns(const RecordLayout& layout);
 // Key names become column names; they are constants of the program, never data.

@@ -36,11 +36,23 @@ constexpr int32_t kApplicationId = 0x56444131;  // marks our files among SQLite 
 std::string indexName(const KeyDefinition& key) { return "key_" + std::string(key.name); }
 
 std::string recordsTableSql(const RecordLayout& layout, std::string_view table) {
-    std::string sql = "CREATE TABLE " + std::string(table) + "(id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL";
-    for (const KeyDefinition* key : layout.keys)
-        for (size_t i = 0; i < key->parts.size(); ++i)
-            sql += ", " + columnName(*key, i) + (key->parts[i].type == FieldType::String ? " BLOB" : " INTEGER");
-    return sql + ")";
+    return "CREATE TABLE " + std::string(table) + "(id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL" +
+           eachKeyColumn(layout, [](const std::string& column, const KeyPart& part, int) {
+               return column + (part.type == FieldType::String ? " BLOB" : " INTEGER");
+           }) +
+           ")";
+}
+
+// An insert of a record's number (withId) or not, its bytes and its key columns, in that order.
+std::string insertSql(const RecordLayout& layout, std::string_view table, bool withId) {
+    const int first = withId ? 3 : 2;
+    return "INSERT INTO " + std::string(table) + (withId ? "(id, data" : "(data") +
+           eachKeyColumn(layout, [](const std::string& column, const KeyPart&, int) { return column; }) +
+           (withId ? ") VALUES (?1, ?2" : ") VALUES (?1") +
+           eachKeyColumn(layout, [first](const std::string&, const KeyPart&, int place) {
+               return "?" + std::to_string(first + place);
+           }) +
+           ")";
 }
 
 std::string indexSql(const KeyDefinition& key) {
@@ -362,17 +374,9 @@ Status SqliteEngine::rebuild(sqlite3* db) const {
     const std::string create = "DROP TABLE IF EXISTS records_rebuilt; " + recordsTableSql(layout_, "records_rebuilt");
     if ((result = sqliteExecute(db, create.c_str())) != SQLITE_OK) return failed(result);
 
-    std::string insertSql = "INSERT INTO records_rebuilt(id, data";
-    std::string values = "?1, ?2";
-    int parameter = 2;
-    for (const KeyDefinition* key : layout_.keys) {
-        insertSql += ", " + keyColumns(*key);
-        for (size_t i = 0; i < key->parts.size(); ++i) values += ", ?" + std::to_string(++parameter);
-    }
-    insertSql += ") VALUES (" + values + ")";
     {
         SqliteStatement select(db, "SELECT id, data FROM records ORDER BY id");
-        SqliteStatement insert(db, insertSql);
+        SqliteStatement insert(db, insertSql(layout_, "records_rebuilt", true));
         if (!select) return failed(select.prepareResult());
         if (!insert) return failed(insert.prepareResult());
         while ((result = select.step()) == SQLITE_ROW) {
@@ -632,13 +636,7 @@ Status SqliteEngine::insert(std::span<const unsigned char> record, int64_t& poin
     if (Status status = usable(); !status.ok()) return status;
     readAhead_.drop();
     if (!insert_) {
-        std::string sql = "INSERT INTO records(data", values = "?1";
-        int parameter = 1;
-        for (const KeyDefinition* key : layout_.keys) {
-            sql += ", " + keyColumns(*key);
-            for (size_t i = 0; i < key->parts.size(); ++i) values += ", ?" + std::to_string(++parameter);
-        }
-        statement(insert_, sql + ") VALUES (" + values + ")");
+        statement(insert_, insertSql(layout_, "records", false));
         if (!insert_) return fail(insert_.prepareResult());
     }
     insert_.bindBlob(1, record);
@@ -654,12 +652,11 @@ Status SqliteEngine::update(int64_t pointer, std::span<const unsigned char> reco
     if (Status status = usable(); !status.ok()) return status;
     readAhead_.drop();
     if (!update_) {
-        std::string sql = "UPDATE records SET data = ?1";
         int parameter = 1;
-        for (const KeyDefinition* key : layout_.keys)
-            for (size_t i = 0; i < key->parts.size(); ++i)
-                sql += ", " + columnName(*key, i) + " = ?" + std::to_string(++parameter);
-        statement(update_, sql + " WHERE id = ?" + std::to_string(parameter + 1));
+        const std::string sets = eachKeyColumn(layout_, [&](const std::string& column, const KeyPart&, int) {
+            return column + " = ?" + std::to_string(++parameter);
+        });
+        statement(update_, "UPDATE records SET data = ?1" + sets + " WHERE id = ?" + std::to_string(parameter + 1));
         if (!update_) return fail(update_.prepareResult());
     }
     return changeRecord(pointer, asker, [&] {
@@ -814,13 +811,7 @@ Status SqliteEngine::beginRestore() {
 Status SqliteEngine::restore(int64_t pointer, std::span<const unsigned char> record) {
     if (record.size() != layout_.size) return Status::of(err::kFileDamaged);
     if (!restore_) {
-        std::string sql = "INSERT INTO records(id, data", values = "?1, ?2";
-        int parameter = 2;
-        for (const KeyDefinition* key : layout_.keys) {
-            sql += ", " + keyColumns(*key);
-            for (size_t i = 0; i < key->parts.size(); ++i) values += ", ?" + std::to_string(++parameter);
-        }
-        statement(restore_, sql + ") VALUES (" + values + ")");
+        statement(restore_, insertSql(layout_, "records", true));
         if (!restore_) return fail(restore_.prepareResult());
     }
     restore_.bind(1, pointer);
