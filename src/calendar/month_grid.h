@@ -1,14 +1,23 @@
 // The month view's grid: where a month's days fall among the 42 cells (six weeks of seven days,
-// Sunday first), where each cell stands on the screen, and how a date's counts are written.
+// Sunday first), where each cell stands on the screen, how a date's counts are written, and the
+// design colours the screen and the web page draw it in.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "runtime/colors.h"
+
 namespace vandara::calendar {
 
 constexpr int kCells = 42;
 constexpr int kWeekdays = 7;
+
+// Design colours (foreground, background), shown through the colour table: the month, the title
+// and bottom lines, the highlight bar.
+constexpr rt::Color kMonthBase{15, 1};
+constexpr rt::Color kMonthBanner{14, 4};
+constexpr rt::Color kMonthBar{10, 5};
 
 struct MonthLayout {
     int32_t lastOfPrevious = 0;  // the day before the first of the month

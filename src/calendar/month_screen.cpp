@@ -14,11 +14,8 @@
 namespace vandara::calendar {
 
 namespace {
-constexpr rt::Color kBase{15, 1};
-constexpr rt::Color kBanner{14, 4};
 constexpr rt::Color kBlack{0, 0};
 constexpr rt::Color kPanel{10, 5};
-constexpr rt::Color kBar{10, 5};
 
 constexpr const char* kHelp[] = {
     "Choose a day with", "cursor keys and", "press Enter to",  "view or add items", "for the day. You",
@@ -48,8 +45,8 @@ std::array<std::string, 32> countsOfMonth(int32_t lastOfPrevious, int length) {
 }
 }  // namespace
 
-MonthScreen::MonthScreen() : form_({.color = kBase}) {
-    form_.paint(1, 1, 1, 80, kBanner).paint(25, 1, 1, 80, kBanner).paint(24, 1, 1, 80, kBlack);
+MonthScreen::MonthScreen() : form_({.color = kMonthBase}) {
+    form_.paint(1, 1, 1, 80, kMonthBanner).paint(25, 1, 1, 80, kMonthBanner).paint(24, 1, 1, 80, kBlack);
     form_.paint(3, 60, 19, 20, kPanel);
     form_.box(2, 1, 23, 80, rt::Frame::mixed());
     form_.box(3, 3, 21, 59, rt::Frame::singleLine());
@@ -105,9 +102,9 @@ void MonthScreen::drawMonth(int month, int year) {
 }
 
 void MonthScreen::highlight(int cell) {
-    if (highlighted_ != 0) form_.setFieldColor(dayFields_[highlighted_ - 1], kBase);
+    if (highlighted_ != 0) form_.setFieldColor(dayFields_[highlighted_ - 1], kMonthBase);
     highlighted_ = cell;
-    form_.setFieldColor(dayFields_[cell - 1], kBar);
+    form_.setFieldColor(dayFields_[cell - 1], kMonthBar);
 }
 
 bool MonthScreen::hasCounts(int cell) const { return !rt::isBlank(form_.value(countsFields_[cell - 1])); }

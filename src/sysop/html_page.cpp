@@ -21,10 +21,8 @@ namespace {
 constexpr const char* kFileName = "vandara.html";
 constexpr const char* kWeekdayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-// The month view's design colours (foreground, background), shown through the colour table.
-constexpr rt::Color kBase{15, 1};
-constexpr rt::Color kBanner{14, 4};
-constexpr rt::Color kBar{10, 5};
+// The month view's colours, and the page's own for the times of day.
+using calendar::kMonthBanner, calendar::kMonthBar, calendar::kMonthBase;
 constexpr rt::Color kTime{14, 1};
 
 // The PC's sixteen colours.
@@ -241,9 +239,9 @@ void HtmlWriter::finish(std::string& out) {
     line(out, "<style>");
     for (const char* rule : kStyle) {
         std::string text = rule;
-        replaceAll(text, "%BASE%", css(colors, kBase));
-        replaceAll(text, "%BANNER%", css(colors, kBanner));
-        replaceAll(text, "%BAR%", css(colors, kBar));
+        replaceAll(text, "%BASE%", css(colors, kMonthBase));
+        replaceAll(text, "%BANNER%", css(colors, kMonthBanner));
+        replaceAll(text, "%BAR%", css(colors, kMonthBar));
         replaceAll(text, "%TIME%", css(colors, kTime));
         line(out, text);
     }
