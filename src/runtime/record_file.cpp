@@ -120,6 +120,8 @@ void RecordFile::atStep(std::string_view name) const {
 
 bool RecordFile::checkOpen() { return isOpen() || report(Status::of(err::kFileNotOpen)); }
 
+bool RecordFile::checkCurrent() { return checkOpen() && (current_ != 0 || report(Status::of(err::kRecordNotFound))); }
+
 bool RecordFile::checkKey(const KeyDefinition& key) {
     if (std::find(layout_.keys.begin(), layout_.keys.end(), &key) == layout_.keys.end())
         throw std::logic_error("key " + std::string(key.name) + " is not a key of " + fileName_);
@@ -302,21 +304,13 @@ void RecordFile::add() {
 }
 
 void RecordFile::rewrite() {
-    if (!checkOpen()) return;
-    if (current_ == 0) {
-        report(Status::of(err::kRecordNotFound));
-        return;
-    }
+    if (!checkCurrent()) return;
     atStep("rewrite");
     report(engine_->update(current_, buffer(), asker()));
 }
 
 void RecordFile::remove() {
-    if (!checkOpen()) return;
-    if (current_ == 0) {
-        report(Status::of(err::kRecordNotFound));
-        return;
-    }
+    if (!checkCurrent()) return;
     atStep("remove");
     report(engine_->erase(current_, asker()));
 }

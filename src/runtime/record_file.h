@@ -116,6 +116,7 @@ private:
     std::span<unsigned char> buffer() const { return {buffer_, layout_.size}; }
     bool checkKey(const KeyDefinition& key);
     bool checkOpen();
+    bool checkCurrent();  // open, with a current record to write
     void place(const KeyDefinition* key, Bound forward, Bound backward);
     bool report(const Status& status);      // sets the error; true on success
     bool reportOnly(const Status& status);  // the same, leaving an unreachable store to the caller
