@@ -1,6 +1,5 @@
 // Start-up of the real program: every message for a broken data directory or drop file, the exit
 // status and the closing lines of each kind of run.
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "data/install.h"
 #include "data/records.h"
 #include "runtime/record_file.h"
+#include "support/ordinary_user.h"
 #include "support/program_run.h"
 #include "support/temp_directory.h"
 #include "support/test_database.h"
@@ -47,13 +48,6 @@ std::function<void(const fs::path&)> doorSysWith(int line, std::string text) {
 
 void removeFile(const fs::path& dir, const char* name) { fs::remove(dir / name); }
 
-// The user an unprivileged run runs as: nobody for root, else the tests' own user.
-std::string nobodysName() {
-    const uid_t uid = geteuid() == 0 ? 65534 : geteuid();
-    const passwd* entry = getpwuid(uid);
-    return entry ? entry->pw_name : "id " + std::to_string(uid);
-}
-
 const StartCase kCases[] = {
     {"ControlMissing", [](const fs::path& d) { removeFile(d, "CONTROL.DAT"); }, {"/LOCAL"},
      "CONTROL - FILE NOT FOUND\n\r", 1},
@@ -64,12 +58,10 @@ const StartCase kCases[] = {
     {"CalMissing", [](const fs::path& d) { removeFile(d, "CAL.DAT"); }, {}, "CAL - FILE NOT FOUND\n\r", 1},
     {"ControlReadOnly",
      [](const fs::path& d) {
-         fs::permissions(d, fs::perms::all);
-         fs::permissions(d.parent_path(), fs::perms::all);
-         for (const auto& f : fs::directory_iterator(d)) chmod(f.path().c_str(), 0666);
+         giveToOrdinaryUser(d);
          chmod((d / "CONTROL.DAT").c_str(), 0444);
      },
-     {"/LOCAL"}, "CONTROL.DAT cannot be written by user " + nobodysName() +
+     {"/LOCAL"}, "CONTROL.DAT cannot be written by user " + ordinaryUserName() +
      ": check the file's owner and permissions\n\rCONTROL - FILE OPENED READ-ONLY\n\r", 1, true},
     {"ControlWithoutItsRecord",
      [](const fs::path& d) {
@@ -123,8 +115,9 @@ class StartUp : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartUp, ShowsItsMessageAndEndsWithItsStatus) {
     const StartCase& c = GetParam();
-    TempDirectory top;
-    const fs::path dir = top.path() / "data";
+    std::optional<TempDirectory> own;
+    std::optional<ReachableDirectory> reachable;
+    const fs::path dir = (c.unprivileged ? reachable.emplace().path() : own.emplace().path()) / "data";
     ASSERT_FALSE(installDataFiles(dir));
     c.breakIt(dir);
     ProgramOptions options;

@@ -11,10 +11,18 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/ordinary_user.h"
+
 namespace vandara::test {
 
 ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
                       const ProgramOptions& options) {
+    std::string program = options.program.empty() ? VANDARA_BINARY : options.program;
+    std::string leakOptions;
+    if (options.unprivileged) {
+        if (program.find('/') != std::string::npos) program = reachableFile(program);
+        leakOptions = reachableLeakOptions();
+    }
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {};
     const pid_t pid = fork();
@@ -33,12 +41,14 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
             const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-        const char* program = options.program.empty() ? VANDARA_BINARY : options.program.c_str();
-        std::vector<char*> argv{const_cast<char*>(program)};
+        if (options.unprivileged) {
+            if (!leakOptions.empty()) setenv("LSAN_OPTIONS", leakOptions.c_str(), 1);
+            if (!becomeOrdinaryUser()) _exit(125);
+        }
+        std::vector<char*> argv{program.data()};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execvp(program, argv.data());
+        execvp(program.c_str(), argv.data());
         _exit(127);
     }
     close(out[1]);

@@ -21,7 +21,9 @@ struct ProgramRun {
 struct ProgramOptions {
     std::vector<std::pair<std::string, std::string>> environment;  // added to the parent's
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
-    bool unprivileged = false;  // run as an ordinary user, so file permissions apply even to root
+    // Run as the ordinary user (support/ordinary_user.h), so file permissions apply even to root;
+    // the directory must be one they can reach.
+    bool unprivileged = false;
     std::chrono::milliseconds terminateAfter{0};  // when not 0: SIGTERM once this has passed
     std::string program;  // another program than vandara, looked for on PATH
     long fileSizeLimit = 0;  // when not 0: no file may grow past so many bytes, as on a full disk
