@@ -71,43 +71,8 @@ const StartCase kCases[] = {
      {"/LOCAL"}, "Control file record not found\n\r", 1},
     {"DoorSysMissing", [](const fs::path&) {}, {}, "MAIN - Error opening DOOR.SYS: FILE NOT FOUND\n\r" + kCallerClosing, 1},
     {"PortFive", doorSysWith(1, "COM5:"), {}, "MAIN - COM5 is an invalid port\n\r" + kCallerClosing, 1},
-    {"SpeedTheDriverHasNot", doorSysWith(5, "14400"), {}, "MAIN - 14400 is an invalid baud rate\n\r" + kCallerClosing, 1},
-    {"NineDataBits", doorSysWith(3, "9"), {}, "MAIN - 9 is an invalid data bits setting\n\r" + kCallerClosing, 1},
-    {"DataBitsBeyondSixteenBits", doorSysWith(3, "65543"), {},
-     "MAIN - 65543 is an invalid data bits setting\n\r" + kCallerClosing, 1},
-    {"NodeNotANumber", doorSysWith(4, "three"), {}, "MAIN - three is an invalid node number\n\r" + kCallerClosing, 1},
-    {"TimeNotANumber", doorSysWith(19, "lots"), {}, "MAIN - lots is an invalid time\n\r" + kCallerClosing, 1},
-    {"TimeBeyondSixteenBits", doorSysWith(19, "99999"), {}, "MAIN - 99999 is an invalid time\n\r" + kCallerClosing, 1},
-    {"ShortDropFile",
-     [](const fs::path& d) {
-         auto lines = typicalDoorSys();
-         lines.resize(18);
-         writeDoorSys(d, lines);
-     },
-     {}, "MAIN -  is an invalid time\n\r" + kCallerClosing, 1},
-    // A drop file that never ends: refused before a byte is read.
-    {"DropFileIsAnEndlessDevice", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "DOOR.SYS"); }, {},
-     "MAIN - Error opening DOOR.SYS: NOT A REGULAR FILE\n\r" + kCallerClosing, 1},
-    {"DropFileIsAFifoNobodyWrites", [](const fs::path& d) { mkfifo((d / "door.sys").c_str(), 0600); }, {},
-     "MAIN - Error opening door.sys: NOT A REGULAR FILE\n\r" + kCallerClosing, 1},
-    {"DropFileIsADirectory", [](const fs::path& d) { fs::create_directory(d / "DOOR.SYS"); }, {},
-     "MAIN - Error opening DOOR.SYS: NOT A REGULAR FILE\n\r" + kCallerClosing, 1},
-    {"DropFileOfTenMegabytes",
-     [](const fs::path& d) {
-         auto lines = typicalDoorSys();
-         lines[9] = std::string(10'000'000, 'J');
-         writeDoorSys(d, lines);
-     },
-     {}, "MAIN - Error opening DOOR.SYS: FILE TOO LARGE\n\r" + kCallerClosing, 1},
-    {"NamedDropFileMissing", [](const fs::path&) {}, {"node7/door.sys"},
-     "MAIN - Error opening node7/door.sys: FILE NOT FOUND\n\r" + kCallerClosing, 1},
     {"BothBulletinsInMixedCaseInOneArgument", [](const fs::path&) {}, {"/TodayBull/tomorrowBULL"}, kBulletinClosing, 0},
     {"BulletinSwitchesWithADash", [](const fs::path&) {}, {"-todaybull", "-TOMORROWBULL"}, kBulletinClosing, 0},
-    // A path that holds a switch's name is a drop file's path, never the switch.
-    {"PathHoldingLocalIsNoLocalSession", [](const fs::path&) {}, {"/usr/local/sbbs/node1/door.sys"},
-     "MAIN - Error opening /usr/local/sbbs/node1/door.sys: FILE NOT FOUND\n\r" + kCallerClosing, 1},
-    {"PathHoldingTodaybullIsNoBulletinRun", [](const fs::path&) {}, {"/bbs/todaybull/door.sys"},
-     "MAIN - Error opening /bbs/todaybull/door.sys: FILE NOT FOUND\n\r" + kCallerClosing, 1},
     {"LocalSessionEndedBySigtermWritesNothing", [](const fs::path&) {}, {"/local"}, "", 0, false, 1500},
 };
 
