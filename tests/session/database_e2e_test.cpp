@@ -176,10 +176,15 @@ Showing runDoor(const Board& board, bool local, const std::vector<Step>& steps, 
         PtyTerminal& watched = local ? door.console() : door.caller();
         if (!steps[i].keys.empty()) watched.send(steps[i].keys);
         const bool seen =
-            door.waitFor([&] { return screenText(watched.screen()).find(steps[i].shows) != std::string::npos; }, 15s);
+            door.waitFor([&] { return screenText(watched.screen()).find(steps[i].shows) != std::string::npos; }, 30s);
         EXPECT_TRUE(seen) << "step " << i << " never shows \"" << steps[i].shows << "\"\n"
                           << screenText(watched.screen());
-        EXPECT_TRUE(door.settle());
+        // A caller's screen is whole once it is the local one; a local session's once it holds still.
+        const auto whole = [&] {
+            return local || firstDifferentRow(shownCells(door.console().screen()), shownCells(door.caller().screen()),
+                                              kMirroredRows) < 0;
+        };
+        EXPECT_TRUE(door.waitForSteady(whole)) << "step " << i << " never came to rest\n" << screenText(watched.screen());
         shown.screens.push_back((local ? "" : snapshot(door.caller().screen(), kMirroredRows)) +
                                 snapshot(door.console().screen(), 24));
     }

@@ -33,7 +33,8 @@ struct StartCase {
     std::string out;  // all of standard output
     int status;
     bool unprivileged = false;
-    int terminateAfterMs = 0;  // SIGTERM after this long (a local session has nobody at the keyboard)
+    const char* terminateOnceLogged = nullptr;  // SIGTERM once the session log has this (a local
+                                                // session has nobody at the keyboard)
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
@@ -73,7 +74,7 @@ const StartCase kCases[] = {
     {"PortFive", doorSysWith(1, "COM5:"), {}, "MAIN - COM5 is an invalid port\n\r" + kCallerClosing, 1},
     {"BothBulletinsInMixedCaseInOneArgument", [](const fs::path&) {}, {"/TodayBull/tomorrowBULL"}, kBulletinClosing, 0},
     {"BulletinSwitchesWithADash", [](const fs::path&) {}, {"-todaybull", "-TOMORROWBULL"}, kBulletinClosing, 0},
-    {"LocalSessionEndedBySigtermWritesNothing", [](const fs::path&) {}, {"/local"}, "", 0, false, 1500},
+    {"LocalSessionEndedBySigtermWritesNothing", [](const fs::path&) {}, {"/local"}, "", 0, false, "local session start"},
 };
 
 class StartUp : public ::testing::TestWithParam<StartCase> {};
@@ -88,7 +89,10 @@ TEST_P(StartUp, ShowsItsMessageAndEndsWithItsStatus) {
     ProgramOptions options;
     options.unprivileged = c.unprivileged;
     options.timeout = std::chrono::seconds(30);
-    options.terminateAfter = std::chrono::milliseconds(c.terminateAfterMs);
+    if (c.terminateOnceLogged)
+        options.terminateWhen = [&](pid_t) {
+            return fileContents(dir / "VANDARA.LOG").find(c.terminateOnceLogged) != std::string::npos;
+        };
     const ProgramRun run = runProgram(dir, c.arguments, options);
     ASSERT_FALSE(run.timedOut) << run.out << run.err;
     EXPECT_EQ(run.out, c.out) << run.err;

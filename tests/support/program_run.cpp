@@ -58,11 +58,9 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&run.out, &run.err};
     int open = 2;
-    const auto started = std::chrono::steady_clock::now();
     bool terminated = false;
     while (open > 0) {
-        if (options.terminateAfter.count() > 0 && !terminated &&
-            std::chrono::steady_clock::now() - started >= options.terminateAfter) {
+        if (options.terminateWhen && !terminated && options.terminateWhen(pid)) {
             kill(pid, SIGTERM);
             terminated = true;
         }
@@ -72,7 +70,7 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
             kill(pid, SIGKILL);
             break;
         }
-        const int wait = options.terminateAfter.count() > 0 && !terminated ? 50 : static_cast<int>(left.count());
+        const int wait = options.terminateWhen && !terminated ? 20 : static_cast<int>(left.count());
         if (poll(fds, 2, wait) <= 0) continue;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
@@ -98,6 +96,18 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
 std::string fileContents(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool hasOpen(pid_t pid, const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path wanted = std::filesystem::canonical(file, error);
+    if (error) return false;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (std::filesystem::read_symlink(proc + "/exe", error) == std::filesystem::read_symlink("/proc/self/exe", error))
+        return false;  // not yet past the exec
+    for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd", error))
+        if (std::filesystem::read_symlink(fd.path(), error) == wanted) return true;
+    return false;
 }
 
 void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines) {

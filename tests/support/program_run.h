@@ -2,7 +2,10 @@
 // what it wrote.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,7 +27,8 @@ struct ProgramOptions {
     // Run as the ordinary user (support/ordinary_user.h), so file permissions apply even to root;
     // the directory must be one they can reach.
     bool unprivileged = false;
-    std::chrono::milliseconds terminateAfter{0};  // when not 0: SIGTERM once this has passed
+    // When set: SIGTERM once this holds, asked again and again with the program's process id.
+    std::function<bool(pid_t)> terminateWhen;
     std::string program;  // another program than vandara, looked for on PATH
     long fileSizeLimit = 0;  // when not 0: no file may grow past so many bytes, as on a full disk
 };
@@ -34,6 +38,10 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
 
 // All the bytes of a file the program wrote (none when it is not there).
 std::string fileContents(const std::filesystem::path& path);
+
+// The program a test started has the file open now: itself, past its exec, not the copy of a
+// descriptor of the test's own that the fork handed it.
+bool hasOpen(pid_t pid, const std::filesystem::path& file);
 
 // The lines of a DOOR.SYS, written with CR LF line ends.
 void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines);
