@@ -21,6 +21,7 @@
 #include <string>
 
 #include "calendar/getmemo.h"
+#include "calendar/lastline.h"
 #include "data/files.h"
 #include "data/install.h"
 #include "data/records.h"

@@ -83,7 +83,7 @@ Sent drain() {
 }
 
 void setUp(bool color) {
-    vandara::bbs1::restoreStartUpState();
+    vandara::bbs1::mirror() = vandara::bbs1::Mirror{};
     vandara::MAXLENGTH(100);
     vandara::XLATELINES(0);
     vandara::LINERESET(1);

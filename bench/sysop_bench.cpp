@@ -35,7 +35,8 @@
 #include "runtime/strings.h"
 #include "runtime/times.h"
 #include "sysop/makebull.h"
-#include "sysop/sysop_menu.h"
+#include "sysop/purge.h"
+#include "sysop/verify_calendar.h"
 
 using namespace vandara;
 namespace fs = std::filesystem;

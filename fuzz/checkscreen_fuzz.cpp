@@ -17,13 +17,12 @@
 #include "platform/interrupt_thread.h"
 #include "platform/keyboard_queue.h"
 #include "platform/pc_hardware.h"
-#include "remote/bbs_1.h"
 #include "remote/caller_globals.h"
 #include "runtime/control.h"
 #include "runtime/keycodes.h"
 #include "serial/comm.h"
 #include "serial/comm_port_table.h"
-#include "session/checkscreen.h"
+#include "session/chkscrn.h"
 #include "session/globals.h"
 #include "session/newtime.h"
 #include "fuzz_support.h"
@@ -47,16 +46,10 @@ void armCom1() {
 // A caller session on COM1 that has just signed on, with an hour left and the carrier unchecked
 // (the line behind the port is none).
 void startSession() {
-    gibLocal = 0;
+    resetSessionState();
     gibDirect = 1;
     gisComPort = 0;
-    gisRestartScan = 1;
-    gs100InBuffer = "";
-    gisInCount = 0;
-    gibHeld = 0;
-    gibHeldCount = 0;
     CLEARCOM(0);
-    bbs1::restoreStartUpState();
     platform::keyboardQueue().clear();
     platform::clock().configure("2026-12-22 12:00:00");
     gilSessionEnd = NEWTIME(platform::clock().timeOfDay(), 60 * 6000 + 1, "+");

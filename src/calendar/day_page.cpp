@@ -7,7 +7,7 @@
 #include "data/files.h"
 #include "runtime/errors.h"
 #include "runtime/times.h"
-#include "session/exits.h"
+#include "session/fatal.h"
 
 namespace vandara::calendar {
 

@@ -3,7 +3,7 @@
 
 #include "data/files.h"
 #include "runtime/errors.h"
-#include "session/exits.h"
+#include "session/fatal.h"
 
 namespace vandara {
 

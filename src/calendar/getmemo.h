@@ -1,4 +1,4 @@
-// GETMEMO and LASTMEMOLINE: the one way to an item's text in MEMO.DAT.
+// GETMEMO: the one way to an item's text in MEMO.DAT.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,5 @@ namespace vandara {
 // text record if there is one. Either case. Any other op, or none, ends through FATALERROR.
 void GETMEMO(int32_t id, std::string_view op);
 void GETMEMO(int32_t id);
-
-// The number of the last line that is not all blanks, 0 when every line is blank.
-int16_t LASTMEMOLINE(const TextLines& lines);
 
 }  // namespace vandara

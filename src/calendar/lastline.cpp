@@ -1,7 +1,8 @@
 // LASTMEMOLINE: how many lines of a text are in use.
+#include "calendar/lastline.h"
+
 #include <string>
 
-#include "calendar/getmemo.h"
 #include "session/trace.h"
 
 namespace vandara {

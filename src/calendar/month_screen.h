@@ -6,11 +6,10 @@
 #include <string_view>
 
 #include "calendar/month_grid.h"
+#include "calendar/version.h"
 #include "runtime/form.h"
 
 namespace vandara::calendar {
-
-inline constexpr std::string_view kVersion = "0.91";
 
 class MonthScreen {
 public:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calendar/getmemo.h"
+#include "calendar/lastline.h"
 #include "data/records.h"
 #include "runtime/dates.h"
 #include "runtime/errors.h"
@@ -13,7 +14,7 @@
 #include "runtime/memory_table.h"
 #include "runtime/strings.h"
 #include "runtime/times.h"
-#include "session/exits.h"
+#include "session/fatal.h"
 #include "session/trace.h"
 
 namespace vandara {

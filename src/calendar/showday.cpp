@@ -18,7 +18,7 @@
 #include "runtime/form.h"
 #include "runtime/keyboard.h"
 #include "runtime/strings.h"
-#include "session/exits.h"
+#include "session/fatal.h"
 #include "session/globals.h"
 
 namespace vandara {

@@ -22,7 +22,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/memory_table.h"
 #include "runtime/strings.h"
-#include "session/exits.h"
+#include "session/fatal.h"
 #include "session/globals.h"
 
 namespace vandara {

@@ -10,6 +10,7 @@
 #include "runtime/errors.h"
 #include "runtime/record_file.h"
 #include "runtime/record_store.h"
+#include "runtime/sqlite_engine.h"
 
 namespace vandara {
 

@@ -7,7 +7,7 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "runtime/errors.h"
-#include "session/exits.h"
+#include "session/fatal.h"
 
 namespace vandara {
 

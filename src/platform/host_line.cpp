@@ -13,7 +13,6 @@
 #include <csignal>
 
 #include "platform/event_log.h"
-#include "platform/interrupt_thread.h"
 #include "platform/signals.h"
 #include "platform/wake.h"
 
@@ -177,7 +176,7 @@ bool HostLine::startCharsetProbe() {
         output_.insert(output_.end(), ask.begin(), ask.end());
         flushLocked();
     }
-    wakeInterruptThread();
+    wakeInterrupts();
     return true;
 }
 
@@ -231,7 +230,7 @@ void HostLine::transmit(uint8_t byte) {
         }
         if (output_.size() >= kWriteChunk) flushLocked();
     }
-    if (wasEmpty) wakeInterruptThread();
+    if (wasEmpty) wakeInterrupts();
 }
 
 void HostLine::queueOutput(std::span<const uint8_t> bytes) {
@@ -342,7 +341,7 @@ void HostLine::setBreak(bool on) {
     if (!telnet_ || !on) return;
     const uint8_t brk[] = {telnet::kIac, telnet::kBreak};
     queueOutput(brk);
-    wakeInterruptThread();
+    wakeInterrupts();
 }
 
 }  // namespace vandara::platform

@@ -1,6 +1,8 @@
 // The kinds of host line and the setting that chooses one. Terminals (serial devices, ptys, an
 // inherited terminal) are put in raw mode and take the UART's line settings and modem lines;
 // other descriptors only carry bytes.
+#include "platform/host_line_open.h"
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -20,7 +22,6 @@
 #include <utility>
 
 #include "platform/console_output.h"
-#include "platform/host_line.h"
 #include "platform/host_line_speed.h"
 #include "platform/signals.h"
 

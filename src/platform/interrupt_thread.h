@@ -8,8 +8,8 @@ namespace vandara::platform {
 // Starts the thread if it is not running; it runs until the process ends.
 void startInterruptThread();
 
-// Makes the thread look again at once: a line was opened, an interrupt became pending, a
-// vector changed, output is waiting.
+// Makes the thread look again at once, starting it first when it does not run yet. What
+// wakeInterrupts (platform/wake.h) does, once the machine has registered it.
 void wakeInterruptThread();
 
 // Waits until the thread has gone round its loop at least once after this call, having fed every

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/interrupt_thread.h"
-#include "platform/io_bus.h"
+#include "platform/pc_hardware.h"
+#include "platform/wake.h"
 
 namespace vandara::platform {
 
@@ -79,8 +79,7 @@ FarPointer getVector(uint8_t number) { return vectorAt(number); }
 void setVector(uint8_t number, FarPointer address) {
     vectors[number].store(address);
     if (number == kTimerTickVector) {
-        startInterruptThread();
-        wakeInterruptThread();
+        wakeInterrupts();
     }
 }
 

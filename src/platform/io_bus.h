@@ -32,8 +32,4 @@ private:
     std::vector<Range> ranges_;
 };
 
-// The in and out instructions on the PC's bus.
-uint8_t inportb(uint16_t port);
-void outportb(uint16_t port, uint8_t value);
-
 }  // namespace vandara::platform

@@ -7,11 +7,18 @@
 #include <optional>
 #include <string>
 
+#include "platform/host_line_open.h"
+#include "platform/interrupt_thread.h"
 #include "platform/interrupts.h"
+#include "platform/wake.h"
 
 namespace vandara::platform {
 
 namespace {
+// The interrupt thread drives this machine: from program start the devices' wakes reach it, and
+// the first one starts it. (The devices themselves know only platform/wake.h.)
+[[maybe_unused]] const bool interruptWakeRegistered = (registerInterruptWake(wakeInterruptThread), true);
+
 constexpr std::array<uint16_t, kComPorts> kBases = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr std::array<int, kComPorts> kIrqs = {4, 3, 4, 3};
 

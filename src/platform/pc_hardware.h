@@ -16,6 +16,10 @@ constexpr int kComPorts = 4;
 Pic8259& pic();
 Uart8250& comUart(int index);  // 0 = COM1
 
+// The in and out instructions on the machine's bus.
+uint8_t inportb(uint16_t port);
+void outportb(uint16_t port, uint8_t value);
+
 // Power-on state for tests: host lines closed, every UART and the 8259 reset, BIOS vectors back.
 void resetSerialHardware();
 

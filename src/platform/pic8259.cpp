@@ -2,7 +2,7 @@
 // high after its handler does not interrupt again until the line falls and rises.
 #include "platform/pic8259.h"
 
-#include "platform/interrupt_thread.h"
+#include "platform/wake.h"
 
 namespace vandara::platform {
 
@@ -25,7 +25,7 @@ void Pic8259::write(uint16_t port, uint8_t value) {
             wake = irr_ != 0;
         }
     }
-    if (wake) wakeInterruptThread();
+    if (wake) wakeInterrupts();
 }
 
 void Pic8259::connect(int irq, std::function<bool()> level) {
@@ -51,7 +51,7 @@ void Pic8259::update(int irq) {
         }
         levels_ = level ? (levels_ | bit) : (levels_ & ~bit);
     }
-    if (raised) wakeInterruptThread();
+    if (raised) wakeInterrupts();
 }
 
 std::optional<int> Pic8259::acknowledge() {

@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/interrupt_thread.h"
+#include "platform/host_line_open.h"
 #include "platform/pic8259.h"
 #include "platform/settings.h"
+#include "platform/wake.h"
 
 namespace vandara::platform {
 
@@ -80,7 +81,7 @@ uint8_t Uart8250::read(uint16_t port) {
             const bool wasReady = dataReady_;
             dataReady_ = false;
             updateInterruptLine();
-            if (wasReady && line_) wakeInterruptThread();  // room for the next byte
+            if (wasReady && line_) wakeInterrupts();  // room for the next byte
             return rbr_;
         }
         case kIntEnable: return dlab ? dlm_ : ier_;
@@ -225,8 +226,7 @@ void Uart8250::openLine() {
     line_->setModemControl(mcr_ & kMcrDtr, mcr_ & kMcrRts);
     modemLines_ = line_->modemLines();
     applyLineSettings();
-    startInterruptThread();
-    wakeInterruptThread();
+    wakeInterrupts();
 }
 
 bool Uart8250::feedReceiver(TimePoint now, std::optional<TimePoint>& due) {

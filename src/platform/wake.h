@@ -1,4 +1,5 @@
-// Lets the foreground sleep until something happens: a key, a byte from the caller, a signal.
+// Lets a waiting thread sleep until something happens: the foreground until a key, a byte from
+// the caller or a signal; the interrupt thread until a device has something for it.
 #pragma once
 
 namespace vandara::platform {
@@ -8,5 +9,13 @@ void wakeForeground();
 
 // Foreground: sleeps until woken, a signal arrives or the time-out (milliseconds) passes.
 void waitForWake(int timeoutMs);
+
+// Any thread: the interrupt thread looks again at once (a line was opened, an interrupt became
+// pending, a vector changed, output is waiting). The device models call it; the thread registers
+// what it does. Until it has, nothing happens.
+void wakeInterrupts();
+
+// The interrupt thread's own wake, behind wakeInterrupts.
+void registerInterruptWake(void (*wake)());
 
 }  // namespace vandara::platform

@@ -6,7 +6,27 @@
 #include <cstdint>
 #include <string>
 
+#include "remote/bbs_1_detector.h"
+#include "remote/bbs_1_encoder.h"
+
 namespace vandara {
+
+namespace bbs1 {
+
+// Everything the mirror keeps from one call to the next: the detector's state and the encoder's
+// model of the caller's terminal. A new Mirror is the state at program start.
+struct Mirror {
+    DetectorState detector;
+    Encoder encoder;
+
+    int32_t getChanges(std::string& buffer) { return detectChanges(detector, encoder, buffer); }
+    void forceReset();
+};
+
+// The program's one mirror, which the operations below drive.
+Mirror& mirror();
+
+}  // namespace bbs1
 
 // One step of the change detector. Writes the bytes for the caller from the first byte of
 // `buffer` and returns how many of them are meaningful (0: nothing to send); bytes behind them
@@ -27,10 +47,5 @@ void FORCERESET();
 void COLORMODE(int16_t n);   // 0: monochrome (only blink and reverse conveyed); else colour
 void XLATELINES(int16_t n);  // not 0: characters 0x80 and above go out as ASCII look-alikes
 void LINERESET(int16_t n);   // low 8 bits not 0: every character in column 1 gets a position
-
-namespace bbs1 {
-// Puts the whole module back as it stands at program start.
-void restoreStartUpState();
-}  // namespace bbs1
 
 }  // namespace vandara

@@ -1,10 +1,12 @@
-// State of the screen mirror's change detector: the caller's believed screen, the pass in
-// progress and the output counters of the current call.
+// The screen mirror's change detector: its state (the caller's believed screen, the pass in
+// progress, the output counters of the current call) and the step that one call makes.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/text_screen.h"
+#include "remote/bbs_1_encoder.h"
 
 namespace vandara::bbs1 {
 
@@ -37,6 +39,8 @@ struct DetectorState {
     int16_t maximumLength = 100;
 };
 
-extern DetectorState detector;
+// One call's step of the detector: writes the bytes for the caller through the encoder, from the
+// first byte of `buffer`, and gives how many there are (GETCHANGES in remote/bbs_1.h).
+int32_t detectChanges(DetectorState& detector, Encoder& encoder, std::string& buffer);
 
 }  // namespace vandara::bbs1

@@ -1,4 +1,4 @@
-// The encoder of the screen mirror and the terminal settings the sign-on makes.
+// The encoder of the screen mirror: its emitters and the look-alikes of the line-drawing characters.
 #include "remote/bbs_1_encoder.h"
 
 #include <algorithm>
@@ -6,11 +6,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "remote/bbs_1.h"
-
 namespace vandara::bbs1 {
-
-EncoderState encoder;
 
 namespace {
 
@@ -47,88 +43,88 @@ struct Rendition {
     bool reverse;
 };
 
-Rendition renditionOf(uint8_t attribute) {
+Rendition renditionOf(uint8_t attribute, bool monochrome) {
     const int foreground = attribute & 0x0F;
     return {foreground, (attribute >> 4) & 7, (attribute & 0x80) != 0, foreground > 7,
-            encoder.monochrome && foreground == 0};
+            monochrome && foreground == 0};
 }
 
-void append(std::string_view bytes) {
-    assert(encoder.output && "beginOutput names the buffer first");
-    std::string& out = *encoder.output;
-    const size_t end = static_cast<size_t>(encoder.outputLength) + bytes.size();
+}  // namespace
+
+void Encoder::append(std::string_view bytes) {
+    assert(output_ && "beginOutput names the buffer first");
+    std::string& out = *output_;
+    const size_t end = static_cast<size_t>(outputLength) + bytes.size();
     if (out.size() < end) out.resize(std::max(end, out.size() * 2));
-    std::copy(bytes.begin(), bytes.end(), out.begin() + encoder.outputLength);
-    encoder.outputLength = static_cast<int32_t>(end);
+    std::copy(bytes.begin(), bytes.end(), out.begin() + outputLength);
+    outputLength = static_cast<int32_t>(end);
 }
 
-void appendNumber(int value) {
+void Encoder::appendNumber(int value) {
     char digits[12];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     append({digits, result.ptr});
 }
 
-}  // namespace
-
 const std::array<uint8_t, 128> boxToAscii = buildBoxToAscii();
 
-void beginOutput(std::string& buffer) {
-    encoder.output = &buffer;
-    encoder.outputLength = 0;
+void Encoder::beginOutput(std::string& buffer) {
+    output_ = &buffer;
+    outputLength = 0;
 }
 
-void appendByte(uint8_t byte) { append({reinterpret_cast<const char*>(&byte), 1}); }
+void Encoder::appendByte(uint8_t byte) { append({reinterpret_cast<const char*>(&byte), 1}); }
 
-void emitPosition(int row, int col) {
+void Encoder::emitPosition(int row, int col) {
     append("\x1b[");
     appendNumber(row + 1);
     append(";");
     appendNumber(col + 1);
     append("H");
-    encoder.remoteRow = static_cast<int16_t>(row);
-    encoder.remoteCol = static_cast<int16_t>(col);
-    encoder.cursorTracking = true;
+    remoteRow = static_cast<int16_t>(row);
+    remoteCol = static_cast<int16_t>(col);
+    cursorTracking = true;
 }
 
-void emitAttributeReset() {
+void Encoder::emitAttributeReset() {
     append("\x1b[0m");
-    encoder.remoteBlink = encoder.remoteBold = encoder.remoteReverse = false;
+    remoteBlink = remoteBold = remoteReverse = false;
 }
 
-void emitResetHome() {
+void Encoder::emitResetHome() {
     emitAttributeReset();
     append("\x1b[H");
 }
 
-void emitCharacter(platform::ScreenCell cell, int row, int col) {
+void Encoder::emitCharacter(platform::ScreenCell cell, int row, int col) {
     // A terminal that does not wrap at column 80 still starts each row in the right place.
-    if (encoder.lineReset != 0 && col == 0) emitPosition(row, 0);
+    if (lineReset != 0 && col == 0) emitPosition(row, 0);
     appendByte(cell.ch);
-    if (++encoder.remoteCol == platform::TextScreen::kCols) {
-        encoder.remoteCol = 0;
-        ++encoder.remoteRow;
+    if (++remoteCol == platform::TextScreen::kCols) {
+        remoteCol = 0;
+        ++remoteRow;
     }
 }
 
-void emitAttributedCharacter(platform::ScreenCell cell, int row, int col) {
-    const Rendition want = renditionOf(cell.attr);
-    encoder.lastAttribute = cell.attr;
+void Encoder::emitAttributedCharacter(platform::ScreenCell cell, int row, int col) {
+    const Rendition want = renditionOf(cell.attr, monochrome);
+    lastAttribute = cell.attr;
 
     // Attributes go off only all together.
-    if ((!want.blink && encoder.remoteBlink) || (!want.bold && encoder.remoteBold) ||
-        (!want.reverse && encoder.remoteReverse))
+    if ((!want.blink && remoteBlink) || (!want.bold && remoteBold) ||
+        (!want.reverse && remoteReverse))
         emitAttributeReset();
-    if (want.blink && !encoder.remoteBlink) {
-        encoder.remoteBlink = true;
+    if (want.blink && !remoteBlink) {
+        remoteBlink = true;
         append("\x1b[5m");
     }
-    if (want.reverse && !encoder.remoteReverse) {
-        encoder.remoteReverse = true;
+    if (want.reverse && !remoteReverse) {
+        remoteReverse = true;
         append("\x1b[7m");
     }
-    if (!encoder.monochrome) {
-        if (want.bold && !encoder.remoteBold) {
-            encoder.remoteBold = true;
+    if (!monochrome) {
+        if (want.bold && !remoteBold) {
+            remoteBold = true;
             append("\x1b[1m");
         }
         const char colors[] = {'\x1b', '[', '3', kAnsiColorDigit[want.foreground & 7], ';', '4',
@@ -144,11 +140,3 @@ void translateLineDrawing(platform::TextScreen::Cells& cells) {
 }
 
 }  // namespace vandara::bbs1
-
-namespace vandara {
-
-void COLORMODE(int16_t n) { bbs1::encoder.monochrome = (n == 0); }
-void XLATELINES(int16_t n) { bbs1::encoder.translateLines = (n != 0); }
-void LINERESET(int16_t n) { bbs1::encoder.lineReset = static_cast<uint8_t>(n & 0xFF); }
-
-}  // namespace vandara

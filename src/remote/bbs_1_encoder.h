@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/text_screen.h"
 
@@ -13,9 +14,19 @@ namespace vandara::bbs1 {
 // Matches no attribute byte: the next cell sent carries its attribute.
 constexpr int16_t kNoAttribute = 999;
 
-struct EncoderState {
-    std::string* output = nullptr;  // the caller's buffer for the current call
-    int32_t outputLength = 0;       // wider than a SHORT: a raised MAXLENGTH must not wrap it
+class Encoder {
+public:
+    // The emitters append to `buffer` from its first byte until the next call; outputLength := 0.
+    void beginOutput(std::string& buffer);
+    void appendByte(uint8_t byte);
+
+    void emitPosition(int row, int col);
+    void emitAttributeReset();
+    void emitResetHome();
+    void emitCharacter(platform::ScreenCell cell, int row, int col);
+    void emitAttributedCharacter(platform::ScreenCell cell, int row, int col);
+
+    int32_t outputLength = 0;  // wider than a SHORT: a raised MAXLENGTH must not wrap it
 
     // The caller's cursor, counted from 0; a wrap past column 80 is assumed.
     int16_t remoteRow = 0;
@@ -27,22 +38,17 @@ struct EncoderState {
     bool remoteReverse = false;
     int16_t lastAttribute = kNoAttribute;
 
+    // The caller's terminal, as the sign-on found it.
     bool monochrome = false;
     uint8_t lineReset = 0;
     bool translateLines = false;
+
+private:
+    void append(std::string_view bytes);
+    void appendNumber(int value);
+
+    std::string* output_ = nullptr;  // the caller's buffer for the current call
 };
-
-extern EncoderState encoder;
-
-// The emitters append to `buffer` from its first byte until the next call; outputLength := 0.
-void beginOutput(std::string& buffer);
-void appendByte(uint8_t byte);
-
-void emitPosition(int row, int col);
-void emitAttributeReset();
-void emitResetHome();
-void emitCharacter(platform::ScreenCell cell, int row, int col);
-void emitAttributedCharacter(platform::ScreenCell cell, int row, int col);
 
 // ASCII look-alike of each character 0x80 to 0xFF, for terminals without line-drawing glyphs.
 extern const std::array<uint8_t, 128> boxToAscii;

@@ -1,5 +1,5 @@
-// Caller character I/O: lines and characters to the caller, one received character, and the
-// pending caller input that the idle loop turns into keys.
+// Caller character I/O: SENDTEXT and SENDCHAR, lines and characters to the caller, and RECVCHAR,
+// one received character.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +16,5 @@ void SENDCHAR(uint8_t code);
 
 // The next received byte, or 0 at once when none waits.
 int32_t RECVCHAR();
-
-// Moves the bytes waiting at the port into the pending input (gs100InBuffer, gisInCount), in
-// blocks of up to 10; limits type-ahead and empties everything when the input floods.
-void GETNEXTBLOCK();
-
-// The next pending character, 0 when none is pending (it refills first when one or none is left).
-int32_t GETNEXTCHAR();
 
 }  // namespace vandara

@@ -1,12 +1,13 @@
 // GETNEXTBLOCK: the caller's bytes into the pending input, with the type-ahead limit, the split
 // of a burst of escape sequences and the flood reset.
+#include "remote/getblock.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
 
 #include "platform/keyboard_queue.h"
 #include "remote/caller_globals.h"
-#include "remote/caller_io.h"
 #include "serial/comm.h"
 
 namespace vandara {

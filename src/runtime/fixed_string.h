@@ -18,7 +18,7 @@ template <size_t N>
 struct FixedString {
     char data[N];
 
-    FixedString() { std::fill_n(data, N, ' '); }
+    constexpr FixedString() { std::fill_n(data, N, ' '); }
     FixedString(std::string_view text) { assign(text); }  // NOLINT: strings convert as assignments do
 
     // Cut to N characters or padded with blanks.

@@ -18,7 +18,7 @@ bool insertMode = false;  // Ins switches it for every field of every form, as o
 
 Form* currentForm() { return openForms.empty() ? nullptr : openForms.back(); }
 
-Form::Form(FormSpec shape) : shape_(std::move(shape)) {
+Form::Form(FormShape shape) : shape_(std::move(shape)) {
     shape_.rows = std::max(shape_.rows, 0);
     shape_.cols = std::max(shape_.cols, 0);
     if (!shape_.frame.empty()) strokes_.push_back({1, 1, shape_.rows, shape_.cols, shape_.frame, std::nullopt});

@@ -52,7 +52,8 @@ struct KeyRange {
     int last;
 };
 
-struct FormSpec {
+// Where a form stands, its size, colours and frame, and the keys that end its accept().
+struct FormShape {
     int row = 1;  // the top left corner on the screen
     int col = 1;
     int rows = 25;
@@ -78,7 +79,7 @@ concept TextVariable = requires(T& v) { textAccess(v, size_t{0}); };
 
 class Form : private FieldCanvas {
 public:
-    explicit Form(FormSpec shape);
+    explicit Form(FormShape shape);
     ~Form() override;
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -167,7 +168,7 @@ public:
     void close();
     bool isOpen() const { return open_; }
     void redraw();
-    const FormSpec& shape() const { return shape_; }
+    const FormShape& shape() const { return shape_; }
 
     // --- Fields -------------------------------------------------------------------------------
 
@@ -236,7 +237,7 @@ private:
     Color entry(int row, int col) const override;
     Color selected() const override { return shape_.selectedColor; }
 
-    FormSpec shape_;
+    FormShape shape_;
     std::vector<Paint> paints_;
     std::vector<Stroke> strokes_;
     std::vector<Text> texts_;

@@ -3,6 +3,8 @@
 // with an index. The holds of every file are rows of one table, their age measured by the
 // server's clock, so that machines whose clocks differ agree on it; the meta table keeps each
 // file's kind, record size and key signature.
+#include "runtime/postgres_engine.h"
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -17,7 +19,6 @@
 #include "runtime/postgres_connection.h"
 #include "runtime/read_ahead.h"
 #include "runtime/record_file_columns.h"
-#include "runtime/record_file_engine.h"
 #include "runtime/record_store.h"
 
 namespace vandara::rt {

@@ -128,9 +128,4 @@ public:
     virtual Status endRestore(int64_t lastRecordNumber) = 0;
 };
 
-std::unique_ptr<RecordFileEngine> makeSqliteEngine(const RecordLayout& layout);
-// On a PostgreSQL database; `database` is a libpq connection string or URI. A file's path names
-// its table by its base name ("ITEMS.DAT" is the table items).
-std::unique_ptr<RecordFileEngine> makePostgresEngine(const RecordLayout& layout, std::string database);
-
 }  // namespace vandara::rt

@@ -4,6 +4,8 @@
 #include "platform/settings.h"
 #include "runtime/errors.h"
 #include "runtime/postgres_connection.h"
+#include "runtime/postgres_engine.h"
+#include "runtime/sqlite_engine.h"
 
 namespace vandara::rt {
 

@@ -1,6 +1,8 @@
 // The SQLite engine: one database per data file. A record is kept as its packed bytes with its
 // record number as row id; each key is a set of columns derived from those bytes, with an index.
 // Holds are rows of a table in the same file, changed only inside immediate transactions.
+#include "runtime/sqlite_engine.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -23,7 +25,6 @@
 #include "runtime/errors.h"
 #include "runtime/read_ahead.h"
 #include "runtime/record_file_columns.h"
-#include "runtime/record_file_engine.h"
 #include "runtime/sqlite_statement.h"
 
 namespace vandara::rt {

@@ -1,5 +1,5 @@
 // Arming and disarming a port, and the one interrupt routine that serves every armed port.
-#include "platform/io_bus.h"
+#include "platform/pc_hardware.h"
 #include "serial/comm.h"
 #include "serial/comm_port_table.h"
 

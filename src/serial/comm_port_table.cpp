@@ -2,7 +2,7 @@
 #include "serial/comm_port_table.h"
 
 #include "platform/clock.h"
-#include "platform/io_bus.h"
+#include "platform/pc_hardware.h"
 
 namespace vandara::comm {
 

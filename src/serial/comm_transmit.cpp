@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/io_bus.h"
+#include "platform/pc_hardware.h"
 #include "serial/comm.h"
 #include "serial/comm_port_table.h"
 

@@ -1,5 +1,7 @@
 // CHECKSCREEN: one bounded step of the caller session per keyboard poll: a piece of screen
 // changes out, at most one caller key or sequence in, the carrier, and every 5 seconds the time.
+#include "session/chkscrn.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,8 +11,8 @@
 #include "platform/free_memory.h"
 #include "remote/bbs_1.h"
 #include "remote/caller_globals.h"
-#include "remote/caller_io.h"
 #include "remote/caller_keys.h"
+#include "remote/getblock.h"
 #include "remote/putkbd2.h"
 #include "runtime/colors.h"
 #include "runtime/control.h"
@@ -18,10 +20,10 @@
 #include "runtime/keyboard.h"
 #include "runtime/strings.h"
 #include "serial/comm.h"
-#include "session/checkscreen.h"
-#include "session/exits.h"
+#include "session/fatal.h"
 #include "session/globals.h"
 #include "session/newtime.h"
+#include "session/quit.h"
 
 namespace vandara {
 

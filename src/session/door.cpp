@@ -17,7 +17,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/record_file.h"
 #include "runtime/strings.h"
-#include "session/exits.h"
+#include "session/fatal.h"
 #include "session/main.h"
 
 namespace vandara {

@@ -1,6 +1,7 @@
 // DOOR_MAIN: the calendar, for as long as the user stays in it.
+#include "session/doormain.h"
+
 #include "calendar/showcal.h"
-#include "session/main.h"
 
 namespace vandara {
 

@@ -1,4 +1,6 @@
 // FATALERROR: an error the program cannot get past; and the quicker stop at start-up.
+#include "session/fatal.h"
+
 #include <string>
 
 #include "platform/console_output.h"
@@ -10,8 +12,8 @@
 #include "runtime/control.h"
 #include "runtime/direct_output.h"
 #include "runtime/fixed_string.h"
-#include "session/exits.h"
 #include "session/globals.h"
+#include "session/quit.h"
 #include "session/session_log.h"
 
 namespace vandara {

@@ -1,4 +1,6 @@
 // GETINFO: one answer from the caller, echoed character by character.
+#include "session/getinfo.h"
+
 #include <algorithm>
 
 #include "platform/clock.h"
@@ -7,10 +9,9 @@
 #include "runtime/control.h"
 #include "runtime/keyboard.h"
 #include "serial/comm.h"
-#include "session/exits.h"
 #include "session/globals.h"
 #include "session/newtime.h"
-#include "session/signon.h"
+#include "session/quit.h"
 
 namespace vandara {
 

@@ -1,10 +1,8 @@
-// The session driver: MAIN decides the kind of run from the command line; DOOR_MAIN is the one
-// entry into the calendar.
+// The session driver: MAIN decides the kind of run from the command line.
 #pragma once
 
 namespace vandara {
 
 void MAIN();
-void DOOR_MAIN();
 
 }  // namespace vandara

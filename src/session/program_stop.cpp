@@ -4,7 +4,7 @@
 #include "runtime/control.h"
 #include "runtime/form.h"
 #include "runtime/keyboard.h"
-#include "session/exits.h"
+#include "session/quit.h"
 
 namespace vandara {
 

@@ -1,6 +1,6 @@
 // QUIT: the procedure that ends the program once every other one has been abandoned, and the
 // ends of a session that pass control to it.
-#include "session/exits.h"
+#include "session/quit.h"
 
 #include "runtime/control.h"
 #include "session/session_log.h"

@@ -18,11 +18,12 @@
 #include "runtime/keyboard.h"
 #include "runtime/strings.h"
 #include "serial/comm.h"
-#include "session/checkscreen.h"
-#include "session/exits.h"
+#include "session/chkscrn.h"
+#include "session/doormain.h"
+#include "session/getinfo.h"
 #include "session/globals.h"
-#include "session/main.h"
 #include "session/newtime.h"
+#include "session/quit.h"
 
 namespace vandara {
 

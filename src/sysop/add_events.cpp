@@ -1,4 +1,6 @@
 // ADDEVENTS: one item per occurrence, each with its own identifier and its own copy of the text.
+#include "sysop/add_events.h"
+
 #include <string>
 
 #include "calendar/getmemo.h"
@@ -12,7 +14,7 @@
 #include "runtime/form.h"
 #include "runtime/keyboard.h"
 #include "runtime/strings.h"
-#include "session/exits.h"
+#include "session/fatal.h"
 #include "session/globals.h"
 #include "session/okay.h"
 #include "sysop/form_colors.h"

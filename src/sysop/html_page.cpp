@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "calendar/getmemo.h"
+#include "calendar/lastline.h"
 #include "calendar/month_grid.h"
-#include "calendar/month_screen.h"
 #include "calendar/updcf.h"
+#include "calendar/version.h"
 #include "runtime/dates.h"
 #include "runtime/errors.h"
 #include "runtime/strings.h"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "calendar/getmemo.h"
-#include "calendar/month_screen.h"
+#include "calendar/lastline.h"
+#include "calendar/version.h"
 #include "data/files.h"
 #include "platform/clock.h"
 #include "platform/settings.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calendar/getmemo.h"
+#include "calendar/lastline.h"
 #include "data/files.h"
 #include "data/records.h"
 #include "platform/console_output.h"

@@ -1,5 +1,7 @@
 // PICKCOLOR: a grid of every foreground over every background, shown in true colours, with a
 // marking box that the cursor keys move round it.
+#include "sysop/pickcolor.h"
+
 #include <optional>
 #include <string>
 
@@ -10,7 +12,6 @@
 #include "runtime/keyboard.h"
 #include "runtime/strings.h"
 #include "sysop/color_categories.h"
-#include "sysop/setcolor.h"
 
 namespace vandara {
 

@@ -1,4 +1,6 @@
 // PURGE: deletes every item whose "Remove After" date has come, with its text, then verifies.
+#include "sysop/purge.h"
+
 #include <string>
 
 #include "calendar/getmemo.h"
@@ -12,7 +14,7 @@
 #include "sysop/confirmation.h"
 #include "sysop/form_colors.h"
 #include "sysop/keyboard_flush.h"
-#include "sysop/sysop_menu.h"
+#include "sysop/verify_calendar.h"
 #include "sysop/write_batch.h"
 
 namespace vandara {

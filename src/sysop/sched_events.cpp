@@ -1,6 +1,8 @@
 // SCHED_EVENTS: the full-screen form of a recurring event.
 #include "sysop/sched_events.h"
 
+#include "sysop/add_events.h"
+
 #include <string>
 #include <string_view>
 

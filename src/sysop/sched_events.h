@@ -1,5 +1,5 @@
-// Recurring events: the form that takes one event and the scheduler that stores it as one item
-// for every day, or every seventh day, between two dates.
+// SCHED_EVENTS: the form that takes one recurring event, to be stored as one item for every day,
+// or every seventh day, between two dates (add_events.h).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,5 @@ inline int32_t gilEndDate = 0;           // the last date an occurrence may have
 inline rt::FixedString<70> gs70Desc;
 
 void SCHED_EVENTS();  // "Events" in the sysop menu
-void ADDEVENTS();     // asks, then writes the occurrences from gilStartDate on
 
 }  // namespace vandara

@@ -2,6 +2,8 @@
 // the picker and kept in the user record.
 #include "sysop/setcolor.h"
 
+#include "sysop/pickcolor.h"
+
 #include <string>
 
 #include "data/files.h"

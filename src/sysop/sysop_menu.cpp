@@ -1,5 +1,7 @@
 // SYSOP_M: the sysop's maintenance tools on one row of a full-screen menu.
+#include "sysop/purge.h"
 #include "sysop/sysop_menu.h"
+#include "sysop/verify_calendar.h"
 
 #include "runtime/direct_output.h"
 #include "runtime/form.h"

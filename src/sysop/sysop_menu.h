@@ -1,10 +1,8 @@
-// The sysop menu with its tools: verify the calendar, purge old data, recurring events.
+// SYSOP_M: the sysop menu, which opens verify, purge and the recurring events.
 #pragma once
 
 namespace vandara {
 
-void SYSOP_M();    // opened with Alt-S from the month view
-void VERIFYCAL();  // rebuilds CAL.DAT from ITEMS.DAT
-void PURGE();      // deletes the items whose Remove After date has come
+void SYSOP_M();  // opened with Alt-S from the month view
 
 }  // namespace vandara

@@ -1,4 +1,6 @@
 // VERIFYCAL: rebuilds the per-date counts of CAL.DAT from every item of ITEMS.DAT.
+#include "sysop/verify_calendar.h"
+
 #include <map>
 #include <string>
 #include <utility>
@@ -12,7 +14,6 @@
 #include "runtime/form.h"
 #include "runtime/keyboard.h"
 #include "sysop/form_colors.h"
-#include "sysop/sysop_menu.h"
 #include "sysop/write_batch.h"
 
 namespace vandara {

@@ -2,7 +2,7 @@
 // add, change and remove; and who may change or remove an item.
 #include "calendar/showcal.h"
 #include "calendar/showday.h"
-#include "calendar_fixture.h"
+#include "support/calendar_fixture.h"
 
 namespace vandara::test {
 namespace {

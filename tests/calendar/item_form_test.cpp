@@ -3,9 +3,9 @@
 #include "calendar/showcal.h"
 #include "calendar/showday.h"
 #include "calendar/updcal.h"
-#include "sysop/sysop_menu.h"
-#include "calendar_fixture.h"
+#include "support/calendar_fixture.h"
 #include "support/child_process.h"
+#include "sysop/purge.h"
 
 #include <sqlite3.h>
 

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "calendar/recvitem.h"
-#include "calendar_fixture.h"
 #include "platform/printer.h"
+#include "support/calendar_fixture.h"
 
 namespace vandara::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "calendar/updcal.h"
-#include "calendar_fixture.h"
+#include "support/calendar_fixture.h"
 #include "support/child_process.h"
 #include "support/integrity_check.h"
 

@@ -2,7 +2,7 @@
 // days, months and years, the highlight, the exit question and adding the first item of a day.
 #include "calendar/month_grid.h"
 #include "calendar/showcal.h"
-#include "calendar_fixture.h"
+#include "support/calendar_fixture.h"
 
 namespace vandara::test {
 namespace {

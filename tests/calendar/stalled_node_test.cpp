@@ -6,7 +6,7 @@
 
 #include "calendar/showday.h"
 #include "calendar/updcal.h"
-#include "calendar_fixture.h"
+#include "support/calendar_fixture.h"
 #include "support/child_process.h"
 
 namespace vandara::test {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/record_store.h"
+#include "runtime/sqlite_engine.h"
 #include "support/data_files_fixture.h"
 #include "support/ordinary_user.h"
 #include "support/program_run.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text_screen.h"
-#include "support/scripted_session.h"
+#include "support/screen_text.h"
 
 namespace vandara::platform {
 namespace {

@@ -1,6 +1,7 @@
 // Host lines on their own: the settings that name them, a pseudo-terminal of the door's own, a
 // terminal handed over by descriptor, and the ways a caller goes.
 #include "platform/host_line.h"
+#include "platform/host_line_open.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -29,7 +29,6 @@
 #include "platform/signals.h"
 #include "platform/text_screen.h"
 #include "platform/tone.h"
-#include "runtime/keycodes.h"
 
 namespace vandara::platform {
 namespace {
@@ -466,32 +465,32 @@ TEST(LocalConsole, KeysTypedArriveInTheQueue) {
         reportStart(side);
         while (side.command(5) != "exit") {
             while (auto keystroke = keyboardQueue().pop())
-                side.report(std::to_string(rt::key::fromKeystroke(*keystroke)));
+                side.report(std::to_string(keystroke->ch) + "/" + std::to_string(keystroke->scan));
             if (takeCtrlBreak()) side.report("break");
         }
         stopLocalConsole();
     }, {.stdioOnTerminal = false});
     ASSERT_EQ(child.next(), "active");
 
-    namespace key = rt::key;
+    // Each arrives as the PC keystroke: character code / scan code.
     struct Case {
         std::string bytes;
         std::string report;
     } cases[] = {
-        {"a", "97"},
-        {"\r", std::to_string(key::Enter)},  // not turned into a line feed
-        {"\n", std::to_string(key::CtrlEnter)},
-        {"\x1b[A", std::to_string(key::Up)},
-        {"\x1bOP", std::to_string(key::F(1))},
-        {"\x1b[5;5~", std::to_string(key::CtrlPgUp)},
-        {"\x1bs", std::to_string(key::alt('S'))},
-        {"\x13", std::to_string(key::ctrl('S'))},  // no flow control
-        {"\x11", std::to_string(key::ctrl('Q'))},
-        {"\x1a", std::to_string(key::ctrl('Z'))},  // no suspend
-        {"\x03", "break"},                         // no interrupt signal: Ctrl-Break
-        {"\xc3\xa9", "130"},
-        {"\x1b", std::to_string(key::Esc)},        // after the time-out
-        {"\x1b[1;5Dz", "122"},                     // an unknown sequence leaves nothing behind
+        {"a", "97/30"},
+        {"\r", "13/28"},           // Enter, not turned into a line feed
+        {"\n", "10/28"},           // Ctrl-Enter
+        {"\x1b[A", "0/72"},        // Up
+        {"\x1bOP", "0/59"},        // F1
+        {"\x1b[5;5~", "0/132"},    // Ctrl-PgUp
+        {"\x1bs", "0/31"},         // Alt-S
+        {"\x13", "19/31"},         // Ctrl-S: no flow control
+        {"\x11", "17/16"},         // Ctrl-Q
+        {"\x1a", "26/44"},         // Ctrl-Z: no suspend
+        {"\x03", "break"},         // no interrupt signal: Ctrl-Break
+        {"\xc3\xa9", "130/0"},     // code page 437's e acute
+        {"\x1b", "27/1"},          // Esc, after the time-out
+        {"\x1b[1;5Dz", "122/44"},  // an unknown sequence leaves nothing behind
     };
     for (const Case& c : cases) {
         terminal.type(c.bytes);

@@ -225,8 +225,8 @@ TEST_F(StreamTest, ATypedCharacterMovesTheCursorModel) {
     put(4, 6, "x", 0x1F);
     screen().setCursor(4, 7);
     EXPECT_EQ(changes(), "x");
-    EXPECT_EQ(bbs1::encoder.remoteRow, 4);
-    EXPECT_EQ(bbs1::encoder.remoteCol, 7);
+    EXPECT_EQ(bbs1::mirror().encoder.remoteRow, 4);
+    EXPECT_EQ(bbs1::mirror().encoder.remoteCol, 7);
     EXPECT_EQ(changes(), "");
 }
 

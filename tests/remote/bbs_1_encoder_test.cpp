@@ -12,16 +12,17 @@
 namespace vandara::test {
 namespace {
 
-using bbs1::encoder;
-
+// The program's mirror's encoder, so that the named operations set it up.
 class EncoderTest : public MirrorTest {
 protected:
     void SetUp() override {
         MirrorTest::SetUp();
-        bbs1::beginOutput(buffer_);
+        encoder.beginOutput(buffer_);
     }
     std::string emitted() const { return buffer_.substr(0, static_cast<size_t>(encoder.outputLength)); }
-    void restart() { bbs1::beginOutput(buffer_); }
+    void restart() { encoder.beginOutput(buffer_); }
+
+    bbs1::Encoder& encoder = bbs1::mirror().encoder;
 
 private:
     std::string buffer_;
@@ -39,7 +40,7 @@ TEST_F(EncoderTest, PositionsCountFromOneWithoutLeadingZeros) {
     };
     for (const auto& c : cases) {
         restart();
-        bbs1::emitPosition(c.row, c.col);
+        encoder.emitPosition(c.row, c.col);
         EXPECT_EQ(emitted(), c.bytes) << c.row << "," << c.col;
         EXPECT_EQ(encoder.remoteRow, c.row);
         EXPECT_EQ(encoder.remoteCol, c.col);
@@ -48,10 +49,10 @@ TEST_F(EncoderTest, PositionsCountFromOneWithoutLeadingZeros) {
 }
 
 TEST_F(EncoderTest, ResetHomeLeavesTheCursorModelAlone) {
-    bbs1::emitPosition(6, 7);
+    encoder.emitPosition(6, 7);
     encoder.remoteBlink = encoder.remoteBold = encoder.remoteReverse = true;
     restart();
-    bbs1::emitResetHome();
+    encoder.emitResetHome();
     EXPECT_EQ(emitted(), "\x1b[0m\x1b[H");
     EXPECT_FALSE(encoder.remoteBlink || encoder.remoteBold || encoder.remoteReverse);
     EXPECT_EQ(encoder.remoteRow, 6);
@@ -94,10 +95,10 @@ TEST_F(EncoderTest, AttributeTransitions) {
         reset();
         COLORMODE(c.color ? 1 : 0);
         restart();
-        bbs1::emitResetHome();
+        encoder.emitResetHome();
         for (const Step& step : c.steps) {
             restart();
-            bbs1::emitAttributedCharacter({'x', step.attr}, 3, 4);
+            encoder.emitAttributedCharacter({'x', step.attr}, 3, 4);
             EXPECT_EQ(emitted(), step.bytes) << c.name << ", attribute " << int(step.attr);
             EXPECT_EQ(encoder.lastAttribute, step.attr) << c.name;
         }
@@ -114,16 +115,16 @@ TEST_F(EncoderTest, ColorModeOnlyZeroIsMonochrome) {
 TEST_F(EncoderTest, CharactersGoOutAsTheyStand) {
     for (int ch : {0x00, 0x07, 0x1B, 0x41, 0x7F, 0xC9, 0xFF}) {
         restart();
-        bbs1::emitCharacter({static_cast<uint8_t>(ch), 0x07}, 2, 5);
+        encoder.emitCharacter({static_cast<uint8_t>(ch), 0x07}, 2, 5);
         EXPECT_EQ(emitted(), std::string(1, static_cast<char>(ch))) << ch;
     }
 }
 
 TEST_F(EncoderTest, TheCursorModelWrapsAfterColumnEighty) {
-    bbs1::emitPosition(4, 78);
-    bbs1::emitCharacter({'a', 0x07}, 4, 78);
+    encoder.emitPosition(4, 78);
+    encoder.emitCharacter({'a', 0x07}, 4, 78);
     EXPECT_EQ(encoder.remoteCol, 79);
-    bbs1::emitCharacter({'b', 0x07}, 4, 79);
+    encoder.emitCharacter({'b', 0x07}, 4, 79);
     EXPECT_EQ(encoder.remoteRow, 5);
     EXPECT_EQ(encoder.remoteCol, 0);
 }
@@ -143,22 +144,22 @@ TEST_F(EncoderTest, LineResetPositionsEveryCharacterInColumnOne) {
     for (const auto& c : cases) {
         LINERESET(c.setting);
         restart();
-        bbs1::emitCharacter({'q', 0x07}, 6, c.col);
+        encoder.emitCharacter({'q', 0x07}, 6, c.col);
         EXPECT_EQ(emitted(), c.bytes) << "setting " << c.setting << ", column " << c.col;
     }
 }
 
 TEST_F(EncoderTest, LineStartComesAfterTheAttributes) {
     LINERESET(1);
-    bbs1::emitAttributedCharacter({'q', 0x1E}, 9, 0);
+    encoder.emitAttributedCharacter({'q', 0x1E}, 9, 0);
     EXPECT_EQ(emitted(), "\x1b[1m\x1b[33;44m\x1b[10;1Hq");
 }
 
 TEST_F(EncoderTest, EmittersGrowAShortBuffer) {
     std::string tiny(3, '\0');
-    bbs1::beginOutput(tiny);
-    bbs1::emitPosition(22, 79);
-    bbs1::emitAttributedCharacter({'z', 0x9E}, 22, 79);
+    encoder.beginOutput(tiny);
+    encoder.emitPosition(22, 79);
+    encoder.emitAttributedCharacter({'z', 0x9E}, 22, 79);
     EXPECT_EQ(tiny.substr(0, static_cast<size_t>(encoder.outputLength)),
               "\x1b[23;80H\x1b[5m\x1b[1m\x1b[33;44mz");
 }

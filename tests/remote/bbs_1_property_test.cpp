@@ -179,8 +179,8 @@ protected:
     // One idle tick of a caller session, as far as the mirror goes, and what holds after it.
     ::testing::AssertionResult idleTick(int32_t* sent = nullptr) {
         const Pos callerBefore = callerCursor();
-        const Pos saved{bbs1::detector.savedRemoteRow, bbs1::detector.savedRemoteCol};
-        const Cells imageBefore = bbs1::detector.remoteImage;
+        const Pos saved{bbs1::mirror().detector.savedRemoteRow, bbs1::mirror().detector.savedRemoteCol};
+        const Cells imageBefore = bbs1::mirror().detector.remoteImage;
 
         DUPELIMIT(GetParam().duplicateLimit);
         if (restartDue_) RESTARTCYCLE();
@@ -239,25 +239,25 @@ protected:
 
 private:
     Pos callerCursor() const { return {terminal_->cursorRow(), terminal_->cursorCol()}; }
-    static Pos modelCursor() { return {bbs1::encoder.remoteRow, bbs1::encoder.remoteCol}; }
+    static Pos modelCursor() { return {bbs1::mirror().encoder.remoteRow, bbs1::mirror().encoder.remoteCol}; }
 
     static bool isEcho(int32_t n, Pos saved) {
         const Pos localCursor{screen().cursorRow(), screen().cursorCol()};
-        return n == 1 && bbs1::detector.newPassDue && bbs1::encoder.cursorTracking &&
-               bbs1::detector.sentCells == 1 && !bbs1::detector.attributeSentThisCall &&
+        return n == 1 && bbs1::mirror().detector.newPassDue && bbs1::mirror().encoder.cursorTracking &&
+               bbs1::mirror().detector.sentCells == 1 && !bbs1::mirror().detector.attributeSentThisCall &&
                localCursor == Pos{saved.row, saved.col + 1};
     }
 
     static bool onlySentCellIs(const Cells& imageBefore, Pos cell) {
         for (int i = 0; i < kMirroredRows * TextScreen::kCols; ++i)
-            if (bbs1::detector.remoteImage[i] != imageBefore[i] && i != linear(cell)) return false;
+            if (bbs1::mirror().detector.remoteImage[i] != imageBefore[i] && i != linear(cell)) return false;
         return true;
     }
 
     // Between calls the caller shows every cell the mirror believes it shows (after a redraw
     // request it believes nothing until the cell is sent again).
     ::testing::AssertionResult callerShowsTheImage() const {
-        const Cells& image = bbs1::detector.remoteImage;
+        const Cells& image = bbs1::mirror().detector.remoteImage;
         for (int row = 0; row < kMirroredRows; ++row)
             for (int col = 0; col < TextScreen::kCols; ++col) {
                 const ScreenCell believed = image[linear({row, col})];
@@ -276,7 +276,7 @@ private:
         if (model.col == 0 && caller == Pos{model.row - 1, TextScreen::kCols - 1}) return true;
         if (linear(caller) >= linear(model) || linear(model) > TextScreen::kRows * TextScreen::kCols) return false;
         for (int i = linear(caller); i < linear(model); ++i)
-            if (bbs1::detector.screenSnapshot[i].attr != bbs1::encoder.lastAttribute) return false;
+            if (bbs1::mirror().detector.screenSnapshot[i].attr != bbs1::mirror().encoder.lastAttribute) return false;
         return true;
     }
 

@@ -1,6 +1,7 @@
 // Caller character I/O over a real socket line: lines out, characters in, the pending input with
 // its type-ahead limit, escape-sequence split and flood reset.
 #include "remote/caller_io.h"
+#include "remote/getblock.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@ protected:
     void TearDown() override { reset(); }
 
     static void reset() {
-        bbs1::restoreStartUpState();
+        bbs1::mirror() = bbs1::Mirror{};
         platform::screen() = platform::TextScreen{};
     }
 

@@ -17,7 +17,7 @@ class Fields : public ScreenTest {
 protected:
     // An entry form as the item form draws one: fields dark grey on light grey, the field being
     // edited light green on magenta.
-    static FormSpec entrySpec(std::vector<KeyRange> alerts = {}) {
+    static FormShape entryShape(std::vector<KeyRange> alerts = {}) {
         return {.row = 5, .col = 10, .rows = 8, .cols = 70, .color = c(0x79), .frame = Frame::doubleLine(),
                 .fieldColor = c(0x78), .selectedColor = c(0x5A), .alertKeys = std::move(alerts)};
     }
@@ -61,7 +61,7 @@ TEST_F(Fields, TextFieldEditing) {
         SCOPED_TRACE(t.name);
         beeps = 0;
         FixedString<10> var(t.before);
-        Form form(entrySpec());
+        Form form(entryShape());
         const int field = form.textField(2, 3, 10, var);
         form.open();
         const Accepted got = edit(form, t.keys);
@@ -77,7 +77,7 @@ TEST_F(Fields, TextFieldEditing) {
 TEST_F(Fields, TheFieldBeingEditedShowsInTheSelectedColour) {
     const std::string before = std::string(60, 'a') + "0123456789";
     FixedString<70> desc(before);
-    Form form(entrySpec());
+    Form form(entryShape());
     form.textField(3, 5, 60, desc);  // the first 60 of 70 characters
     form.open();
     EXPECT_EQ(attr(7, 14), 0x78);
@@ -100,7 +100,7 @@ TEST_F(Fields, TheFieldBeingEditedShowsInTheSelectedColour) {
 
 TEST_F(Fields, NumberFieldRefusesLettersAndValuesBeyondItsVariable) {
     int16_t count = 5;
-    Form form(entrySpec());
+    Form form(entryShape());
     const int field = form.numberField(2, 3, 6, count);
     form.open();
     EXPECT_EQ(text(6, 12, 6), "5     ");
@@ -117,7 +117,7 @@ TEST_F(Fields, NumberFieldRefusesLettersAndValuesBeyondItsVariable) {
 TEST_F(Fields, DateFieldRefusesAnImpossibleDateWithABeep) {
     int32_t date = DATE(12, 5, 1992);
     FixedString<10> other;
-    Form form(entrySpec());
+    Form form(entryShape());
     const int dateField = form.dateField(2, 3, date);
     form.textField(3, 3, 10, other);
     form.open();
@@ -200,7 +200,7 @@ TEST_F(Fields, DateAndTimeValues) {
         SCOPED_TRACE(t.name);
         beeps = 0;
         int32_t value = t.before;
-        Form form(entrySpec());
+        Form form(entryShape());
         if (t.kind == Date)
             form.dateField(2, 3, value);
         else
@@ -215,7 +215,7 @@ TEST_F(Fields, DateAndTimeValues) {
 
 TEST_F(Fields, NoTimeShowsAsABlankPicture) {
     int32_t none = 0;
-    Form form(entrySpec());
+    Form form(entryShape());
     form.timeField(2, 3, none);
     form.dateField(3, 3, none);
     form.open();
@@ -327,7 +327,7 @@ TEST_F(Fields, MenuOnOneRow) {
 TEST_F(Fields, MenuBoundToAText) {
     FixedString<6> frequency("Weekly");
     int32_t time = 0;
-    Form form(entrySpec());
+    Form form(entryShape());
     const int choice = form.menu({{2, 20, "Daily"}, {2, 26, "Weekly"}}, frequency);
     const int timeField = form.timeField(2, 40, time);
     form.open();
@@ -345,7 +345,7 @@ TEST_F(Fields, MenuBoundToAText) {
 
 TEST_F(Fields, MenuBoundToANumber) {
     int item = 3;
-    Form form(entrySpec());
+    Form form(entryShape());
     form.menu({{2, 3, "one"}, {3, 3, "two"}, {4, 3, "three"}}, item);
     form.open();
     test::ScriptedSession script;
@@ -368,7 +368,7 @@ protected:
         form.open();
     }
     FixedString<10> va, vb, vc, vDisplay;
-    Form form{entrySpec({key::Esc, key::alt('S')})};
+    Form form{entryShape({key::Esc, key::alt('S')})};
     int a = 0, b = 0, cField = 0, stop = 0;
 };
 
@@ -431,7 +431,7 @@ TEST_F(Moving, AlertKeysEndTheAcceptAndEditingGoesOnAfterwards) {
 
 TEST_F(Fields, AlertKeysBelongToTheirForm) {
     FixedString<10> outerVar, innerVar;
-    Form outer(entrySpec({key::Esc}));
+    Form outer(entryShape({key::Esc}));
     const int outerField = outer.textField(2, 3, 10, outerVar);
     outer.open();
     Form inner({.row = 15, .col = 10, .rows = 5, .cols = 30, .color = c(0x4E), .alertKeys = {{'0', '9'}}});
@@ -472,7 +472,7 @@ protected:
     }
     FixedString<10> name{"before"};
     int32_t date = DATE(1, 1, 1993);
-    Form form{entrySpec()};
+    Form form{entryShape()};
     int nameField = 0, dateField = 0;
 };
 

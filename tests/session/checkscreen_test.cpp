@@ -4,11 +4,10 @@
 
 #include "platform/keyboard_queue.h"
 #include "platform/text_screen.h"
-#include "remote/bbs_1.h"
 #include "remote/caller_globals.h"
 #include "runtime/control.h"
 #include "runtime/keycodes.h"
-#include "session/checkscreen.h"
+#include "session/chkscrn.h"
 #include "session/globals.h"
 #include "session/newtime.h"
 #include "support/caller_line_fixture.h"
@@ -22,16 +21,14 @@ namespace {
 class CheckScreen : public CallerLineTest {
 protected:
     CheckScreen() {
-        gibLocal = 0;
-        gibDirect = 0;
-        gisRestartScan = 1;
-        bbs1::restoreStartUpState();
+        resetSessionState();
+        gisComPort = 0;  // the fixture's caller, on COM1
         platform::screen() = platform::TextScreen{};
         platform::keyboardQueue().clear();
         gilSessionEnd = NEWTIME(platform::clock().timeOfDay(), 60 * 6000 + 1, "+");
         resetCheckScreenClock();
     }
-    ~CheckScreen() override { bbs1::restoreStartUpState(); }
+    ~CheckScreen() override { resetSessionState(); }
 
     // The keycodes the caller's bytes give, one idle call after another, each key read as the
     // runtime would read it before the next call.

@@ -7,7 +7,7 @@
 
 #include "platform/tone.h"
 #include "runtime/control.h"
-#include "session/exits.h"
+#include "session/fatal.h"
 #include "session/globals.h"
 #include "support/caller_line_fixture.h"
 #include "support/scripted_session.h"

@@ -99,7 +99,7 @@ protected:
         rt::clearKeyTranslations();
         rt::removeIdleProcedure();
         rt::installColorTable(rt::identityColorTable());
-        gibLocal = 0;
+        resetSessionState();
     }
     // One local session: the month view is left with Esc and y.
     void runSession() {

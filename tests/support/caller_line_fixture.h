@@ -11,11 +11,8 @@ namespace vandara::test {
 class CallerLineTest : public CommTest {
 protected:
     CallerLineTest() {
+        callerGlobals = CallerGlobals{};
         gisComPort = 0;
-        gs100InBuffer = "";
-        gisInCount = 0;
-        gibHeld = 0;
-        gibHeldCount = 0;
         armCom1();
     }
     static std::string pending() { return std::string(gs100InBuffer.data, static_cast<size_t>(gisInCount)); }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/io_bus.h"
 #include "platform/pc_hardware.h"
 #include "serial/comm.h"
 #include "serial/comm_port_table.h"

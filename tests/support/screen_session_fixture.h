@@ -1,6 +1,6 @@
-// Screens of a local session over a freshly installed data directory: the identity colour table,
-// a cleared screen and keyboard, the program frame's key translations, the sysop's name, and a
-// count of the beeps.
+// Screens of a local session over a freshly installed data directory: the session state as at
+// program start, the identity colour table, a cleared screen and keyboard, the program frame's
+// key translations, the sysop's name, and a count of the beeps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,13 +27,13 @@ protected:
         rt::setKeyTranslation(rt::key::F(9), rt::key::CtrlEnter);
         rt::setKeyTranslation(rt::key::F(10), rt::key::FormLeave);
         platform::setBell([this] { ++beeps; });
-        gibDebug = 0;
+        resetSessionState();
         gs40UserName = "Vandara_Sysop";
     }
     void TearDown() override {
         platform::setBell(nullptr);
         rt::clearKeyTranslations();
-        gibDebug = 0;
+        resetSessionState();
         DataFilesTest::TearDown();
     }
 

@@ -2,7 +2,6 @@
 #include "support/scripted_session.h"
 
 #include "platform/keyboard_queue.h"
-#include "platform/text_screen.h"
 #include "runtime/keyboard.h"
 
 namespace vandara::test {
@@ -46,27 +45,6 @@ bool ScriptedSession::next() {
         std::get<std::function<void()>>(step)();
     }
     return false;
-}
-
-std::string screenText(int row, int col, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) text += static_cast<char>(platform::screen().cell(row - 1, col - 1 + i).ch);
-    return text;
-}
-
-std::string screenRow(int row) { return screenText(row, 1, platform::TextScreen::kCols); }
-
-unsigned char screenAttr(int row, int col) { return platform::screen().cell(row - 1, col - 1).attr; }
-
-std::string screenDump() {
-    std::string dump;
-    for (int row = 1; row <= platform::TextScreen::kRows; ++row) {
-        std::string line = screenRow(row);
-        for (char& ch : line)
-            if (ch == 0) ch = ' ';
-        dump += line + "\n";
-    }
-    return dump;
 }
 
 }  // namespace vandara::test

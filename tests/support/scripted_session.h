@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include "support/screen_text.h"
+
 namespace vandara::test {
 
 class ScriptedSession {
@@ -34,12 +36,5 @@ private:
     bool next();
     std::deque<Step> steps_;
 };
-
-// Text of the local screen, rows and columns from 1; row() gives all 80 characters.
-std::string screenText(int row, int col, int length);
-std::string screenRow(int row);
-unsigned char screenAttr(int row, int col);
-// The whole screen as 25 lines, for failure messages.
-std::string screenDump();
 
 }  // namespace vandara::test

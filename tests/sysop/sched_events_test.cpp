@@ -5,6 +5,7 @@
 #include "runtime/dates.h"
 #include "runtime/times.h"
 #include "support/calendar_counts.h"
+#include "sysop/add_events.h"
 #include "sysop/sched_events.h"
 #include "sysop_fixture.h"
 

@@ -7,6 +7,7 @@
 #include "platform/printer.h"
 #include "runtime/strings.h"
 #include "sysop/color_categories.h"
+#include "sysop/pickcolor.h"
 #include "sysop/setcolor.h"
 #include "sysop_fixture.h"
 

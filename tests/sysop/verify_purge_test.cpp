@@ -6,7 +6,9 @@
 #include "runtime/times.h"
 #include "support/calendar_counts.h"
 #include "support/child_process.h"
+#include "sysop/purge.h"
 #include "sysop/sysop_menu.h"
+#include "sysop/verify_calendar.h"
 #include "sysop_fixture.h"
 
 namespace vandara {

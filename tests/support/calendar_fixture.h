@@ -41,8 +41,6 @@ protected:
         USR.s32Colors = rt::identityColorTable();
         files::USERS.add();
         ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
-        gisAction = 0;
-        gilSelDate = 0;
         today("2022-01-10 12:00");
     }
     void TearDown() override {

@@ -17,9 +17,9 @@
 #include <map>
 
 #include "calendar/updcal.h"
-#include "calendar_fixture.h"
 #include "platform/signals.h"
 #include "session/door.h"
+#include "support/calendar_fixture.h"
 #include "support/child_process.h"
 #include "support/integrity_check.h"
 

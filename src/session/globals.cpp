@@ -1,0 +1,16 @@
+// One reset for the session state that outlives a run in the same process.
+#include "session/globals.h"
+
+#include "remote/bbs_1.h"
+#include "session/session_log.h"
+
+namespace vandara {
+
+void resetSessionState() {
+    sessionGlobals = SessionGlobals{};
+    callerGlobals = CallerGlobals{};
+    bbs1::mirror() = bbs1::Mirror{};
+    resetSessionEnd();
+}
+
+}  // namespace vandara
