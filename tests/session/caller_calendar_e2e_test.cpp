@@ -140,7 +140,10 @@ TEST_F(CallerInTheCalendar, AFloodOfInputIsThrownAway) {
         // The form stands on the local console while the door waits for the hold to number it.
         ASSERT_TRUE(door->waitFor([&] { return consoleText(0, 30, 20) == "Update Calendar Item"; }, 30s));
         type("\x1b[A" + std::string(47, 'Z'));
-        ASSERT_TRUE(door->waitTaken()) << "every byte has reached the door's ring";
+        ASSERT_TRUE(door->waitTaken()) << "the door's line has taken every byte";
+        // From the line the bytes go into the door's ring one at a time at 38400 bits per second,
+        // 50 of them in 13 ms; nothing outside the door shows when the last is in.
+        door->waitFor([] { return false; }, 300ms);
         files::CONTROL.release();
     });
     EXPECT_TRUE(callerSeesScreen({{1, 31, "Update Calendar Item"}}));
