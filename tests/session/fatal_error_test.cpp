@@ -2,6 +2,7 @@
 // that lets them read it, and the end with status 1.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "session/globals.h"
 #include "support/caller_line_fixture.h"
 #include "support/scripted_session.h"
+#include "support/session_log_reader.h"
+#include "support/temp_directory.h"
 
 namespace vandara::test {
 namespace {
@@ -18,6 +21,7 @@ namespace {
 class FatalError : public CallerLineTest {
 protected:
     FatalError() {
+        setenv("VANDARA_LOG", log.c_str(), 1);
         platform::setBell([this] { ++bells; });
         platform::setPause([this](int hundredths) { pauses.push_back(hundredths); });
     }
@@ -25,6 +29,7 @@ protected:
         platform::setBell(nullptr);
         platform::setPause(nullptr);
         gisComPort = 1;
+        unsetenv("VANDARA_LOG");
     }
 
     // The run's exit status and what it wrote to standard output.
@@ -34,6 +39,8 @@ protected:
         return {status, ::testing::internal::GetCapturedStdout()};
     }
 
+    TempDirectory logDirectory;
+    const std::string log = logDirectory.file("VANDARA.LOG");
     int bells = 0;
     std::vector<int> pauses;
 };
@@ -47,6 +54,7 @@ TEST_F(FatalError, ShowsTheMessageToBothAndWaitsSilentlyForTheCallerToReadIt) {
     EXPECT_EQ(far.receive(sent.size()), sent);
     EXPECT_EQ(pauses, std::vector<int>{250});
     EXPECT_EQ(bells, 0) << "a tone below 100 Hz makes no sound";
+    EXPECT_EQ(loggedTexts(log, 0), std::vector<std::string>{"fatal error: UPDCAL - CREATES DUPLICATE KEY"});
 }
 
 // With no caller's line open and no local console nobody can read the message: no pause.
