@@ -14,12 +14,13 @@ std::function<void()>& bellHandler() {
     static std::function<void()> handler;
     return handler;
 }
-}  // namespace
 
-void setBell(std::function<void()> bell) { bellHandler() = std::move(bell); }
+std::function<void(int)>& pauseHandler() {
+    static std::function<void(int)> handler;
+    return handler;
+}
 
-void tone(int frequency, int hundredths) {
-    if (frequency >= 100 && bellHandler()) bellHandler()();
+void sleep(int hundredths) {
     using namespace std::chrono;
     const auto until = steady_clock::now() + milliseconds(int64_t{hundredths} * 10);
     while (!terminationRequested()) {
@@ -29,6 +30,19 @@ void tone(int frequency, int hundredths) {
         timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         nanosleep(&ts, nullptr);
     }
+}
+}  // namespace
+
+void setBell(std::function<void()> bell) { bellHandler() = std::move(bell); }
+
+void setPause(std::function<void(int hundredths)> pause) { pauseHandler() = std::move(pause); }
+
+void tone(int frequency, int hundredths) {
+    if (frequency >= 100 && bellHandler()) bellHandler()();
+    if (pauseHandler())
+        pauseHandler()(hundredths);
+    else
+        sleep(hundredths);
 }
 
 }  // namespace vandara::platform

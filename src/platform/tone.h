@@ -12,4 +12,8 @@ void tone(int frequency, int hundredths);
 // Where the bell goes: the local console installs its own; without one it is silent.
 void setBell(std::function<void()> bell);
 
+// Where the wait goes, in hundredths of a second: tests install their own so that they need not
+// wait; without one the process sleeps.
+void setPause(std::function<void(int hundredths)> pause);
+
 }  // namespace vandara::platform

@@ -6,6 +6,8 @@
 #include <optional>
 #include <system_error>
 
+#include "runtime/errors.h"
+#include "runtime/text_file.h"
 
 namespace vandara {
 
@@ -55,6 +57,12 @@ DropFilePlace findDropFile(const std::string& argument) {
     for (std::string_view name : {"door32.sys", "door.sys"})
         if (const std::optional<fs::path> found = newestNamed(dir, name)) return placeOf(*found);
     return placeOf(dir / "DOOR.SYS");
+}
+
+DropFileReading readDropFile(const DropFilePlace& place) {
+    const std::optional<std::string> text = rt::readSmallFile(place.path, kDropFileLimit);
+    if (!text) return {.settings = std::nullopt, .error = "MAIN - Error opening " + place.name + ": " + rt::errorText(), .traces = {}};
+    return place.kind == DropFileKind::Door32Sys ? readDoor32Sys(*text) : readDoorSys(*text);
 }
 
 }  // namespace vandara

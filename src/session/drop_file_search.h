@@ -1,5 +1,5 @@
 // Where the drop file is: named on the command line, or found in a directory (the one named, or
-// the working directory) as door32.sys or door.sys in any letter case.
+// the working directory) as door32.sys or door.sys in any letter case; and reading it there.
 #pragma once
 
 #include <string>
@@ -19,5 +19,9 @@ struct DropFilePlace {
 // directory without either gives its DOOR.SYS, which then cannot be opened. A file is DOOR32.SYS
 // when its name is, in any letter case, and DOOR.SYS otherwise.
 DropFilePlace findDropFile(const std::string& argument);
+
+// The file at `place`, read by the reader of its kind: its settings, or the message that ends the
+// run, "MAIN - Error opening DOOR.SYS: NOT A REGULAR FILE" for a file that cannot be read.
+DropFileReading readDropFile(const DropFilePlace& place);
 
 }  // namespace vandara

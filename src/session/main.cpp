@@ -23,7 +23,6 @@
 #include "runtime/keyboard.h"
 #include "runtime/record_file.h"
 #include "runtime/strings.h"
-#include "runtime/text_file.h"
 #include "serial/comm.h"
 #include "session/chkscrn.h"
 #include "session/command_line.h"
@@ -85,10 +84,8 @@ void localSession() {
 }
 
 // The drop file read and checked; every refusal ends the run with its message.
-DropFileSettings readDropFile(const DropFilePlace& place) {
-    const std::optional<std::string> text = rt::readSmallFile(place.path, kDropFileLimit);
-    if (!text) FATALERROR("MAIN - Error opening " + place.name + ": " + rt::errorText());
-    const DropFileReading reading = place.kind == DropFileKind::Door32Sys ? readDoor32Sys(*text) : readDoorSys(*text);
+DropFileSettings checkedDropFile(const DropFilePlace& place) {
+    const DropFileReading reading = readDropFile(place);
     for (const std::string& trace : reading.traces) traceLine(trace);
     if (!reading.settings) FATALERROR(reading.error);
     return *reading.settings;
@@ -113,7 +110,7 @@ std::string dropFileLineSetting(const DropFileLine& line) {
 
 void callerSession(const CommandLine& command) {
     const DropFilePlace place = findDropFile(command.dropFile);
-    const DropFileSettings drop = readDropFile(place);
+    const DropFileSettings drop = checkedDropFile(place);
     stopIfAsked();
 
     gs40UserName = drop.userName;

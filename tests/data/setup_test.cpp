@@ -12,6 +12,7 @@
 #include "runtime/record_store.h"
 #include "runtime/sqlite_engine.h"
 #include "support/data_files_fixture.h"
+#include "support/ordinary_user.h"
 #include "support/program_run.h"
 #include "support/test_database.h"
 
@@ -300,7 +301,7 @@ TEST(VandaraSetup, ADirectoryItsGroupMayWriteSharesTheFilesWithThatGroup) {
         const fs::path dir = top.path() / (groupWrites ? "shared" : "private");
         fs::create_directory(dir);
         if (geteuid() == 0) {
-            ASSERT_EQ(::chown(dir.c_str(), static_cast<uid_t>(-1), 65534), 0);
+            ASSERT_EQ(::chown(dir.c_str(), static_cast<uid_t>(-1), ordinaryGid()), 0);
         }
         ::chmod(dir.c_str(), groupWrites ? 0775 : 0755);
         ASSERT_EQ(runSetup(dir.string()).status, 0);
@@ -318,14 +319,11 @@ TEST(VandaraSetup, ADirectoryItsGroupMayWriteSharesTheFilesWithThatGroup) {
 // the door opens them and writes its bulletin.
 TEST(VandaraSetup, AnotherUserOfTheGroupRunsTheDoorOnTheFiles) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the door as another user";
-    TempDirectory top;
-    ::chmod(top.path().c_str(), 0755);
     // The record files are opened by their whole path, every directory on it passed through.
-    for (fs::path p = top.path(); p != p.root_path(); p = p.parent_path())
-        if (!(statOf(p).st_mode & S_IXOTH)) GTEST_SKIP() << p << " is closed to other users";
+    ReachableDirectory top;
     const fs::path dir = top.path() / "vandara";
     fs::create_directory(dir);
-    ASSERT_EQ(::chown(dir.c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chown(dir.c_str(), 0, ordinaryGid()), 0);
     ::chmod(dir.c_str(), 02775);
     ASSERT_EQ(runSetup(dir.string()).status, 0);
     ProgramOptions options;

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_directory.h"
+
 namespace vandara::platform {
 namespace {
 
@@ -96,22 +98,9 @@ void pollOnce(HostLine& line, int timeoutMs = 200) {
     line.takePollResults(fds.data());
 }
 
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/vandara-line-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
 TEST(PtyLine, LinksTheCallersSideAndDropsCarrierWhenTheCallerLeaves) {
-    TempDir dir;
-    const std::string link = dir / "com1";
+    test::TempDirectory dir;
+    const std::string link = dir.file("com1");
     std::string error;
     auto line = openHostLine("pty:" + link, error);
     ASSERT_NE(line, nullptr) << error;
@@ -150,8 +139,8 @@ TEST(PtyLine, LinksTheCallersSideAndDropsCarrierWhenTheCallerLeaves) {
 }
 
 TEST(PtyLine, RefusesToReplaceAFileThatIsNotALink) {
-    TempDir dir;
-    const std::string path = dir / "taken";
+    test::TempDirectory dir;
+    const std::string path = dir.file("taken");
     std::fclose(std::fopen(path.c_str(), "w"));
     std::string error;
     EXPECT_EQ(openHostLine("pty:" + path, error), nullptr);

@@ -15,6 +15,7 @@
 #include "record_file_fixture.h"
 #include "support/child_process.h"
 #include "support/integrity_check.h"
+#include "support/ordinary_user.h"
 
 namespace vandara::test {
 namespace {
@@ -134,14 +135,14 @@ TEST_P(RecordFileOpen, CreatingRefusesAnExistingFile) {
 INSTANTIATE_TEST_SUITE_P(Engines, RecordFileOpen, everyEngine(), engineName);
 
 // A read-only SQLite file needs a user its permissions apply to: root ignores them, so a child
-// drops to an unprivileged user first. On PostgreSQL the station logs in as a role that may only
-// read.
+// drops to the ordinary user first, on a copy of the file where that user can reach it. On
+// PostgreSQL the station logs in as a role that may only read.
 TEST_P(RecordFileTest, AReadOnlyFileIsReportedAndStaysUnchanged) {
     addAll({makeRecord("kept", 1)});
     file.close();
-    const auto readOnlyStation = [&] {
+    const auto readOnlyStation = [&](const std::string& at) {
         TestRecord record{};
-        rt::RecordFile readOnly(testLayout, path(), &record);
+        rt::RecordFile readOnly(testLayout, at, &record);
         readOnly.open();
         if (rt::errorText() != "FILE OPENED READ-ONLY") return 11;
         readOnly.get(rt::RecordPointer{1});
@@ -154,27 +155,40 @@ TEST_P(RecordFileTest, AReadOnlyFileIsReportedAndStaysUnchanged) {
         return rt::errorCode() == kFileReadOnly ? 0 : 14;
     };
     if (engine() == Engine::Sqlite) {
-        ASSERT_EQ(chmod(path().c_str(), 0444), 0);
-        ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+        ReachableDirectory reachable;
+        const std::string copy = reachable.file("TEST.DAT");
+        fs::copy_file(path(), copy);
+        giveToOrdinaryUser(reachable.path());
+        ASSERT_EQ(chmod(copy.c_str(), 0444), 0);
         ChildProcess child([&](ChildProcess&) {
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
-            return readOnlyStation();
+            if (!becomeOrdinaryUser()) return 10;
+            return readOnlyStation(copy);
         });
         EXPECT_EQ(child.wait(), 0);
-        chmod(path().c_str(), 0644);
+        chmod(copy.c_str(), 0644);
+        TestRecord record{};
+        rt::RecordFile kept(testLayout, copy, &record);
+        kept.open();
+        ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+        kept.setToStart();
+        kept.next();
+        EXPECT_EQ(nameOf(record), "kept");
+        kept.next();
+        EXPECT_EQ(rt::errorCode(), kRecordNotAvailable) << "no record was added";
+        kept.close();
     } else {
         const std::string reader = schema->name() + "_reader";
         schema->sql("DROP ROLE IF EXISTS " + reader + "; CREATE ROLE " + reader + " LOGIN; GRANT USAGE ON SCHEMA " +
                     schema->name() + " TO " + reader + "; GRANT SELECT ON ALL TABLES IN SCHEMA " + schema->name() +
                     " TO " + reader);
         setenv("VANDARA_DATABASE", schema->setting(reader).c_str(), 1);
-        EXPECT_EQ(readOnlyStation(), 0);
+        EXPECT_EQ(readOnlyStation(path()), 0);
         setenv("VANDARA_DATABASE", schema->setting().c_str(), 1);
         schema->sql("DROP OWNED BY " + reader + "; DROP ROLE " + reader);
+        file.open();
+        file.setToStart();
+        EXPECT_EQ(walk(true).size(), 1u);
     }
-    file.open();
-    file.setToStart();
-    EXPECT_EQ(walk(true).size(), 1u);
 }
 
 TEST_P(RecordFileTest, ADroppedKeyIndexAsksForARebuildThatRestoresIt) {

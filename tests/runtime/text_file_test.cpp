@@ -13,6 +13,8 @@
 
 #include "runtime/control.h"
 #include "runtime/errors.h"
+#include "support/child_process.h"
+#include "support/ordinary_user.h"
 
 namespace vandara::rt {
 namespace {
@@ -276,23 +278,27 @@ TEST_F(TextFileTest, UnwindingAbandonsACreatedFile) {
     EXPECT_EQ(bytes(path("newcal.asc")), "closed by going out of scope\r\n");
 }
 
+// Permissions bind no super-user, so the files are used by a child running as the ordinary user.
 TEST_F(TextFileTest, ReadOnlyFilesAndDirectories) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
-    write(path("ro.txt"), "keep\r\n");
-    ::chmod(path("ro.txt").c_str(), 0444);
-    TextFile file;
-    ASSERT_TRUE(file.open(path("ro.txt")));
-    EXPECT_EQ(file.readLine(), "keep");
-    EXPECT_FALSE(file.appendLine("x"));
-    EXPECT_EQ(errorCode(), err::kAccessDenied);
-    file.close();
-
-    ::chmod(dir.c_str(), 0555);
-    TextFile created;
-    EXPECT_FALSE(created.create(path("ro.txt")));
-    EXPECT_EQ(errorCode(), err::kAccessDenied);
-    EXPECT_EQ(errorText(), "ACCESS DENIED");
-    EXPECT_EQ(bytes(path("ro.txt")), "keep\r\n");
+    test::ReachableDirectory reachable;
+    const fs::path files = reachable.path() / "files";
+    fs::create_directory(files);
+    const std::string readOnly = (files / "ro.txt").string();
+    write(readOnly, "keep\r\n");
+    test::giveToOrdinaryUser(files);
+    test::ChildProcess child([&](test::ChildProcess&) {
+        if (!test::becomeOrdinaryUser() || ::chmod(readOnly.c_str(), 0444) != 0) return 10;
+        TextFile file;
+        if (!file.open(readOnly) || file.readLine() != "keep") return 11;
+        if (file.appendLine("x") || errorCode() != err::kAccessDenied) return 12;
+        file.close();
+        if (::chmod(files.c_str(), 0555) != 0) return 13;
+        TextFile created;
+        if (created.create(readOnly) || errorCode() != err::kAccessDenied) return 14;
+        return errorText() == "ACCESS DENIED" ? 0 : 15;
+    });
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(bytes(readOnly), "keep\r\n");
 }
 
 TEST_F(TextFileTest, ADirectoryIsNotAFile) {

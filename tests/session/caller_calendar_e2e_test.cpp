@@ -111,7 +111,10 @@ TEST_F(CallerInTheCalendar, SequencesOfNoKeyGiveNothing) {
 TEST_F(CallerInTheCalendar, CtrlCAndEscOPRedrawTheCallersScreen) {
     for (const char* redraw : {"\x03", "\x1bOP"}) {
         door->caller().disturb("\x1b[2J\x1b[5;5Hnoise");
-        ASSERT_FALSE(callerSeesTheLocalScreen()) << "the noise shows";
+        ASSERT_GE(firstDifferentRow(shownCells(door->console().screen()), shownCells(door->caller().screen()),
+                                    kMirroredRows),
+                  0)
+            << "the noise shows";
         door->caller().setMark();
         type(redraw);
         EXPECT_TRUE(receives("\x1b[0m\x1b[H", true)) << visible(redraw) << ": a full redraw";
@@ -134,9 +137,13 @@ TEST_F(CallerInTheCalendar, AFloodOfInputIsThrownAway) {
         files::CONTROL.get(1);
         ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
         type("y");
-        door->waitFor([] { return false; }, 500ms);  // the door now waits for the hold
+        // The form stands on the local console while the door waits for the hold to number it.
+        ASSERT_TRUE(door->waitFor([&] { return consoleText(0, 30, 20) == "Update Calendar Item"; }, 30s));
         type("\x1b[A" + std::string(47, 'Z'));
-        door->waitFor([] { return false; }, 300ms);  // every byte has reached the door's ring
+        ASSERT_TRUE(door->waitTaken()) << "the door's line has taken every byte";
+        // From the line the bytes go into the door's ring one at a time at 38400 bits per second,
+        // 50 of them in 13 ms; nothing outside the door shows when the last is in.
+        door->waitFor([] { return false; }, 300ms);
         files::CONTROL.release();
     });
     EXPECT_TRUE(callerSeesScreen({{1, 31, "Update Calendar Item"}}));

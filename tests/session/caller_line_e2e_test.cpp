@@ -42,7 +42,9 @@ protected:
 TEST_F(TheCallersLine, ACallerWhoStopsReadingIsGoneAMinuteLater) {
     startInTheCalendar(logged());
     door->caller().stopReading();
-    // Redraws, asked for and never read, fill what the line can hold.
+    // Redraws, asked for and never read, fill what the line can hold. The requests come at a
+    // typist's pace, each its own: forty waiting at once would be thrown away as a flood, and the
+    // line, full, shows nothing of how far the door has come.
     for (int i = 0; i < 60; ++i) {
         type("\x03");
         door->waitFor([] { return false; }, 100ms);

@@ -200,7 +200,7 @@ protected:
     // these bytes first.
     ::testing::AssertionResult receives(std::string_view bytes, bool more = false) {
         PtyTerminal& caller = door->caller();
-        door->waitFor([&] { return caller.sinceMark().size() >= bytes.size(); });
+        door->waitFor([&] { return caller.sinceMark().size() >= bytes.size(); }, 30s);
         const std::string got(more ? caller.sinceMark().substr(0, bytes.size()) : caller.sinceMark());
         caller.setMark();
         if (got == bytes) return ::testing::AssertionSuccess();
@@ -218,19 +218,33 @@ protected:
 
     void type(std::string_view keys) { door->caller().send(keys); }
 
-    // Typed as a person types, a few characters at a time: more than 20 waiting at once are cut
-    // back by the door's limit on type-ahead.
+    // Typed as a person types into blank fields, a few characters at a time, each few once the
+    // caller's screen has echoed them: more than 20 waiting at once are cut back by the door's
+    // limit on type-ahead.
     void typeText(std::string_view text) {
         for (size_t at = 0; at < text.size(); at += 8) {
-            type(text.substr(at, 8));
-            door->settle(100ms);
+            const std::string_view chunk = text.substr(at, 8);
+            const size_t from = door->caller().received().size();
+            type(chunk);
+            const auto echoed = [&] {
+                const std::string_view got = std::string_view(door->caller().received()).substr(from);
+                size_t next = 0;
+                for (const char c : chunk) {
+                    if (c <= ' ') continue;  // Enter moves on, a blank into a blank field shows nothing
+                    next = got.find(c, next);
+                    if (next == std::string_view::npos) return false;
+                    ++next;
+                }
+                return true;
+            };
+            if (!door->waitFor(echoed, 30s)) ADD_FAILURE() << "the caller's screen never echoed \"" << visible(chunk) << "\"";
         }
     }
 
     // The step field of the local sign-on window.
     ::testing::AssertionResult localStepReads(std::string_view text) {
         const auto shown = [&] { return consoleText(11, 18, text.size()) == text; };
-        if (door->waitFor(shown, 5s)) return ::testing::AssertionSuccess();
+        if (door->waitFor(shown, 30s)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the local step field reads \"" << consoleText(11, 18, 58) << "\"";
     }
 
@@ -241,19 +255,25 @@ protected:
         return rowOf(door->caller().screen(), row).substr(col, length);
     }
 
-    // Once both screens hold still, the caller's rows 1 to 23 are the local console's, with the
-    // line-drawing characters as the caller gets them when they are translated.
+    // The caller's rows 1 to 23 come to be the local console's while both screens hold still,
+    // with the line-drawing characters as the caller gets them when they are translated.
     // A monochrome caller's terminal has the characters only.
-    ::testing::AssertionResult callerSeesTheLocalScreen(bool translated = false, bool colours = true) {
-        if (!door->settle()) return ::testing::AssertionFailure() << "the screens never held still";
-        TextScreen::Cells local = shownCells(door->console().screen());
-        if (translated) bbs1::translateLineDrawing(local);
-        TextScreen::Cells caller = shownCells(door->caller().screen());
-        if (!colours)
-            for (TextScreen::Cells* cells : {&local, &caller})
-                for (platform::ScreenCell& cell : *cells) cell.attr = 0;
-        const int row = firstDifferentRow(local, caller, kMirroredRows);
-        if (row < 0) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult callerSeesTheLocalScreen(bool translated = false, bool colours = true,
+                                                        const std::function<bool()>& also = [] { return true; }) {
+        TextScreen::Cells local, caller;
+        int row = -1;
+        const auto same = [&] {
+            local = shownCells(door->console().screen());
+            if (translated) bbs1::translateLineDrawing(local);
+            caller = shownCells(door->caller().screen());
+            if (!colours)
+                for (TextScreen::Cells* cells : {&local, &caller})
+                    for (platform::ScreenCell& cell : *cells) cell.attr = 0;
+            row = firstDifferentRow(local, caller, kMirroredRows);
+            return row < 0 && also();
+        };
+        if (door->waitForSteady(same)) return ::testing::AssertionSuccess();
+        if (row < 0) return ::testing::AssertionFailure() << "the screens never held still as expected";
         return ::testing::AssertionFailure()
                << "row " << row + 1 << " differs\n local: " << cp437ToUtf8(rowOf(local, row))
                << "\ncaller: " << door->caller().screen().rowText(row);
@@ -261,13 +281,20 @@ protected:
 
     // The highlight stands on that day, on both screens.
     ::testing::AssertionResult highlightOn(int day) {
-        if (auto same = callerSeesTheLocalScreen(); !same) return same;
-        for (int d = 1; d <= 31; ++d) {
-            const GridCell cell = cellOfDecember(d);
-            const bool lit = door->caller().screen().cell(cell.row - 1, cell.col - 1).attr == kHighlight;
-            if (lit != (d == day))
-                return ::testing::AssertionFailure() << "the " << d << (lit ? "th is" : "th is not") << " highlighted";
-        }
+        std::string wrong;
+        const auto onlyThatDay = [&] {
+            for (int d = 1; d <= 31; ++d) {
+                const GridCell cell = cellOfDecember(d);
+                const bool lit = door->caller().screen().cell(cell.row - 1, cell.col - 1).attr == kHighlight;
+                if (lit != (d == day)) {
+                    wrong = "the " + std::to_string(d) + (lit ? "th is" : "th is not") + " highlighted";
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (auto same = callerSeesTheLocalScreen(false, true, onlyThatDay); !same)
+            return wrong.empty() ? same : ::testing::AssertionFailure() << wrong;
         return ::testing::AssertionSuccess();
     }
 
@@ -278,7 +305,7 @@ protected:
         type("y");
     }
 
-    // Texts on the caller's screen (rows and columns from 1), each within a few seconds, and then
+    // Texts on the caller's screen (rows and columns from 1), each in its own time, and then
     // the caller's rows 1 to 23 the local console's.
     struct Shown {
         int row, col;
@@ -290,9 +317,9 @@ protected:
         return callerSeesTheLocalScreen();
     }
 
-    // A text on the caller's screen (rows and columns from 1), within a few seconds.
+    // A text on the caller's screen (rows and columns from 1), in its own time.
     ::testing::AssertionResult callerSees(int row, int col, std::string_view text) {
-        if (door->waitFor([&] { return callerText(row - 1, col - 1, text.size()) == text; }, 5s))
+        if (door->waitFor([&] { return callerText(row - 1, col - 1, text.size()) == text; }, 30s))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "row " << row << " reads \"" << cp437ToUtf8(rowOf(door->caller().screen(), row - 1)) << "\"";
@@ -301,7 +328,7 @@ protected:
     // The door has ended through DONE after a caller session: closing lines, the new-items
     // bulletin, status 0.
     void expectEndedThroughDone() {
-        const std::optional<int> status = door->waitForExit(15s);
+        const std::optional<int> status = door->waitForExit(30s);
         ASSERT_TRUE(status) << "the door did not end";
         EXPECT_EQ(*status, 0) << door->standardError();
         EXPECT_EQ(door->standardOutput(), kClosingLines);

@@ -28,7 +28,6 @@ TEST_F(CallerSession, ANewCallerTakesEveryTestAndTheResultsAreStored) {
     type("y\r");
     EXPECT_TRUE(receives("y" + dialogue::clear + dialogue::colours));
     EXPECT_TRUE(localStepReads("Testing colors"));
-    door->settle();
     struct ColourLine {
         std::string text;
         uint8_t attr;

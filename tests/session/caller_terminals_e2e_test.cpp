@@ -42,11 +42,11 @@ protected:
         ASSERT_TRUE(callerSeesTheLocalScreen());
     }
 
-    // Each key on its own, as a person presses them, the screens settling in between.
+    // Each key on its own, as a person presses them: the next once the door has read the last.
     void press(std::initializer_list<std::string_view> keys) {
         for (std::string_view key : keys) {
             type(key);
-            door->settle(60ms);
+            ASSERT_TRUE(door->waitTaken()) << "the door never read " << visible(key);
         }
     }
 
@@ -110,7 +110,7 @@ TEST_F(CallerTerminals, AFormFieldTakesEachKeyFromItsSequence) {
             bytes.ends_with("3~") || bytes == "\x1b[Z" || bytes == "\x1b[1;2D")
             continue;  // these move the cursor or edit, as above; in the month view they do nothing
         type(bytes);
-        door->settle(60ms);
+        ASSERT_TRUE(door->waitTaken()) << "the door never read " << s.what;
     }
     EXPECT_TRUE(callerSeesScreen({{3, 16, "ijk24679 "}}));
     type("\x1b");

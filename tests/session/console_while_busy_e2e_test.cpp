@@ -15,7 +15,7 @@ protected:
         return false;
     }
     ::testing::AssertionResult waitForConsole(std::string_view text) {
-        if (door->waitFor([&] { return consoleShows(text); }, 10s)) return ::testing::AssertionSuccess();
+        if (door->waitFor([&] { return consoleShows(text); }, 30s)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the console never showed \"" << text << "\"";
     }
     // The number after "Adding Record " on the console, when it shows one.
@@ -42,13 +42,30 @@ TEST_F(ConsoleWhileBusy, ARecurringRunShowsItsCountRising) {
     door->console().send("E");
     ASSERT_TRUE(waitForConsole("Schedule Recurring Events"));
     door->console().send("D");
-    for (const char* field : {"1900\r", "010120\r", "123149\r", "Choir practice\r"}) {
-        door->console().send(field);
-        door->settle(100ms);
+    // Each field once the form's cursor stands at its start: the time 23 columns right of "Daily",
+    // the dates a row below (the starting date 33 columns to the left) and the description under
+    // the starting date.
+    const VtermTerminal& screen = door->console().screen();
+    const auto cursorAt = [&](int row, int col) {
+        return door->waitFor([&] { return screen.cursorRow() == row && screen.cursorCol() == col; }, 30s);
+    };
+    int row = 0;
+    while (row < TextScreen::kRows && rowOf(screen, row).find("Daily") == std::string::npos) ++row;
+    ASSERT_LT(row, TextScreen::kRows) << "no menu of Daily and Weekly";
+    const int col = static_cast<int>(rowOf(screen, row).find("Daily")) + 23;
+    const struct {
+        const char* keys;
+        int row, col;
+    } fields[] = {{"1900\r", row, col}, {"010120\r", row + 1, col - 33}, {"123149\r", row + 1, col},
+                  {"Choir practice\r", row + 2, col - 33}};
+    for (const auto& field : fields) {
+        ASSERT_TRUE(cursorAt(field.row, field.col)) << "the cursor never came to the field for " << visible(field.keys)
+                                                    << ": it stands at row " << screen.cursorRow() + 1 << ", column "
+                                                    << screen.cursorCol() + 1;
+        door->console().send(field.keys);
     }
-    door->console().send("\t");  // the confirmation
-    door->settle(100ms);
-    door->console().send("\r");
+    ASSERT_TRUE(door->waitFor([&] { return screen.cursorRow() != row + 2; }, 30s)) << "the description was left";
+    door->console().send("\t\r");  // to the confirmation, and take it
     ASSERT_TRUE(waitForConsole("Do you want to schedule this item? Y/N"));
     door->console().send("y");
 

@@ -158,9 +158,11 @@ void readBulletins(const fs::path& dir, Showing& shown) {
 }
 
 // Keys, then a text the screen shows once they have taken effect (none: the screen just settles).
+// A screen the caller alone sees (the sign-on's question, the leaving line) mirrors nothing.
 struct Step {
     std::string keys;
     std::string shows;
+    bool callersOwn = false;
 };
 
 // The door started in the board's directory, a caller on its line or (local) the sysop at its
@@ -176,10 +178,15 @@ Showing runDoor(const Board& board, bool local, const std::vector<Step>& steps, 
         PtyTerminal& watched = local ? door.console() : door.caller();
         if (!steps[i].keys.empty()) watched.send(steps[i].keys);
         const bool seen =
-            door.waitFor([&] { return screenText(watched.screen()).find(steps[i].shows) != std::string::npos; }, 15s);
+            door.waitFor([&] { return screenText(watched.screen()).find(steps[i].shows) != std::string::npos; }, 30s);
         EXPECT_TRUE(seen) << "step " << i << " never shows \"" << steps[i].shows << "\"\n"
                           << screenText(watched.screen());
-        EXPECT_TRUE(door.settle());
+        // A caller's screen is whole once it is the local one; any other once it holds still.
+        const auto whole = [&] {
+            return local || steps[i].callersOwn || firstDifferentRow(shownCells(door.console().screen()), shownCells(door.caller().screen()),
+                                              kMirroredRows) < 0;
+        };
+        EXPECT_TRUE(door.waitForSteady(whole)) << "step " << i << " never came to rest\n" << screenText(watched.screen());
         shown.screens.push_back((local ? "" : snapshot(door.caller().screen(), kMirroredRows)) +
                                 snapshot(door.console().screen(), 24));
     }
@@ -216,7 +223,7 @@ void expectSame(const Showing& files, const Showing& database, const std::vector
 }
 
 const std::vector<Step> kCallerSteps = {
-    {"", "Do you want to do this now? y/n"},
+    {"", "Do you want to do this now? y/n", true},
     {"n\r", "DECEMBER 2026"},
     {"\x1b[C", ""},
     {"\r", "Item 01"},
@@ -226,7 +233,7 @@ const std::vector<Step> kCallerSteps = {
     {"\x1b", "DECEMBER 2026"},
     {"f", "JANUARY 2027"},
     {"\x1b", "Are you sure you want to exit?"},
-    {"y", "Leaving Vandara"},
+    {"y", "Leaving Vandara", true},
 };
 
 const std::vector<Step> kLocalSteps = {

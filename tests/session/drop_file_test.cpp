@@ -2,14 +2,19 @@
 // DOOR32.SYS comm types, long and hostile lines, and every refusal with its message.
 #include "session/drop_file.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "session/drop_file_search.h"
 #include "support/program_run.h"
+#include "support/temp_directory.h"
 
 namespace vandara {
 namespace {
@@ -189,6 +194,65 @@ TEST(Door32Sys, RefusesWhatItCannotUseWithItsMessage) {
         Lines lines = test::typicalDoor32Sys(2, 5);
         c.change(lines);
         check(c, readDoor32Sys(textOf(lines)));
+    }
+}
+
+// The file is looked for where the BBS puts it and read whole before anything of it is used; one
+// that cannot be read is refused with its name as found (the bare name in the working directory).
+TEST(DropFile, IsFoundWhereTheBbsPutsItOrRefusedWithItsMessage) {
+    namespace fs = std::filesystem;
+    const auto none = [](const fs::path&) {};
+    const auto typical = [](const char* name) {
+        return [=](const fs::path& dir) { test::writeDropFile(dir / name, test::typicalDoorSys()); };
+    };
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> place;
+        std::string argument;
+        std::string error{};  // empty: read, with the caller's name `name`
+        std::string name = kJohn;
+    } cases[] = {
+        {"DOOR.SYS in the working directory", typical("DOOR.SYS"), ""},
+        {"door.sys in lower case in a directory named", typical("node1/door.sys"), "node1"},
+        {"DOOR32.SYS wins over DOOR.SYS beside it",
+         [](const fs::path& dir) {
+             test::writeDropFile(dir / "door.sys", test::typicalDoorSys());
+             test::writeDropFile(dir / "door32.sys", test::typicalDoor32Sys(0, 0));
+         },
+         "", "", "JOHN SMITH"},
+        {"none in the working directory", none, "", "MAIN - Error opening DOOR.SYS: FILE NOT FOUND"},
+        {"a named file that is missing", none, "node7/door.sys", "MAIN - Error opening node7/door.sys: FILE NOT FOUND"},
+        {"a path holding /local is a path", none, "/usr/local/sbbs/node1/door.sys",
+         "MAIN - Error opening /usr/local/sbbs/node1/door.sys: FILE NOT FOUND"},
+        {"a path holding /todaybull is a path", none, "/bbs/todaybull/door.sys",
+         "MAIN - Error opening /bbs/todaybull/door.sys: FILE NOT FOUND"},
+        {"a drop file that never ends", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "DOOR.SYS"); }, "",
+         "MAIN - Error opening DOOR.SYS: NOT A REGULAR FILE"},
+        {"a FIFO nobody writes", [](const fs::path& d) { mkfifo((d / "door.sys").c_str(), 0600); }, "",
+         "MAIN - Error opening door.sys: NOT A REGULAR FILE"},
+        {"a directory", [](const fs::path& d) { fs::create_directory(d / "DOOR.SYS"); }, "",
+         "MAIN - Error opening DOOR.SYS: NOT A REGULAR FILE"},
+        {"ten megabytes",
+         [](const fs::path& d) {
+             Lines lines = test::typicalDoorSys();
+             lines[9] = std::string(10'000'000, 'J');
+             test::writeDoorSys(d, lines);
+         },
+         "", "MAIN - Error opening DOOR.SYS: FILE TOO LARGE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDirectory dir;
+        dir.enter();
+        c.place(dir.path());
+        const DropFileReading got = readDropFile(findDropFile(c.argument));
+        if (c.error.empty()) {
+            ASSERT_TRUE(got.settings) << got.error;
+            EXPECT_EQ(got.settings->userName, c.name);
+        } else {
+            EXPECT_FALSE(got.settings);
+            EXPECT_EQ(got.error, c.error);
+        }
     }
 }
 

@@ -203,7 +203,7 @@ TEST(Launch, SigtermEndsAStartUpThatWaitsForALockedFile) {
               SQLITE_OK);
     ProgramOptions options;
     options.environment = {{"VANDARA_COM2", "none"}};
-    options.terminateAfter = 1500ms;
+    options.terminateWhen = [&](pid_t door) { return hasOpen(door, dir.path() / "CONTROL.DAT"); };
     const ProgramRun run = runProgram(dir.path(), {}, options);
     sqlite3_close(holder);
     EXPECT_FALSE(run.timedOut);

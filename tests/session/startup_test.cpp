@@ -1,6 +1,5 @@
 // Start-up of the real program: every message for a broken data directory or drop file, the exit
 // status and the closing lines of each kind of run.
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "data/install.h"
 #include "data/records.h"
 #include "runtime/record_file.h"
+#include "support/ordinary_user.h"
 #include "support/program_run.h"
 #include "support/temp_directory.h"
 #include "support/test_database.h"
@@ -32,7 +33,8 @@ struct StartCase {
     std::string out;  // all of standard output
     int status;
     bool unprivileged = false;
-    int terminateAfterMs = 0;  // SIGTERM after this long (a local session has nobody at the keyboard)
+    const char* terminateOnceLogged = nullptr;  // SIGTERM once the session log has this (a local
+                                                // session has nobody at the keyboard)
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
@@ -47,13 +49,6 @@ std::function<void(const fs::path&)> doorSysWith(int line, std::string text) {
 
 void removeFile(const fs::path& dir, const char* name) { fs::remove(dir / name); }
 
-// The user an unprivileged run runs as: nobody for root, else the tests' own user.
-std::string nobodysName() {
-    const uid_t uid = geteuid() == 0 ? 65534 : geteuid();
-    const passwd* entry = getpwuid(uid);
-    return entry ? entry->pw_name : "id " + std::to_string(uid);
-}
-
 const StartCase kCases[] = {
     {"ControlMissing", [](const fs::path& d) { removeFile(d, "CONTROL.DAT"); }, {"/LOCAL"},
      "CONTROL - FILE NOT FOUND\n\r", 1},
@@ -64,12 +59,10 @@ const StartCase kCases[] = {
     {"CalMissing", [](const fs::path& d) { removeFile(d, "CAL.DAT"); }, {}, "CAL - FILE NOT FOUND\n\r", 1},
     {"ControlReadOnly",
      [](const fs::path& d) {
-         fs::permissions(d, fs::perms::all);
-         fs::permissions(d.parent_path(), fs::perms::all);
-         for (const auto& f : fs::directory_iterator(d)) chmod(f.path().c_str(), 0666);
+         giveToOrdinaryUser(d);
          chmod((d / "CONTROL.DAT").c_str(), 0444);
      },
-     {"/LOCAL"}, "CONTROL.DAT cannot be written by user " + nobodysName() +
+     {"/LOCAL"}, "CONTROL.DAT cannot be written by user " + ordinaryUserName() +
      ": check the file's owner and permissions\n\rCONTROL - FILE OPENED READ-ONLY\n\r", 1, true},
     {"ControlWithoutItsRecord",
      [](const fs::path& d) {
@@ -79,58 +72,27 @@ const StartCase kCases[] = {
      {"/LOCAL"}, "Control file record not found\n\r", 1},
     {"DoorSysMissing", [](const fs::path&) {}, {}, "MAIN - Error opening DOOR.SYS: FILE NOT FOUND\n\r" + kCallerClosing, 1},
     {"PortFive", doorSysWith(1, "COM5:"), {}, "MAIN - COM5 is an invalid port\n\r" + kCallerClosing, 1},
-    {"SpeedTheDriverHasNot", doorSysWith(5, "14400"), {}, "MAIN - 14400 is an invalid baud rate\n\r" + kCallerClosing, 1},
-    {"NineDataBits", doorSysWith(3, "9"), {}, "MAIN - 9 is an invalid data bits setting\n\r" + kCallerClosing, 1},
-    {"DataBitsBeyondSixteenBits", doorSysWith(3, "65543"), {},
-     "MAIN - 65543 is an invalid data bits setting\n\r" + kCallerClosing, 1},
-    {"NodeNotANumber", doorSysWith(4, "three"), {}, "MAIN - three is an invalid node number\n\r" + kCallerClosing, 1},
-    {"TimeNotANumber", doorSysWith(19, "lots"), {}, "MAIN - lots is an invalid time\n\r" + kCallerClosing, 1},
-    {"TimeBeyondSixteenBits", doorSysWith(19, "99999"), {}, "MAIN - 99999 is an invalid time\n\r" + kCallerClosing, 1},
-    {"ShortDropFile",
-     [](const fs::path& d) {
-         auto lines = typicalDoorSys();
-         lines.resize(18);
-         writeDoorSys(d, lines);
-     },
-     {}, "MAIN -  is an invalid time\n\r" + kCallerClosing, 1},
-    // A drop file that never ends: refused before a byte is read.
-    {"DropFileIsAnEndlessDevice", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "DOOR.SYS"); }, {},
-     "MAIN - Error opening DOOR.SYS: NOT A REGULAR FILE\n\r" + kCallerClosing, 1},
-    {"DropFileIsAFifoNobodyWrites", [](const fs::path& d) { mkfifo((d / "door.sys").c_str(), 0600); }, {},
-     "MAIN - Error opening door.sys: NOT A REGULAR FILE\n\r" + kCallerClosing, 1},
-    {"DropFileIsADirectory", [](const fs::path& d) { fs::create_directory(d / "DOOR.SYS"); }, {},
-     "MAIN - Error opening DOOR.SYS: NOT A REGULAR FILE\n\r" + kCallerClosing, 1},
-    {"DropFileOfTenMegabytes",
-     [](const fs::path& d) {
-         auto lines = typicalDoorSys();
-         lines[9] = std::string(10'000'000, 'J');
-         writeDoorSys(d, lines);
-     },
-     {}, "MAIN - Error opening DOOR.SYS: FILE TOO LARGE\n\r" + kCallerClosing, 1},
-    {"NamedDropFileMissing", [](const fs::path&) {}, {"node7/door.sys"},
-     "MAIN - Error opening node7/door.sys: FILE NOT FOUND\n\r" + kCallerClosing, 1},
     {"BothBulletinsInMixedCaseInOneArgument", [](const fs::path&) {}, {"/TodayBull/tomorrowBULL"}, kBulletinClosing, 0},
     {"BulletinSwitchesWithADash", [](const fs::path&) {}, {"-todaybull", "-TOMORROWBULL"}, kBulletinClosing, 0},
-    // A path that holds a switch's name is a drop file's path, never the switch.
-    {"PathHoldingLocalIsNoLocalSession", [](const fs::path&) {}, {"/usr/local/sbbs/node1/door.sys"},
-     "MAIN - Error opening /usr/local/sbbs/node1/door.sys: FILE NOT FOUND\n\r" + kCallerClosing, 1},
-    {"PathHoldingTodaybullIsNoBulletinRun", [](const fs::path&) {}, {"/bbs/todaybull/door.sys"},
-     "MAIN - Error opening /bbs/todaybull/door.sys: FILE NOT FOUND\n\r" + kCallerClosing, 1},
-    {"LocalSessionEndedBySigtermWritesNothing", [](const fs::path&) {}, {"/local"}, "", 0, false, 1500},
+    {"LocalSessionEndedBySigtermWritesNothing", [](const fs::path&) {}, {"/local"}, "", 0, false, "local session start"},
 };
 
 class StartUp : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartUp, ShowsItsMessageAndEndsWithItsStatus) {
     const StartCase& c = GetParam();
-    TempDirectory top;
-    const fs::path dir = top.path() / "data";
+    std::optional<TempDirectory> own;
+    std::optional<ReachableDirectory> reachable;
+    const fs::path dir = (c.unprivileged ? reachable.emplace().path() : own.emplace().path()) / "data";
     ASSERT_FALSE(installDataFiles(dir));
     c.breakIt(dir);
     ProgramOptions options;
     options.unprivileged = c.unprivileged;
     options.timeout = std::chrono::seconds(30);
-    options.terminateAfter = std::chrono::milliseconds(c.terminateAfterMs);
+    if (c.terminateOnceLogged)
+        options.terminateWhen = [&](pid_t) {
+            return fileContents(dir / "VANDARA.LOG").find(c.terminateOnceLogged) != std::string::npos;
+        };
     const ProgramRun run = runProgram(dir, c.arguments, options);
     ASSERT_FALSE(run.timedOut) << run.out << run.err;
     EXPECT_EQ(run.out, c.out) << run.err;

@@ -199,6 +199,7 @@ bool DoorProcess::pump(int maxMs) {
     readAll(outFd_, out_);
     readAll(errFd_, err_);
     reap(WNOHANG);
+    if (callerGot || consoleGot) lastByte_ = Clock::now();
     return callerGot || consoleGot;
 }
 
@@ -230,14 +231,24 @@ bool DoorProcess::waitFor(const std::function<bool()>& condition, Milliseconds t
 }
 
 bool DoorProcess::settle(Milliseconds quiet, Milliseconds timeout) {
+    return waitForSteady([] { return true; }, quiet, timeout);
+}
+
+bool DoorProcess::waitTaken(Milliseconds timeout) {
+    return waitFor([&] { return caller_->unread() == 0; }, timeout);
+}
+
+bool DoorProcess::waitForSteady(const std::function<bool()>& condition, Milliseconds quiet, Milliseconds timeout) {
     const auto until = Clock::now() + timeout;
-    auto lastByte = Clock::now();
+    pump(0);
+    lastByte_ = Clock::now();
     for (;;) {
+        pump(0);
         const auto now = Clock::now();
-        if (now - lastByte >= quiet) return true;
+        if (now - lastByte_ >= quiet && condition()) return true;
         if (now >= until) return false;
-        const auto wait = std::chrono::ceil<Milliseconds>(lastByte + quiet - now).count();
-        if (pump(static_cast<int>(wait))) lastByte = Clock::now();
+        const auto toQuiet = std::chrono::ceil<Milliseconds>(lastByte_ + quiet - now).count();
+        pump(static_cast<int>(std::clamp<long>(toQuiet, 1, 20)));
     }
 }
 

@@ -63,6 +63,16 @@ public:
     // Until neither terminal has received anything for `quiet`; false when they never go quiet.
     bool settle(Milliseconds quiet = Milliseconds(300), Milliseconds timeout = Milliseconds(10000));
 
+    // Until the door has read from its side of the caller's pty all that was sent to it.
+    bool waitTaken(Milliseconds timeout = Milliseconds(30000));
+
+    // Until the condition holds while neither terminal has received anything for `quiet`, counted
+    // from the call at the earliest: what the screens show once the door has done all it would
+    // with what it was sent. A door held up for a moment (a loaded machine) goes quiet too, but
+    // the condition does not hold then, so the wait goes on. False after the time-out.
+    bool waitForSteady(const std::function<bool()>& condition, Milliseconds quiet = Milliseconds(300),
+                       Milliseconds timeout = Milliseconds(30000));
+
     // The exit status (or 128 + the signal) once the door has ended; nothing after the time-out.
     std::optional<int> waitForExit(Milliseconds timeout = Milliseconds(10000));
     bool running();
@@ -87,6 +97,7 @@ private:
     int errFd_ = -1;
     std::string out_;
     std::string err_;
+    std::chrono::steady_clock::time_point lastByte_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace vandara::test

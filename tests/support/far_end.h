@@ -17,10 +17,10 @@
 
 namespace vandara::test {
 
-// Waits (at most a few seconds) until the condition holds, letting the interrupt thread settle
+// Waits (generously: at most half a minute) until the condition holds, letting the interrupt thread settle
 // between looks. The kernel may hand a pty's bytes over a moment after they were written.
 template <class Condition>
-bool eventually(Condition condition, int maxMs = 3000) {
+bool eventually(Condition condition, int maxMs = 30000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
     for (;;) {
         platform::settleInterrupts();
@@ -62,7 +62,7 @@ public:
     }
 
     // Reads until `count` bytes have come or the wait ends; gives what came.
-    std::string receive(size_t count, int maxMs = 3000) const {
+    std::string receive(size_t count, int maxMs = 30000) const {
         std::string got;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
         while (got.size() < count) {

@@ -11,10 +11,18 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/ordinary_user.h"
+
 namespace vandara::test {
 
 ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
                       const ProgramOptions& options) {
+    std::string program = options.program.empty() ? VANDARA_BINARY : options.program;
+    std::string leakOptions;
+    if (options.unprivileged) {
+        if (program.find('/') != std::string::npos) program = reachableFile(program);
+        leakOptions = reachableLeakOptions();
+    }
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {};
     const pid_t pid = fork();
@@ -33,12 +41,14 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
             const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-        const char* program = options.program.empty() ? VANDARA_BINARY : options.program.c_str();
-        std::vector<char*> argv{const_cast<char*>(program)};
+        if (options.unprivileged) {
+            if (!leakOptions.empty()) setenv("LSAN_OPTIONS", leakOptions.c_str(), 1);
+            if (!becomeOrdinaryUser()) _exit(125);
+        }
+        std::vector<char*> argv{program.data()};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execvp(program, argv.data());
+        execvp(program.c_str(), argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -48,11 +58,9 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&run.out, &run.err};
     int open = 2;
-    const auto started = std::chrono::steady_clock::now();
     bool terminated = false;
     while (open > 0) {
-        if (options.terminateAfter.count() > 0 && !terminated &&
-            std::chrono::steady_clock::now() - started >= options.terminateAfter) {
+        if (options.terminateWhen && !terminated && options.terminateWhen(pid)) {
             kill(pid, SIGTERM);
             terminated = true;
         }
@@ -62,7 +70,7 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
             kill(pid, SIGKILL);
             break;
         }
-        const int wait = options.terminateAfter.count() > 0 && !terminated ? 50 : static_cast<int>(left.count());
+        const int wait = options.terminateWhen && !terminated ? 20 : static_cast<int>(left.count());
         if (poll(fds, 2, wait) <= 0) continue;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
@@ -88,6 +96,18 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
 std::string fileContents(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool hasOpen(pid_t pid, const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path wanted = std::filesystem::canonical(file, error);
+    if (error) return false;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (std::filesystem::read_symlink(proc + "/exe", error) == std::filesystem::read_symlink("/proc/self/exe", error))
+        return false;  // not yet past the exec
+    for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd", error))
+        if (std::filesystem::read_symlink(fd.path(), error) == wanted) return true;
+    return false;
 }
 
 void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines) {

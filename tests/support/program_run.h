@@ -2,7 +2,10 @@
 // what it wrote.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,8 +24,11 @@ struct ProgramRun {
 struct ProgramOptions {
     std::vector<std::pair<std::string, std::string>> environment;  // added to the parent's
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
-    bool unprivileged = false;  // run as an ordinary user, so file permissions apply even to root
-    std::chrono::milliseconds terminateAfter{0};  // when not 0: SIGTERM once this has passed
+    // Run as the ordinary user (support/ordinary_user.h), so file permissions apply even to root;
+    // the directory must be one they can reach.
+    bool unprivileged = false;
+    // When set: SIGTERM once this holds, asked again and again with the program's process id.
+    std::function<bool(pid_t)> terminateWhen;
     std::string program;  // another program than vandara, looked for on PATH
     long fileSizeLimit = 0;  // when not 0: no file may grow past so many bytes, as on a full disk
 };
@@ -32,6 +38,10 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
 
 // All the bytes of a file the program wrote (none when it is not there).
 std::string fileContents(const std::filesystem::path& path);
+
+// The program a test started has the file open now: itself, past its exec, not the copy of a
+// descriptor of the test's own that the fork handed it.
+bool hasOpen(pid_t pid, const std::filesystem::path& file);
 
 // The lines of a DOOR.SYS, written with CR LF line ends.
 void writeDoorSys(const std::filesystem::path& dir, const std::vector<std::string>& lines);

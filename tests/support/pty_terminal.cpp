@@ -2,6 +2,7 @@
 #include "support/pty_terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -74,16 +75,27 @@ void PtyTerminal::feedScreen(std::string_view bytes) {
 
 void PtyTerminal::send(std::string_view bytes) const {
     // A door that takes nothing for this long is stuck; the test finds out from what it sees.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!bytes.empty() && master_ >= 0 && std::chrono::steady_clock::now() < until) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (!bytes.empty() && master_ >= 0) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            usleep(1000);  // the door has not taken the last bytes yet
+            // The door has not taken the last bytes yet: wait until there is room again.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0) return;
+            pollfd room{master_, POLLOUT, 0};
+            poll(&room, 1, static_cast<int>(left));
             continue;
         }
         if (n <= 0) return;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
+}
+
+int PtyTerminal::unread() const {
+    int waiting = 0;
+    if (slave_ < 0 || ioctl(slave_, FIONREAD, &waiting) != 0) return 0;
+    return waiting;
 }
 
 bool PtyTerminal::readAvailable() {

@@ -34,6 +34,8 @@ public:
     int masterFd() const { return master_; }  // -1 after hangUp
 
     void send(std::string_view bytes) const;
+    // Bytes sent that the door has not read from its side of the pty yet (0 on other lines).
+    int unread() const;
 
     // Takes whatever waits at the master, without waiting, and answers it when the terminal
     // answers. True when anything came. A terminal that has stopped reading takes nothing.
