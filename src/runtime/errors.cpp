@@ -27,7 +27,8 @@ int systemErrorCode(int errnoValue) {
         case EMFILE:
         case ENFILE: return err::kTooManyOpenFiles;
         case ENOSPC:
-        case EDQUOT: return err::kDiskFull;
+        case EDQUOT:
+        case EFBIG: return err::kDiskFull;  // past a file-size limit: no room, as a full disk
         default: return err::kIoError;
     }
 }

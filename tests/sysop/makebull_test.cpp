@@ -201,8 +201,8 @@ TEST_F(Bulletins, ABulletinThatCannotBeCompletedLeavesTheOldFilesAndMarksNothing
     const Case cases[] = {
         {"new items, an item damaged", 1, "newcal.asc", "newcal.ans", true, "MAKEBULL - newcal.asc - DATA FILE IS DAMAGED"},
         {"today, an item damaged", 2, "todaycal.asc", "todaycal.ans", true, "MAKEBULL - todaycal.asc - DATA FILE IS DAMAGED"},
-        {"new items, the disk refuses", 1, "newcal.asc", "newcal.ans", false, "MAKEBULL - newcal.asc - DISK I/O ERROR"},
-        {"tomorrow, the disk refuses", 3, "tmrwcal.asc", "tmrwcal.ans", false, "MAKEBULL - tmrwcal.asc - DISK I/O ERROR"},
+        {"new items, the disk refuses", 1, "newcal.asc", "newcal.ans", false, "MAKEBULL - newcal.asc - DISK FULL"},
+        {"tomorrow, the disk refuses", 3, "tmrwcal.asc", "tmrwcal.ans", false, "MAKEBULL - tmrwcal.asc - DISK FULL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
