@@ -57,6 +57,7 @@ std::string standardErrorText(int code) {
         case err::kNotRegularFile: return "NOT A REGULAR FILE";
         case err::kFileTooLarge: return "FILE TOO LARGE";
         case err::kDatabaseUnreachable: return "DATABASE NOT REACHABLE";
+        case err::kLinkRefused: return "LINK OF ANOTHER USER NOT FOLLOWED";
         default: return "ERROR " + std::to_string(code);
     }
 }
