@@ -2,7 +2,6 @@
 // one piece, and a log moved away by the sysop is started afresh.
 #include "platform/event_log.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/output_file.h"
 #include "platform/settings.h"
 
 namespace vandara::platform {
@@ -39,8 +39,12 @@ void logEvent(std::string_view text) {
     for (char c : text) line += (static_cast<unsigned char>(c) < 32 || c == 127) ? ' ' : c;
     line += '\n';
     const bool toStderr = target == "stderr";
-    const int fd = toStderr ? STDERR_FILENO : ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664);
-    if (fd < 0) return;
+    std::string refused;
+    const int fd = toStderr ? STDERR_FILENO : openToAppend(target, 0664, refused);
+    if (fd < 0) {
+        if (!refused.empty()) tellRefusalAtEnd(target, refused);
+        return;
+    }
     [[maybe_unused]] const ssize_t n = ::write(fd, line.data(), line.size());
     if (!toStderr) ::close(fd);
 }
