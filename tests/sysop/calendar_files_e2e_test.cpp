@@ -25,7 +25,7 @@ struct DoorRun {
     std::string now = "2026-03-20 10:00";
     std::string zone = "Europe/Berlin";
     std::string board = "Springfield BBS";
-    int pastDays = 0;
+    int pastDays = 31;
     bool posters = false;
 };
 
@@ -91,6 +91,9 @@ protected:
         const ProgramRun node = reader("node", {script("check_ics.mjs"), dir.file("vandara.ics"),
                                                 dir.file("expected-events.json")});
         EXPECT_EQ(node.status, 0) << "ical.js:\n" << node.out << node.err;
+        const ProgramRun ruby = reader(VANDARA_RUBY, {script("check_ics.rb"), dir.file("vandara.ics"),
+                                                      dir.file("expected-events.json")});
+        EXPECT_EQ(ruby.status, 0) << "ruby-icalendar:\n" << ruby.out << ruby.err;
     }
 
     // html5lib against the items, then Chromium at two widths.
@@ -142,10 +145,11 @@ TEST_F(CalendarFiles, TheFeedAndThePageShowEveryItemAndStandBesideTheBulletinsIn
     addItem(rt::DATE(4, 30, 2026), rt::timeValue(21, 0), "April's last evening");
     addItem(rt::DATE(5, 1, 2026), 0, "Past the page, in the feed");
     addItem(rt::DATE(7, 4, 2027), rt::timeValue(14, 0), "Next summer");
-    // Before today: on the page's grid of this month, not in the feed.
+    // Before today: on the page's grid of this month and, a month back at most, in the feed.
     addItem(rt::DATE(3, 15, 2026), rt::timeValue(10, 0), "Five days ago");
     addItem(rt::DATE(3, 1, 2026), 0, "The first of the month");
     addItem(rt::DATE(2, 28, 2026), 0, "Last month");
+    addItem(rt::DATE(2, 17, 2026), 0, "Past the month back");
 
     const DoorRun run;
     const ProgramRun result = door({"/TODAYBULL", "/ICAL", "/TOMORROWBULL", "/HTML"}, run);
@@ -161,6 +165,8 @@ TEST_F(CalendarFiles, TheFeedAndThePageShowEveryItemAndStandBesideTheBulletinsIn
 }
 
 TEST_F(CalendarFiles, PastDaysComeFromTheSwitchOrElseFromTheSetting) {
+    addItem(today - 32, rt::timeValue(12, 0), "A day past the month back");
+    addItem(today - 31, rt::timeValue(12, 0), "A month back");
     addItem(today - 20, 0, "Three weeks ago");
     addItem(today - 10, rt::timeValue(20, 0), "Ten days ago");
     addItem(today - 9, rt::timeValue(8, 0), "Nine days ago");
@@ -171,7 +177,7 @@ TEST_F(CalendarFiles, PastDaysComeFromTheSwitchOrElseFromTheSetting) {
         int pastDays;
     };
     for (const Case& c : {Case{{"/ICAL:10"}, "", 10}, Case{{"/ICAL"}, "9", 9}, Case{{"/ical:0"}, "10", 0},
-                          Case{{"/ICAL"}, "", 0}}) {
+                          Case{{"/ICAL"}, "", 31}}) {
         DoorRun run;
         run.pastDays = c.pastDays;
         const ProgramRun result = door(c.arguments, run, {{"VANDARA_ICAL_PAST_DAYS", c.setting}});
@@ -260,6 +266,36 @@ TEST_F(CalendarFiles, LocalTimesFollowTheSystemsZoneThroughItsVtimezone) {
         SCOPED_TRACE(c.zone);
         checkFeed(run);
         openAll();
+    }
+}
+
+// A feed written in winter and one written in summer: every reader finds every start through the
+// feed's own VTIMEZONE, in zones of either hemisphere, one that changes by half an hour, one that
+// never changes and UTC. The items reach from the month back to past both changes of the year.
+TEST_F(CalendarFiles, EveryReaderFindsEveryStartInWinterAndInSummer) {
+    for (const char* zone : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Tokyo", "UTC"}) {
+        for (const char* now : {"2027-01-15 10:00", "2026-07-15 10:00"}) {
+            files::ITEMS.empty();
+            files::MEMO.empty();
+            DoorRun run;
+            run.zone = zone;
+            run.now = now;
+            const int32_t day = rt::DATE(std::stoi(run.now.substr(5, 2)), 15, std::stoi(run.now.substr(0, 4)));
+            addItem(day - 31, rt::timeValue(0, 0), "The first time of the feed");
+            addItem(day - 20, rt::timeValue(9, 30), "Three weeks ago");
+            addItem(day, rt::timeValue(12, 0), "Today");
+            addItem(day, 0, "All day today");
+            for (int month = 1; month <= 13; ++month) {
+                const int32_t mid = rt::DATE(rt::monthOf(day) + month, 15, rt::yearOf(day));
+                addItem(mid, rt::timeValue(2, 30), "Small hours");
+                addItem(mid, rt::timeValue(19, 0), "An evening");
+            }
+            const ProgramRun result = door({"/ICAL"}, run);
+            EXPECT_EQ(result.status, 0) << result.out;
+            SCOPED_TRACE(std::string(zone) + " on " + now);
+            checkFeed(run);
+            openAll();
+        }
     }
 }
 
