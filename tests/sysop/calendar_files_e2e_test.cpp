@@ -1,7 +1,8 @@
 // The calendar files end to end: items stored through the program's own procedures in freshly
 // installed data files, the real door run with /ICAL and /HTML, and the files read by outside
 // readers: python3-icalendar and ical.js for vandara.ics, html5lib and headless Chromium for
-// vandara.html (the scripts in tests/feeds compare what they read with ITEMS.DAT themselves).
+// vandara.html, with the text w3m shows of it (the scripts in tests/feeds compare what they read
+// with ITEMS.DAT themselves).
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -96,7 +97,7 @@ protected:
         EXPECT_EQ(ruby.status, 0) << "ruby-icalendar:\n" << ruby.out << ruby.err;
     }
 
-    // html5lib against the items, then Chromium at two widths.
+    // html5lib against the items, the text w3m shows, then Chromium at two widths.
     void checkPage(const DoorRun& run) {
         std::vector<std::string> arguments = {script("check_html.py"), dir.file("vandara.html"), "--data",
                                               dir.file(""), "--today", run.now.substr(0, 10), "--board", run.board,
@@ -104,6 +105,10 @@ protected:
         if (run.posters) arguments.push_back("--posters");
         const ProgramRun python = reader(VANDARA_PYTHON3, arguments);
         EXPECT_EQ(python.status, 0) << "html5lib:\n" << python.out << python.err;
+        const ProgramRun text = reader(VANDARA_PYTHON3, {script("check_text.py"), dir.file("vandara.html"), "--w3m",
+                                                         VANDARA_W3M, "--data", dir.file(""), "--today",
+                                                         run.now.substr(0, 10), "--board", run.board});
+        EXPECT_EQ(text.status, 0) << "w3m:\n" << text.out << text.err;
         if (!fs::exists(dir.path() / "expected-grid.json")) return;
         // Kept in the build tree for a look, one folder per test.
         const fs::path shots =
