@@ -8,63 +8,21 @@
 #include <functional>
 #include <fstream>
 
-#include "calendar/getmemo.h"
-#include "calendar/updcf.h"
-#include "data/nextid.h"
-#include "runtime/dates.h"
+#include "calendar_files_fixture.h"
 #include "runtime/times.h"
-#include "support/data_files_fixture.h"
-#include "support/program_run.h"
 
 namespace vandara::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// How the door is run, and so what the readers must find.
-struct DoorRun {
-    std::string now = "2026-03-20 10:00";
-    std::string zone = "Europe/Berlin";
-    std::string board = "Springfield BBS";
-    int pastDays = 31;
-    bool posters = false;
-};
-
-class CalendarFiles : public DataFilesTest {
+class CalendarFiles : public CalendarFilesTest {
 protected:
-    int32_t addItem(int32_t date, int32_t time, std::string_view desc, const std::vector<std::string>& text = {},
-                    std::string_view poster = "JANE DOE:SPRINGFIELD") {
-        clear(ITM);
-        ITM.ilID = NEXTID("I");
-        ITM.s40UserName = poster;
-        ITM.ilEventDate = date;
-        ITM.ilEventTime = time;
-        ITM.ilRemoveAfter = date;
-        ITM.ilDateAdded = today;
-        ITM.s70Desc = desc;
-        files::ITEMS.add();
-        EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
-        UPDCALFILE("A");
-        if (!text.empty()) {
-            GETMEMO(ITM.ilID, "U");
-            for (size_t i = 0; i < text.size(); ++i) MMO.s70Line[i] = text[i];
-            files::MEMO.rewrite();
-            EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
-        }
-        return ITM.ilID;
-    }
-
     ProgramRun door(const std::vector<std::string>& arguments, const DoorRun& run,
-                    std::vector<std::pair<std::string, std::string>> environment = {}, ProgramOptions options = {}) {
-        closeAll();
+                    const std::vector<std::pair<std::string, std::string>>& environment = {},
+                    ProgramOptions options = {}) {
         for (const char* name : {"expected-events.json", "expected-grid.json"}) fs::remove(dir.path() / name);
-        options.environment = {{"VANDARA_CLOCK", run.now}, {"TZ", run.zone}, {"VANDARA_BOARD", run.board},
-                               {"VANDARA_LOG", dir.file("VANDARA.LOG")}};
-        if (run.posters) options.environment.emplace_back("VANDARA_FEED_POSTERS", "yes");
-        options.environment.insert(options.environment.end(), environment.begin(), environment.end());
-        const ProgramRun result = runProgram(dir.path(), arguments, options);
-        EXPECT_FALSE(result.timedOut);
-        return result;
+        return runDoor(arguments, run, environment, std::move(options));
     }
 
     // A reader run in the data directory; its output says what it found wrong.
@@ -119,7 +77,6 @@ protected:
         EXPECT_EQ(node.status, 0) << "Chromium:\n" << node.out << node.err;
     }
 
-    const int32_t today = rt::DATE(3, 20, 2026);
 };
 
 // A text line of 70 characters that UTF-8 makes long and folding has to cut between characters:
