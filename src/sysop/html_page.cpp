@@ -78,8 +78,8 @@ std::string monthTitle(int32_t day) {
 std::string monthId(int32_t day) { return "m-" + isoDate(day).substr(0, 7); }
 
 const char* const kStyle[] = {
-    "body{margin:0;font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Menlo,Consolas,monospace;"
-    "line-height:1.4;%BASE%}",
+    ("body{margin:0;font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Menlo,Consolas,monospace;"
+     "line-height:1.4;%BASE%}"),
     "header{padding:.5em 1em;%BANNER%}",
     "h1{font-size:1.3em;margin:0}",
     "h1,h3,li{overflow-wrap:anywhere}",
