@@ -115,12 +115,16 @@ uint64_t fingerprintOf(const ItemRecord& item, const TextLines& text) {
     return hash;
 }
 
-// An occurrence as the item it makes.
+// An occurrence as the item it makes (its text made again when it is written, so that a large
+// file is not held as texts twice).
 struct Wanted {
-    std::string uid, name;  // the occurrence's entry in the meta table
-    ItemRecord item{};      // its date, time and description
-    TextLines text;
+    const IcalOccurrence* occurrence = nullptr;
+    std::string name;   // the occurrence's entry in the meta table
+    ItemRecord item{};  // its date, time and description
     uint64_t fingerprint = 0;
+
+    const std::string& uid() const { return occurrence->uid; }
+    TextLines text() const { return importedText(occurrence->description); }
 };
 
 // What the meta table keeps of an item an import made: "import/SOURCE/KEY/UID" is "ID FINGERPRINT
@@ -199,17 +203,18 @@ public:
 
     int added = 0, changed = 0, removed = 0;
     const std::string& failure() const { return failure_; }
+    // A failure after the items' commit: they and their texts are stored, their counts not all.
+    bool itemsStored() const { return itemsStored_; }
 
 private:
     Wanted wantedOf(const IcalOccurrence& occurrence) const {
         Wanted wanted;
-        wanted.uid = occurrence.uid;
+        wanted.occurrence = &occurrence;
         wanted.name = prefix_ + occurrence.key + "/" + occurrence.uid;
         wanted.item.ilEventDate = occurrence.date;
         wanted.item.ilEventTime = occurrence.time;
         wanted.item.s70Desc = importedDesc(occurrence.summary);
-        wanted.text = importedText(occurrence.description);
-        wanted.fingerprint = fingerprintOf(wanted.item, wanted.text);
+        wanted.fingerprint = fingerprintOf(wanted.item, wanted.text());
         return wanted;
     }
 
@@ -257,7 +262,7 @@ private:
                 return std::pair(a.second.date, a.second.time) < std::pair(b.second.date, b.second.time);
             });
         for (const Wanted* wanted : unknown) {
-            auto& reusable = gone[wanted->uid];
+            auto& reusable = gone[wanted->uid()];
             if (reusable.empty()) {
                 if (!add(*wanted)) return false;
                 continue;
@@ -314,13 +319,13 @@ private:
         files::ITEMS.add();
         if (!checked(files::ITEMS)) return false;
         MMO.ilID = ITM.ilID;
-        MMO.s70Line = wanted.text;
+        MMO.s70Line = wanted.text();
         files::MEMO.add();
         if (!checked(files::MEMO)) return false;
         adjustCount(ITM.ilEventDate, ITM.ilEventTime, 1);
         if (!checked(files::CAL)) return false;
         ++added;
-        return track({wanted.name, wanted.uid, ITM.ilID, wanted.fingerprint, owner_});
+        return track({wanted.name, wanted.uid(), ITM.ilID, wanted.fingerprint, owner_});
     }
 
     bool rewrite(const Wanted& wanted, const Tracked& tracked, const Found& found) {
@@ -339,7 +344,7 @@ private:
         const bool hadText = rt::errorCode() == 0;
         if (!hadText && rt::errorCode() != rt::err::kRecordNotFound && !checked(files::MEMO)) return false;
         MMO.ilID = ITM.ilID;
-        MMO.s70Line = wanted.text;
+        MMO.s70Line = wanted.text();
         hadText ? files::MEMO.rewrite() : files::MEMO.add();
         if (!checked(files::MEMO)) return false;
         if (oldDate != ITM.ilEventDate || isEveningItem(oldTime) != isEveningItem(ITM.ilEventTime)) {
@@ -349,7 +354,7 @@ private:
             if (!checked(files::CAL)) return false;
         }
         ++changed;
-        return track({wanted.name, wanted.uid, tracked.id, wanted.fingerprint, tracked.owner}, tracked.name);
+        return track({wanted.name, wanted.uid(), tracked.id, wanted.fingerprint, tracked.owner}, tracked.name);
     }
 
     bool remove(const Tracked& tracked, const Found& found) {
@@ -379,7 +384,7 @@ private:
         const std::string& text = transaction_->failureText();
         const std::string& file = transaction_->failedFile();
         failure_ = text.starts_with(file) ? text : file + " - " + text;
-        if (transaction_->itemStored()) failure_ += " (the items are stored: verify the counts)";
+        itemsStored_ = transaction_->itemStored();
         return false;
     }
 
@@ -390,6 +395,7 @@ private:
     ItemTransaction* transaction_ = nullptr;
     int32_t nextId_ = 0, idsLeft_ = 0;
     std::string failure_;
+    bool itemsStored_ = false;
 };
 
 // What the run tells: on the console and in the log, "IMPORT - holidays.ics - ...".
@@ -402,8 +408,8 @@ public:
         platform::writeConsole(message + "\n\r");
         platform::logEvent(message);
     }
-    bool fail(const std::string& why) const {
-        tell(why + "; nothing was imported");
+    bool fail(const std::string& why, const char* outcome = "nothing was imported") const {
+        tell(why + "; " + outcome);
         rt::setExitStatus(1);
         return false;
     }
@@ -427,7 +433,10 @@ bool importCalendar(const std::string& path) {
     for (const IcalNote& refused : reading.refused) report.tell(refused.text() + "; refused");
 
     Import import(source, importOwner(), today);
-    if (!import.run(reading)) return report.fail(import.failure());
+    if (!import.run(reading))
+        return import.itemsStored()
+                   ? report.fail(import.failure(), "the items are stored, not all their counts: verify rebuilds them")
+                   : report.fail(import.failure());
     const std::string counts = std::to_string(import.added) + " added, " + std::to_string(import.changed) +
                                " changed, " + std::to_string(import.removed) + " removed, " +
                                std::to_string(reading.refused.size()) + " refused";

@@ -23,6 +23,7 @@ namespace {
 constexpr size_t kLongestLine = 1 << 20;   // a content line, unfolded
 constexpr int kMostSteps = 100000;         // of one rule's iterator
 constexpr size_t kMostOccurrences = 10000;  // of one event
+constexpr size_t kMostInFile = 200000;      // of all the file's events
 
 struct ComponentFree {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
@@ -284,8 +285,10 @@ public:
     }
 
     void expand() {
-        for (const Series& series : series_)
+        for (const Series& series : series_) {
+            if (reading_.failure) return;
             if (!reading_.refusedUids.contains(series.uid)) expand(series);
+        }
         std::stable_sort(reading_.occurrences.begin(), reading_.occurrences.end(),
                          [](const IcalOccurrence& a, const IcalOccurrence& b) {
                              return std::pair(a.date, a.time) < std::pair(b.date, b.time);
@@ -356,7 +359,12 @@ private:
         keep();
     }
 
-    void keep() { reading_.occurrences.insert(reading_.occurrences.end(), pending_.begin(), pending_.end()); }
+    void keep() {
+        reading_.occurrences.insert(reading_.occurrences.end(), pending_.begin(), pending_.end());
+        if (reading_.occurrences.size() > kMostInFile && !reading_.failure && !pending_.empty())
+            reading_.failure = IcalNote{pending_.front().line, pending_.front().uid,
+                                        "more than " + std::to_string(kMostInFile) + " occurrences in one file"};
+    }
 
     // The starts of a recurring event within the window, by occurrence: DTSTART, its rules and
     // dates, less its exceptions. False when the event was refused.
@@ -473,6 +481,13 @@ std::string IcalNote::text() const {
 }
 
 IcalReading readIcal(std::string_view text, int32_t from, int32_t until) {
+    // Broken input is the file's fault, to be told, never a reason for libical to stop the program.
+    static const bool lenient = [] {
+        icalerror_set_errors_are_fatal(0);
+        icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, ICAL_ERROR_NONFATAL);
+        return true;
+    }();
+    (void)lenient;
     IcalReading reading;
     const Parsed parsed(text);
     if (parsed.failure) {
@@ -481,8 +496,8 @@ IcalReading readIcal(std::string_view text, int32_t from, int32_t until) {
     }
     Expansion expansion(reading, from, std::min(until, rt::DATE(12, 31, rt::kLastYear)));
     Walk(parsed, reading, expansion).run();
+    if (!reading.failure) expansion.expand();
     if (reading.failure) return IcalReading{reading.failure, {}, {}, {}};
-    expansion.expand();
     return reading;
 }
 

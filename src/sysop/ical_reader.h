@@ -41,7 +41,8 @@ struct IcalReading {
 };
 
 // Reads the text of a file. An event that recurs gives the occurrences that start from day `from`
-// to day `until`; one that does not, itself, on any date from 1801 to 2099.
+// to day `until`; one that does not, itself, on any date from 1801 to 2099. A file of more than
+// 200,000 occurrences is refused whole.
 IcalReading readIcal(std::string_view text, int32_t from, int32_t until);
 
 }  // namespace vandara::sysop
