@@ -26,12 +26,14 @@
 #include "data/nextid.h"
 #include "data/records.h"
 #include "platform/console_output.h"
+#include "platform/cp437.h"
 #include "platform/event_log.h"
 #include "platform/settings.h"
 #include "runtime/control.h"
 #include "runtime/dates.h"
 #include "runtime/errors.h"
 #include "runtime/strings.h"
+#include "sysop/feed_items.h"
 #include "sysop/ical_reader.h"
 #include "sysop/imported_text.h"
 
@@ -128,12 +130,12 @@ struct Wanted {
 };
 
 // What the meta table keeps of an item an import made: "import/SOURCE/KEY/UID" is "ID FINGERPRINT
-// OWNER".
+// OWNER", all of it UTF-8 (a database's text takes nothing else).
 struct Tracked {
     std::string name, uid;
     int32_t id = 0;
     uint64_t fingerprint = 0;
-    std::string owner;
+    std::string owner;  // as the item names it, in UTF-8
 
     std::string value() const {
         char fingerprintText[20];
@@ -171,6 +173,7 @@ struct Found {
 
 class Import {
 public:
+    // `owner` in code page 437, as items keep it.
     Import(std::string source, std::string owner, int32_t today)
         : prefix_(std::string(kTopic) + source + "/"), owner_(std::move(owner)), today_(today) {}
 
@@ -286,7 +289,8 @@ private:
             return true;
         }
         if (!checked(files::ITEMS)) return false;
-        found = {files::ITEMS.pointer(), ITM.ilEventDate, ITM.ilEventTime, ITM.s40UserName == tracked.owner};
+        found = {files::ITEMS.pointer(), ITM.ilEventDate, ITM.ilEventTime,
+                 platform::cp437ToUtf8(ITM.s40UserName.clippedView()) == tracked.owner};
         return true;
     }
 
@@ -325,7 +329,7 @@ private:
         adjustCount(ITM.ilEventDate, ITM.ilEventTime, 1);
         if (!checked(files::CAL)) return false;
         ++added;
-        return track({wanted.name, wanted.uid(), ITM.ilID, wanted.fingerprint, owner_});
+        return track({wanted.name, wanted.uid(), ITM.ilID, wanted.fingerprint, platform::cp437ToUtf8(owner_)});
     }
 
     bool rewrite(const Wanted& wanted, const Tracked& tracked, const Found& found) {
@@ -420,7 +424,8 @@ private:
 }  // namespace
 
 bool importCalendar(const std::string& path) {
-    const std::string source = baseName(path);
+    // The file's name is outside text too: shown on the console, kept in the meta table.
+    const std::string source = cleanUtf8(baseName(path));
     const Report report(source);
     const std::optional<int> days = importDays();
     if (!days) return report.fail("VANDARA_IMPORT_DAYS is not a number of days from 1 to " + std::to_string(kMostDays));

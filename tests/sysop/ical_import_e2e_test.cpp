@@ -216,8 +216,10 @@ TEST_F(IcalImport, PublicHolidaysComeFromTheirYearlyRules) {
 TEST_P(IcalImportOnEachEngine, AWeeklyMeetingKeepsInStepWithItsSource) {
     const int32_t callers = addItem(at(3, 23), time(19, 30), "Club night", {}, "JOHN SMITH:SPRINGFIELD");
     const std::string source = contents(fixture("meeting.ics"));
-    const std::string file = write("club.ics", source);
-    expectImported(file, "14 added, 0 changed, 0 removed, 0 refused");
+    // A file's name and an owner that are not ASCII: a database's text takes them as UTF-8.
+    const std::string file = write("klubb-\xC3\xB6rebro.ics", source);
+    const std::vector<std::pair<std::string, std::string>> owner = {{"VANDARA_IMPORT_OWNER", "Radioklubb \xC3\x96rebro"}};
+    expectImported(file, "14 added, 0 changed, 0 removed, 0 refused", owner);
     const std::vector<std::string> text = {
         "Weekly meeting of the radio club in the back room of the Lantern.",
         "Bring your logbook; visitors are welcome, and the first coffee is on", "the club.",
@@ -231,17 +233,18 @@ TEST_P(IcalImportOnEachEngine, AWeeklyMeetingKeepsInStepWithItsSource) {
     expected.insert(expected.begin(), Shown{at(3, 23), time(19, 30), "Club night", {}});  // the caller's
     EXPECT_EQ(shown(), expected);
     const std::vector<Stored> first = items();
+    EXPECT_EQ(first[1].owner, "Radioklubb \x99rebro") << "in code page 437";
     EXPECT_EQ(tracked(), 14u);
 
-    expectImported(file, "0 added, 0 changed, 0 removed, 0 refused");
+    expectImported(file, "0 added, 0 changed, 0 removed, 0 refused", owner);
     EXPECT_EQ(items().size(), first.size());
 
     // A new name, and a meeting on Easter Monday after all.
     std::string renamed = source;
     renamed.replace(renamed.find("SUMMARY:Club night\r\n"), 20, "SUMMARY:Club night (new room)\r\n");
     renamed.erase(renamed.find("EXDATE;"), renamed.find("\r\n", renamed.find("EXDATE;")) + 2 - renamed.find("EXDATE;"));
-    write("club.ics", renamed);
-    expectImported(file, "1 added, 12 changed, 0 removed, 0 refused");
+    write("klubb-\xC3\xB6rebro.ics", renamed);
+    expectImported(file, "1 added, 12 changed, 0 removed, 0 refused", owner);
     std::vector<Stored> now = items();
     ASSERT_EQ(now.size(), 16u);
     EXPECT_EQ(now[0].id, callers);
@@ -259,8 +262,8 @@ TEST_P(IcalImportOnEachEngine, AWeeklyMeetingKeepsInStepWithItsSource) {
     tuesdays.replace(tuesdays.find("DTSTART;TZID=Europe/Berlin:20260105T193000"), 42,
                      "DTSTART;TZID=Europe/Berlin:20260106T193000");
     tuesdays.replace(tuesdays.find("BYDAY=MO"), 8, "BYDAY=TU");
-    write("club.ics", tuesdays);
-    expectImported(file, "1 added, 13 changed, 0 removed, 0 refused");
+    write("klubb-\xC3\xB6rebro.ics", tuesdays);
+    expectImported(file, "1 added, 13 changed, 0 removed, 0 refused", owner);
     now = items();
     ASSERT_EQ(now.size(), 17u);
     EXPECT_EQ(now[1].shown.date, at(3, 24));
@@ -277,8 +280,8 @@ TEST_P(IcalImportOnEachEngine, AWeeklyMeetingKeepsInStepWithItsSource) {
     // The meeting is gone from the club's calendar: from today on, so are its items.
     std::string gone = source;
     gone.erase(gone.find("BEGIN:VEVENT"), gone.find("BEGIN:VEVENT\r\nUID:field-day") - gone.find("BEGIN:VEVENT"));
-    write("club.ics", gone);
-    expectImported(file, "0 added, 0 changed, 15 removed, 0 refused");
+    write("klubb-\xC3\xB6rebro.ics", gone);
+    expectImported(file, "0 added, 0 changed, 15 removed, 0 refused", owner);
     now = items();
     ASSERT_EQ(now.size(), 2u);
     EXPECT_EQ(now[0].id, callers);
