@@ -158,7 +158,8 @@ std::optional<Tracked> trackedOf(const rt::MetaEntry& entry, size_t prefixSize) 
     const std::string fingerprintText(value.substr(first + 1, second - first - 1));
     char* end = nullptr;
     tracked.fingerprint = std::strtoull(fingerprintText.c_str(), &end, 16);
-    if (!id || *id < 1 || *id > std::numeric_limits<int32_t>::max() || fingerprintText.size() != 16 || *end != '\0') return std::nullopt;
+    if (!id || *id < 1 || *id > std::numeric_limits<int32_t>::max() || fingerprintText.size() != 16 || *end != '\0')
+        return std::nullopt;
     tracked.id = static_cast<int32_t>(*id);
     tracked.owner = std::string(value.substr(second + 1));
     return tracked;
@@ -260,9 +261,10 @@ private:
             files::ITEMS.eraseMeta(name);  // the past, or no longer the import's
             if (!checked(files::ITEMS)) return false;
         }
+        // The latest last, so that the earliest is taken from the back.
         for (auto& [uid, items] : gone)
             std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-                return std::pair(a.second.date, a.second.time) < std::pair(b.second.date, b.second.time);
+                return std::pair(a.second.date, a.second.time) > std::pair(b.second.date, b.second.time);
             });
         for (const Wanted* wanted : unknown) {
             auto& reusable = gone[wanted->uid()];
@@ -270,8 +272,8 @@ private:
                 if (!add(*wanted)) return false;
                 continue;
             }
-            if (!rewrite(*wanted, *reusable.front().first, reusable.front().second)) return false;
-            reusable.erase(reusable.begin());
+            if (!rewrite(*wanted, *reusable.back().first, reusable.back().second)) return false;
+            reusable.pop_back();
         }
         for (const auto& [uid, items] : gone)
             for (const auto& [t, found] : items)
