@@ -1,6 +1,6 @@
 // vandara: the calendar door. Started by a BBS for a caller, by the sysop with /LOCAL, or by a batch
-// job with /TODAYBULL, /TOMORROWBULL, /ICAL or /HTML, in the directory that holds its data files
-// (or --data=DIR).
+// job with /TODAYBULL, /TOMORROWBULL, /ICAL, /HTML or --import=FILE, in the directory that holds its
+// data files (or --data=DIR).
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,15 +25,24 @@
 using namespace vandara;
 
 namespace {
-// The drop file is named from where the BBS started the door; the data directory may be elsewhere.
-std::vector<std::string> withDropFileFromHere(std::vector<std::string> arguments, const CommandLine& command) {
-    for (std::string& argument : arguments)
-        if (!command.dropFile.empty() && argument == command.dropFile) {
-            std::error_code ec;
-            const std::filesystem::path absolute = std::filesystem::absolute(argument, ec);
-            if (!ec) argument = absolute.string();
-            break;
+std::string absolute(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+    return ec ? path : whole.string();
+}
+
+// The drop file and the file to import are named from where the door was started; the data
+// directory may be elsewhere.
+std::vector<std::string> withFilesFromHere(std::vector<std::string> arguments, const CommandLine& command) {
+    bool dropFileDone = false;
+    for (std::string& argument : arguments) {
+        if (!dropFileDone && !command.dropFile.empty() && argument == command.dropFile) {
+            argument = absolute(argument);
+            dropFileDone = true;
+        } else if (!command.importFile.empty() && argument == "--import=" + command.importFile) {
+            argument = "--import=" + absolute(command.importFile);
         }
+    }
     return arguments;
 }
 }  // namespace
@@ -59,7 +68,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!command.dataDirectory.empty()) {
-        arguments = withDropFileFromHere(std::move(arguments), command);
+        arguments = withFilesFromHere(std::move(arguments), command);
         if (chdir(command.dataDirectory.c_str()) != 0) {
             std::fprintf(stderr, "vandara: cannot use the data directory %s: %s\n", command.dataDirectory.c_str(),
                          std::strerror(errno));
@@ -68,7 +77,8 @@ int main(int argc, char** argv) {
     }
     platform::setCommandArguments(arguments);
     // A caller's line is known only once the drop file is read: the console waits for it.
-    if (command.local || command.todayBulletin || command.tomorrowBulletin || command.ical || command.html)
+    if (command.local || command.todayBulletin || command.tomorrowBulletin || command.ical || command.html ||
+        !command.importFile.empty())
         platform::startLocalConsole(platform::ConsoleMode::Automatic);
     else
         platform::deferLocalConsole();

@@ -97,7 +97,8 @@ std::optional<std::string> unreachable(const rt::Status& status) {
     return "cannot use the database: " + status.text + " (the log tells why)";
 }
 
-// Every record of the source into the new target, under its record number.
+// Every record of the source into the new target, under its record number, and the program's
+// entries of its meta table.
 std::optional<std::string> copyRecords(rt::RecordFileEngine& source, rt::RecordFileEngine& target, size_t size,
                                        const std::string& name,
                                        const std::function<void(const std::string&)>& progress) {
@@ -124,6 +125,12 @@ std::optional<std::string> copyRecords(rt::RecordFileEngine& source, rt::RecordF
         return "cannot copy " + name + ": " + status.text;
     }
     if (status = target.endRestore(last); !status.ok()) return "cannot copy " + name + ": " + status.text;
+    // The program's own entries beside the records (the events an import keeps track of).
+    std::vector<rt::MetaEntry> entries;
+    status = source.metaEntries("", entries);
+    for (const rt::MetaEntry& entry : entries)
+        if (status.ok()) status = target.setMeta(entry.name, entry.value);
+    if (!status.ok()) return "cannot copy " + name + ": " + status.text;
     progress("copied " + name + ": " + std::to_string(count) + " records");
     return std::nullopt;
 }

@@ -12,4 +12,8 @@ int32_t NEXTID(std::string_view kind);
 // Called without a kind: ends the session through FATALERROR.
 int32_t NEXTID();
 
+// `count` (1 or more) item identifiers in one step, for a writer of many items: the first; the
+// others follow it. Ends the session as NEXTID does.
+int32_t takeItemIds(int32_t count);
+
 }  // namespace vandara

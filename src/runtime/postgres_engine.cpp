@@ -115,6 +115,9 @@ public:
     Status erase(int64_t pointer, const Asker& asker) override;
     Status eraseAll(const Asker& asker) override;
     Status release(std::string_view station) override;
+    Status metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries) override;
+    Status setMeta(std::string_view name, std::string_view value) override;
+    Status eraseMeta(std::string_view name) override;
     Status beginBatch() override;
     Status endBatch() override;
     Status cancelBatch() override;
@@ -833,6 +836,44 @@ Status PostgresEngine::release(std::string_view station) {
         holdChanges();
         heldPointer_ = 0;
     }
+    return status;
+}
+
+Status PostgresEngine::metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries) {
+    entries.clear();
+    if (Status status = usable(); !status.ok()) return status;
+    Params params;
+    params.text(file_).text(std::string(prefix));
+    Status status;
+    // The "C" collation orders by bytes, as on SQLite files, whatever the database's locale.
+    Result result = runAlone(*connection_,
+                             "SELECT name, value FROM " + meta_ +
+                                 " WHERE file = $1 AND strpos(name, '/') > 0 AND left(name, length($2)) = $2 "
+                                 "ORDER BY name COLLATE \"C\"",
+                             params, status);
+    if (!status.ok()) return status;
+    for (int row = 0; row < result.rows(); ++row) entries.push_back({result.text(row, 0), result.text(row, 1)});
+    return {};
+}
+
+Status PostgresEngine::setMeta(std::string_view name, std::string_view value) {
+    if (Status status = writable(); !status.ok()) return status;
+    Params params;
+    params.text(file_).text(std::string(name)).text(std::string(value));
+    Status status;
+    runAlone(*connection_,
+             "INSERT INTO " + meta_ +
+                 " (file, name, value) VALUES ($1, $2, $3) ON CONFLICT (file, name) DO UPDATE SET value = excluded.value",
+             params, status);
+    return status;
+}
+
+Status PostgresEngine::eraseMeta(std::string_view name) {
+    if (Status status = writable(); !status.ok()) return status;
+    Params params;
+    params.text(file_).text(std::string(name));
+    Status status;
+    runAlone(*connection_, "DELETE FROM " + meta_ + " WHERE file = $1 AND name = $2", params, status);
     return status;
 }
 

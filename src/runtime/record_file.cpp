@@ -323,6 +323,34 @@ void RecordFile::empty() {
     }
 }
 
+namespace {
+// The engine's own entries (kind, size, keys) have no topic and are never the program's to write.
+void requireTopic(std::string_view name) {
+    if (name.find('/') == std::string_view::npos || name.front() == '/')
+        throw std::logic_error("a meta entry of the program is named \"topic/...\": " + std::string(name));
+}
+}  // namespace
+
+void RecordFile::metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries) {
+    entries.clear();
+    if (!checkOpen()) return;
+    report(engine_->metaEntries(prefix, entries));
+}
+
+void RecordFile::setMeta(std::string_view name, std::string_view value) {
+    requireTopic(name);
+    if (!checkOpen()) return;
+    atStep("meta");
+    report(engine_->setMeta(name, value));
+}
+
+void RecordFile::eraseMeta(std::string_view name) {
+    requireTopic(name);
+    if (!checkOpen()) return;
+    atStep("meta");
+    report(engine_->eraseMeta(name));
+}
+
 void RecordFile::hold(int waitSeconds) {
     if (!checkOpen()) return;
     engine_->forgetReadAhead();

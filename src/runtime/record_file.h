@@ -31,6 +31,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/record_file_engine.h"
 #include "runtime/record_file_layout.h"
@@ -93,6 +94,13 @@ public:
     void hold(int waitSeconds = kKeepTrying);
     void release();
 
+    // The program's named texts beside the records (record_file_engine.h): every entry whose
+    // name starts with `prefix` (which names its topic: "import/..."), and setting or removing
+    // one, written like a record (in a batch, with it).
+    void metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries);
+    void setMeta(std::string_view name, std::string_view value);
+    void eraseMeta(std::string_view name);
+
     // A batch of writes: from beginBatch to endBatch they reach the disk together instead of one
     // by one, as one transaction. Meanwhile other stations' writes to the file wait, so batches
     // are kept short, and holds taken in one are seen by others only at its end. endBatch leaves
@@ -149,8 +157,9 @@ std::chrono::milliseconds holdTime();
 // How long a write waits for another writer's lock on a file (10 seconds unless set).
 void setLockWait(std::chrono::milliseconds wait);
 
-// Tests that stop or kill a process at a chosen step: called before every add, rewrite, remove
-// and empty, before every commit of a batch ("commit"), and after a read took a hold ("held").
+// Tests that stop or kill a process at a chosen step: called before every add, rewrite, remove,
+// empty and meta write ("meta"), before every commit of a batch ("commit"), and after a read took
+// a hold ("held").
 using StepHook = std::function<void(const RecordFile& file, std::string_view step)>;
 void setStepHook(StepHook hook);
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/record_file_keys.h"
 #include "runtime/record_file_layout.h"
@@ -39,6 +40,13 @@ struct Bound {
 };
 
 enum class Direction : uint8_t { Forward, Backward };
+
+// A named text the program keeps beside a file's records, in the file's meta table. The program's
+// own entries are named "topic/...", apart from the engine's (the file's kind, size and keys).
+struct MetaEntry {
+    std::string name, value;
+    bool operator==(const MetaEntry&) const = default;
+};
 
 // Who asks, for the holds: a hold another station took at least `holdTimeMs` ago is broken by
 // whoever asks next. Each engine tells a hold's age by a clock that no station's clock setting or
@@ -102,6 +110,13 @@ public:
     // Deletes every record; 43 when another station holds one.
     virtual Status eraseAll(const Asker& asker) = 0;
     virtual Status release(std::string_view station) = 0;
+
+    // The program's entries of the meta table (names with a "/") that start with `prefix`, in the
+    // order of their names' bytes. Writing one sets or removes it, as a write of the file: within
+    // a batch, part of its transaction.
+    virtual Status metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries) = 0;
+    virtual Status setMeta(std::string_view name, std::string_view value) = 0;
+    virtual Status eraseMeta(std::string_view name) = 0;
 
     // A batch: the writes until endBatch are one transaction, which holds the file's write lock
     // from beginBatch on (32 when another writer keeps it longer than lockWait()). This station

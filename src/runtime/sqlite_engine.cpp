@@ -147,6 +147,9 @@ public:
     Status erase(int64_t pointer, const Asker& asker) override;
     Status eraseAll(const Asker& asker) override;
     Status release(std::string_view station) override;
+    Status metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries) override;
+    Status setMeta(std::string_view name, std::string_view value) override;
+    Status eraseMeta(std::string_view name) override;
     Status beginBatch() override;
     Status endBatch() override;
     Status cancelBatch() override;
@@ -191,7 +194,7 @@ private:
     ReadAhead readAhead_;
     SqliteStatement restore_;
     SqliteStatement read_, insert_, update_, erase_, holdOf_, holdTake_, holdDropOthers_, holdDropRecord_,
-        holdDropMine_, liveHoldOfOthers_, holdsOfOtherBoots_, holdsBoot_, holderOf_;
+        holdDropMine_, liveHoldOfOthers_, holdsOfOtherBoots_, holdsBoot_, holderOf_, metaRead_, metaSet_, metaErase_;
 };
 
 void removeDatabaseFiles(const std::string& path) {
@@ -345,7 +348,7 @@ void SqliteEngine::disconnect() {
     for (SqliteStatement& statement : seeks_) statement = {};
     for (SqliteStatement* statement : {&read_, &insert_, &update_, &erase_, &holdOf_, &holdTake_, &holdDropOthers_,
                                        &holdDropRecord_, &holdDropMine_, &liveHoldOfOthers_, &holdsOfOtherBoots_,
-                                       &holdsBoot_, &holderOf_, &restore_})
+                                       &holdsBoot_, &holderOf_, &restore_, &metaRead_, &metaSet_, &metaErase_})
         *statement = {};
     readAhead_.close();
     db_.reset();
@@ -770,6 +773,37 @@ Status SqliteEngine::release(std::string_view station) {
     if (const int result = drop.run(station); result != SQLITE_DONE) return fail(result);
     heldPointer_ = 0;
     return {};
+}
+
+Status SqliteEngine::metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries) {
+    entries.clear();
+    if (Status status = usable(); !status.ok()) return status;
+    // Compared as bytes (the BINARY collation), so the order is the names' bytes.
+    SqliteStatement& query = statement(metaRead_,
+                                       "SELECT name, value FROM meta WHERE instr(name, '/') > 0 AND "
+                                       "substr(name, 1, length(?1)) = ?1 ORDER BY name");
+    if (!query) return fail(query.prepareResult());
+    query.bindText(1, prefix);
+    int result;
+    while ((result = query.step()) == SQLITE_ROW) entries.push_back({query.columnText(0), query.columnText(1)});
+    query.reset();
+    return result == SQLITE_DONE ? Status{} : fail(result);
+}
+
+Status SqliteEngine::setMeta(std::string_view name, std::string_view value) {
+    if (Status status = usable(); !status.ok()) return status;
+    SqliteStatement& set = statement(metaSet_, "INSERT OR REPLACE INTO meta(name, value) VALUES (?1, ?2)");
+    if (!set) return fail(set.prepareResult());
+    const int result = set.run(name, value);
+    return result == SQLITE_DONE ? Status{} : fail(result);
+}
+
+Status SqliteEngine::eraseMeta(std::string_view name) {
+    if (Status status = usable(); !status.ok()) return status;
+    SqliteStatement& erase = statement(metaErase_, "DELETE FROM meta WHERE name = ?1");
+    if (!erase) return fail(erase.prepareResult());
+    const int result = erase.run(name);
+    return result == SQLITE_DONE ? Status{} : fail(result);
 }
 
 // SQLite rolls a transaction back by itself after some failures (a full disk, an I/O error):

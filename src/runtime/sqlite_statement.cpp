@@ -88,7 +88,9 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
 void SqliteStatement::bind(int index, int64_t value) { sqlite3_bind_int64(statement_, index, value); }
 
 void SqliteStatement::bindText(int index, std::string_view text) {
-    sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    // An empty view may have no data, which SQLite would bind as NULL rather than as "".
+    sqlite3_bind_text(statement_, index, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
 }
 
 void SqliteStatement::bindBlob(int index, std::span<const unsigned char> bytes) {

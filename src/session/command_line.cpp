@@ -31,9 +31,10 @@ struct ValueOption {
     std::string_view name;
     std::string CommandLine::*value;
 };
-constexpr std::array<ValueOption, 2> kValueOptions = {{
+constexpr std::array<ValueOption, 3> kValueOptions = {{
     {"--line=", &CommandLine::line},
     {"--data=", &CommandLine::dataDirectory},
+    {"--import=", &CommandLine::importFile},
 }};
 
 bool isSeparator(char c) { return c == '/' || c == '-'; }
@@ -105,6 +106,7 @@ std::string usageText() {
     return "usage: vandara [DROPFILE | DIRECTORY] [/DEBUG] [/DIRECT]   a caller session\n"
            "       vandara /LOCAL [/DEBUG]                             the sysop at this terminal\n"
            "       vandara /TODAYBULL /TOMORROWBULL /ICAL[:N] /HTML    write bulletins and files, end\n"
+           "       vandara --import=FILE [/ICAL[:N] /HTML ...]         import an iCalendar file first\n"
            "\n"
            "The drop file is DOOR.SYS or DOOR32.SYS, named or found in the directory given (or\n"
            "the working directory) in any letter case. Switches may be written /LOCAL, -local or\n"
@@ -112,6 +114,7 @@ std::string usageText() {
            "\n"
            "  --line=SETTING  the caller's line (stdio, fd:N, connect:HOST:PORT, a device, ...)\n"
            "  --data=DIR      the directory of the data files (default: the working directory)\n"
+           "  --import=FILE   store the events of an iCalendar file as items, in step with it\n"
            "  --help, -h      this text\n"
            "  --version       the version\n";
 }

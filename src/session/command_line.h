@@ -22,6 +22,7 @@ struct CommandLine {
     std::string dropFile;       // a drop file or a directory holding one; empty: the working directory
     std::string line;           // --line=SETTING: the caller's line, over the drop file and VANDARA_COMn
     std::string dataDirectory;  // --data=DIR: where the data files are; empty: the working directory
+    std::string importFile;     // --import=FILE: an iCalendar file whose events become items
     bool help = false;          // --help or -h
     bool version = false;       // --version
 

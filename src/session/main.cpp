@@ -38,6 +38,7 @@
 #include "session/trace.h"
 #include "sysop/html_page.h"
 #include "sysop/ical_feed.h"
+#include "sysop/ical_import.h"
 #include "sysop/makebull.h"
 
 namespace vandara {
@@ -167,12 +168,15 @@ void MAIN() {
     gibBulletinRun = 0;
     // Checked before any file is written.
     const std::optional<int> pastDays = command.ical ? pastDaysArgument(command.icalPastDays) : std::nullopt;
-    if (command.todayBulletin || command.tomorrowBulletin || command.ical || command.html) {
+    const bool import = !command.importFile.empty();
+    if (import || command.todayBulletin || command.tomorrowBulletin || command.ical || command.html) {
         gibBulletinRun = 1;
-        platform::logEvent(std::string("bulletin run start:") + (command.todayBulletin ? " today" : "") +
-                           (command.tomorrowBulletin ? " tomorrow" : "") + (command.ical ? " ical" : "") +
-                           (command.html ? " html" : ""));
+        platform::logEvent(std::string("bulletin run start:") + (import ? " import" : "") +
+                           (command.todayBulletin ? " today" : "") + (command.tomorrowBulletin ? " tomorrow" : "") +
+                           (command.ical ? " ical" : "") + (command.html ? " html" : ""));
     }
+    // First, so that the bulletins and files of the same run show what it brought.
+    if (import) sysop::importCalendar(command.importFile);
     if (command.todayBulletin) MAKEBULL(2);
     if (command.tomorrowBulletin) MAKEBULL(3);
     if (command.ical) sysop::writeIcalFeed(pastDays);

@@ -12,8 +12,6 @@
 
 namespace vandara::sysop {
 
-namespace {
-// The length of the UTF-8 character that starts at `at`, or 0 when none does.
 size_t utf8Length(std::string_view text, size_t at) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
@@ -46,7 +44,6 @@ std::string cleanUtf8(std::string_view text) {
     }
     return out;
 }
-}  // namespace
 
 bool walkItems(int32_t from, int32_t until, const std::function<bool()>& each) {
     clear(ITM);

@@ -78,8 +78,8 @@ std::string monthTitle(int32_t day) {
 std::string monthId(int32_t day) { return "m-" + isoDate(day).substr(0, 7); }
 
 const char* const kStyle[] = {
-    "body{margin:0;font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Menlo,Consolas,monospace;"
-    "line-height:1.4;%BASE%}",
+    ("body{margin:0;font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Menlo,Consolas,monospace;"
+     "line-height:1.4;%BASE%}"),
     "header{padding:.5em 1em;%BANNER%}",
     "h1{font-size:1.3em;margin:0}",
     "h1,h3,li{overflow-wrap:anywhere}",
@@ -105,8 +105,7 @@ const char* const kStyle[] = {
     ".time{margin-right:.6em;%TIME%}",
     ".text{white-space:pre-wrap;overflow-wrap:anywhere;margin:.2em 0 0 1em}",
     ".poster{margin:.2em 0 0 1em;font-style:italic}",
-    ".sr{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0);clip-path:inset(50%);"
-    "white-space:nowrap}",
+    "abbr{text-decoration:none}",
     "@media (max-width:30em){body{font-size:14px}main{padding:.25em .4em 1em}th,td{padding:.1em 0}}",
 };
 
@@ -189,9 +188,11 @@ void HtmlWriter::month(std::string& out, int32_t first) const {
     line(out, "<h2 id=\"" + id + "\">" + monthTitle(first) + "</h2>");
     line(out, "<table aria-labelledby=\"" + id + "\">");
     out += "<thead><tr>";
+    // The full name as the header's name and the abbreviation's title, so that text browsers, which
+    // show every text whatever the style says, show the short one alone.
     for (const char* name : kWeekdayNames)
-        out += std::string("<th scope=\"col\"><span aria-hidden=\"true\">") + std::string(name, 3) +
-               "</span><span class=\"sr\">" + name + "</span></th>";
+        out += std::string("<th scope=\"col\" aria-label=\"") + name + "\"><abbr title=\"" + name + "\">" +
+               std::string(name, 3) + "</abbr></th>";
     line(out, "</tr></thead>");
     line(out, "<tbody>");
     const int weeks = (layout.lead + layout.length + calendar::kWeekdays - 1) / calendar::kWeekdays;
@@ -213,9 +214,11 @@ void HtmlWriter::month(std::string& out, int32_t first) const {
             }
             std::string counts = rt::trim(calendar::countsText(dayCount, eveningCount));
             counts.insert(counts.find('/') + 1, "<wbr>");
-            out += "<a href=\"#d-" + isoDate(day) + "\">" + number + "<span class=\"counts\" aria-hidden=\"true\">" +
-                   counts + "</span><span class=\"sr\">" + std::to_string(dayCount) + " day, " +
-                   std::to_string(eveningCount) + " evening items</span></a></td>";
+            // The link's name says in words what the counts show; the blank parts them in text
+            // browsers, where the two are not blocks.
+            out += "<a href=\"#d-" + isoDate(day) + "\" aria-label=\"" + std::to_string(dayOfMonth) + ": " +
+                   std::to_string(dayCount) + " day, " + std::to_string(eveningCount) + " evening items\">" + number +
+                   " <span class=\"counts\">" + counts + "</span></a></td>";
         }
         line(out, "</tr>");
     }

@@ -22,6 +22,8 @@ namespace vandara::sysop {
 namespace {
 constexpr const char* kFileName = "vandara.ics";
 constexpr int kMostPastDays = 100000;
+// Subscribers' calendars drop what leaves the feed: a month back keeps the recent past in them.
+constexpr int kDefaultPastDays = 31;
 
 // Letters and digits of the board's name in lower case, the rest as single hyphens.
 std::string uidDomainOf(std::string_view board) {
@@ -61,7 +63,7 @@ std::optional<int32_t> lastDate(int32_t from) {
 // The number of past days the setting asks for; nothing when it is not a number of days.
 std::optional<int> settingPastDays() {
     const std::string text = rt::trim(platform::setting("VANDARA_ICAL_PAST_DAYS"));
-    if (text.empty()) return 0;
+    if (text.empty()) return kDefaultPastDays;
     const std::optional<int64_t> days = rt::parseNumber(text);
     if (!days || *days < 0 || *days > kMostPastDays) return std::nullopt;
     return static_cast<int>(*days);

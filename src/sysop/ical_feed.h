@@ -1,5 +1,5 @@
 // The calendar as an iCalendar feed, "vandara.ics", for the calendar clients of phones and desktops:
-// one event per item from today on (and as many days back as the sysop asks for).
+// one event per item from a month back on (or as many days back as the sysop asks for).
 #pragma once
 
 #include <cstdint>
@@ -39,8 +39,8 @@ private:
     std::string line_;
 };
 
-// The /ICAL run: writes vandara.ics with the items from today on, and from `pastDays` days before
-// it when given (else as the setting VANDARA_ICAL_PAST_DAYS says). False when the file could not be
+// The /ICAL run: writes vandara.ics with the items from `pastDays` days before today on when given
+// (else as the setting VANDARA_ICAL_PAST_DAYS says, 31 unless set). False when the file could not be
 // written: the old one stays, the console and the log tell why, the run's status is 1.
 bool writeIcalFeed(std::optional<int> pastDays = std::nullopt);
 

@@ -1,6 +1,7 @@
-// The zone's changes from a year before the span to a year after it, grouped into runs that a
-// yearly rule describes: the same month, weekday, local time and offsets, each year on the nth or
-// the last such weekday of the month.
+// The zone's changes from a year before the span to a year after it, grouped by the state they
+// change into: a yearly rule where the changes follow one (the same month, weekday, local time and
+// offsets, each year on the nth or the last such weekday of the month), their dates where they do
+// not.
 #include "sysop/ical_time_zone.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ std::string offsetText(int offset) {
 }
 
 void subComponent(std::string& out, const platform::ZoneState& before, const platform::ZoneState& after,
-                  int64_t local, const std::string& rule) {
+                  int64_t local, const std::vector<std::string>& rules) {
     const char* kind = after.daylight ? "DAYLIGHT" : "STANDARD";
     appendContentLine(out, std::string("BEGIN:") + kind);
     appendContentLine(out, "DTSTART:" + icalLocalTime(local));
@@ -107,7 +108,7 @@ void subComponent(std::string& out, const platform::ZoneState& before, const pla
         appendIcalUtf8Text(name, after.name);
         appendContentLine(out, name);
     }
-    if (!rule.empty()) appendContentLine(out, rule);
+    for (const std::string& rule : rules) appendContentLine(out, rule);
     appendContentLine(out, std::string("END:") + kind);
 }
 
@@ -120,6 +121,58 @@ std::string ruleOf(const Run& run, int64_t scanEnd) {
     // Counted rather than ended by an UNTIL instant, which some readers compare with local times.
     if (run.onsets.size() == 1) return {};
     return rule + ";COUNT=" + std::to_string(run.onsets.size());
+}
+
+// The changes into one state from one offset: one sub-component.
+struct Group {
+    std::vector<Onset> onsets;
+
+    bool takes(const platform::ZoneShift& shift) const {
+        const Onset& first = onsets.front();
+        return shift.after == first.after && shift.before.offset == first.before.offset;
+    }
+    bool daylight() const { return onsets.front().after.daylight; }
+
+    // One yearly rule where one gives every onset, else each onset after the first as a date, one
+    // to a line (some readers take no list of them).
+    std::vector<std::string> rules(int64_t scanEnd) const {
+        Run run{{onsets.front()}};
+        for (size_t k = 1; k < onsets.size(); ++k) {
+            if (!run.takes(onsets[k])) {
+                std::vector<std::string> dates;
+                for (size_t n = 1; n < onsets.size(); ++n) dates.push_back("RDATE:" + icalLocalTime(onsets[n].local));
+                return dates;
+            }
+            run.add(onsets[k]);
+        }
+        std::string rule = ruleOf(run, scanEnd);
+        if (rule.empty()) return {};
+        return {rule};
+    }
+};
+
+// Readers that find a time's offset from the newest onset of each kind of sub-component before it
+// need one of each kind before the first time: each kind starts with its last change before the
+// span, and of the others only the changes within it count.
+void keepFromLastPastChange(std::vector<Group>& groups, int64_t fromUtc) {
+    for (const bool daylight : {false, true}) {
+        const Group* last = nullptr;
+        int64_t lastUtc = 0;
+        for (const Group& group : groups)
+            for (const Onset& onset : group.onsets)
+                if (group.daylight() == daylight && onset.utc < fromUtc && (!last || onset.utc > lastUtc)) {
+                    last = &group;
+                    lastUtc = onset.utc;
+                }
+        for (Group& group : groups) {
+            if (group.daylight() != daylight) continue;
+            const int64_t keepFrom = &group == last ? lastUtc : fromUtc;
+            std::erase_if(group.onsets, [&](const Onset& onset) { return onset.utc < keepFrom; });
+        }
+    }
+    std::erase_if(groups, [](const Group& group) { return group.onsets.empty(); });
+    std::sort(groups.begin(), groups.end(),
+              [](const Group& a, const Group& b) { return a.onsets.front().utc < b.onsets.front().utc; });
 }
 }  // namespace
 
@@ -136,32 +189,30 @@ std::string icalZoneId(std::string_view zoneName) {
 std::string icalTimeZone(std::string_view tzid, int64_t fromUtc, int64_t toUtc) {
     const int64_t scanStart = fromUtc - kReach;
     const int64_t scanEnd = std::max(toUtc, fromUtc + kReach);
-    std::vector<platform::ZoneShift> shifts = platform::zoneShifts(scanStart, scanEnd);
-    // The changes before the span matter only from the last one, which sets the offset it starts in.
-    const auto inForce = std::find_if(shifts.rbegin(), shifts.rend(),
-                                      [&](const platform::ZoneShift& s) { return s.utc <= fromUtc; });
-    if (inForce != shifts.rend()) shifts.erase(shifts.begin(), inForce.base() - 1);
+    const std::vector<platform::ZoneShift> shifts = platform::zoneShifts(scanStart, scanEnd);
+    std::vector<Group> groups;
+    for (const platform::ZoneShift& shift : shifts) {
+        const auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.takes(shift); });
+        if (group != groups.end())
+            group->onsets.emplace_back(shift);
+        else
+            groups.push_back(Group{{Onset(shift)}});
+    }
+    keepFromLastPastChange(groups, fromUtc);
 
     std::string out;
     appendContentLine(out, "BEGIN:VTIMEZONE");
     appendContentLine(out, "TZID:" + std::string(tzid));
-    if (shifts.empty() || shifts.front().utc > fromUtc) {
+    if (groups.empty() || groups.front().onsets.front().utc >= fromUtc) {
         // The offset the span starts in, from where the search began.
         const platform::ZoneState start = platform::zoneAt(scanStart);
         const int64_t local = shifts.empty() ? 0 : scanStart + start.offset;
         subComponent(out, start, start, local, {});
     }
-    std::vector<Run> runs;
-    for (const platform::ZoneShift& shift : shifts) {
-        const Onset onset(shift);
-        const auto run = std::find_if(runs.rbegin(), runs.rend(), [&](const Run& r) { return r.takes(onset); });
-        if (run != runs.rend())
-            run->add(onset);
-        else
-            runs.push_back(Run{{onset}});
+    for (const Group& group : groups) {
+        const Onset& first = group.onsets.front();
+        subComponent(out, first.before, first.after, first.local, group.rules(scanEnd));
     }
-    for (const Run& run : runs)
-        subComponent(out, run.first().before, run.first().after, run.first().local, ruleOf(run, scanEnd));
     appendContentLine(out, "END:VTIMEZONE");
     return out;
 }

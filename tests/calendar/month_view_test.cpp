@@ -1,9 +1,12 @@
 // The month view: its grid for months of six and of four weeks, the counts field, moving through
 // days, months and years, the highlight, the exit question and adding the first item of a day.
+#include <fstream>
+
 #include "calendar/month_grid.h"
 #include "calendar/showcal.h"
 #include "support/calendar_fixture.h"
 #include "support/session_log_reader.h"
+#include "support/program_run.h"
 
 namespace vandara::test {
 namespace {
@@ -224,6 +227,35 @@ TEST_F(MonthView, ADamagedCountRecordBlanksOnlyItsOwnDate) {
     EXPECT_EQ(named, (std::vector<std::string>{
                          "CAL.DAT: the count record of January 12, 2022 is damaged; the month view shows no items "
                          "that day until Verify Calendar rebuilds the counts"}));
+}
+
+// Events imported from another calendar by the real door are counted in with the callers' items.
+TEST_F(MonthView, ImportedEventsShowInTheCountsOfTheirDays) {
+    add({.date = rt::DATE(1, 18, 2022), .time = rt::timeValue(10, 0), .owner = "JOHN SMITH:SPRINGFIELD"});
+    const std::string club =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+        "BEGIN:VEVENT\r\nUID:net@club.example.org\r\nDTSTART:20211207T190000\r\nRRULE:FREQ=WEEKLY\r\n"
+        "SUMMARY:Tuesday net\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:mlk@holidays.example.org\r\nDTSTART;VALUE=DATE:20220117\r\n"
+        "SUMMARY:Martin Luther King Jr. Day\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    std::ofstream(dir.path() / "club.ics", std::ios::binary) << club;
+    closeAll();
+    ProgramOptions options;
+    options.environment = {{"VANDARA_CLOCK", "2022-01-10 12:00"}, {"TZ", "UTC"}, {"VANDARA_IMPORT_DAYS", "28"},
+                           {"VANDARA_LOG", dir.file("VANDARA.LOG")}};
+    const ProgramRun run = runProgram(dir.path(), {"--import=club.ics"}, options);
+    EXPECT_EQ(run.status, 0) << run.out;
+    openAll();
+
+    ScriptedSession script;
+    script.then([] {
+        EXPECT_EQ(Cell(17).counts(), " (0/1) ");
+        EXPECT_EQ(Cell(23).counts(), " (1/0) ");
+        EXPECT_EQ(Cell(24).counts(), " (1/1) ") << "with the caller's item";
+        EXPECT_EQ(Cell(31).counts(), " (0/1) ");
+        EXPECT_EQ(Cell(10).counts(), "       ") << "no occurrence before today";
+    });
+    view(script);
 }
 
 TEST_F(MonthView, BackAndForwardAcrossTheYearKeepTheHighlightsGridPosition) {

@@ -1,5 +1,5 @@
-// NEXTID: identifiers from the control record, one node or many at once; its fatal exits; and the
-// files that a node killed in the middle of its writes leaves behind.
+// NEXTID: identifiers from the control record, one node or many at once, one at a time or in blocks;
+// its fatal exits; and the files that a node killed in the middle of its writes leaves behind.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -45,6 +45,26 @@ TEST_P(NextIdOnEachEngine, NextIdCountsOnFromTheDeliveredValueInEitherCase) {
     EXPECT_EQ(NEXTID("I"), 3);
     CTL.ilNextItemID = 0;
     EXPECT_EQ(storedCounter(), 3);
+}
+
+// A writer of many items takes their identifiers in one step: a block the counter skips, all of
+// it or, where the last identifiers would not reach, none.
+TEST_P(NextIdOnEachEngine, ABlockOfIdentifiersComesInOneStepOrNotAtAll) {
+    EXPECT_EQ(NEXTID("I"), 1);
+    EXPECT_EQ(takeItemIds(5), 2);
+    EXPECT_EQ(NEXTID("I"), 7);
+    EXPECT_EQ(takeItemIds(1), 8);
+    EXPECT_EQ(storedCounter(), 8);
+
+    files::CONTROL.get(1);
+    CTL.ilNextItemID = std::numeric_limits<int32_t>::max() - 3;
+    files::CONTROL.rewrite();
+    const int status = rt::runProgram([] { takeItemIds(4); });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(screenText(10, 1, 33), "NEXTID - NO ITEM IDENTIFIERS LEFT");
+    EXPECT_EQ(storedCounter(), std::numeric_limits<int32_t>::max() - 3);
+    EXPECT_EQ(takeItemIds(3), std::numeric_limits<int32_t>::max() - 2);
+    EXPECT_EQ(storedCounter(), std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(DataFilesTest, NextIdWithABadKindEndsTheSessionAndLeavesTheCounter) {

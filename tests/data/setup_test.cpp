@@ -230,6 +230,8 @@ TEST_F(VandaraSetupOnADatabase, CopyMovesEveryRecordUnderItsNumberInOneTransacti
             items.remove();
             ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
         }
+        items.setMeta("import/holidays.ics//new-year@example.org", "1 0123456789abcdef Sysop");
+        ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
     }
     const std::string copy = "--copy " + quoted(source.path().string()) + " --database " + quoted(schema.setting());
 
@@ -265,6 +267,11 @@ TEST_F(VandaraSetupOnADatabase, CopyMovesEveryRecordUnderItsNumberInOneTransacti
     items.set(ITM_DateTimeKey);
     items.next();
     EXPECT_EQ(items.pointer(), 3) << "the keys were made from the records";
+    std::vector<rt::MetaEntry> imported;
+    items.metaEntries("import/", imported);
+    EXPECT_EQ(imported, (std::vector<rt::MetaEntry>{{"import/holidays.ics//new-year@example.org",
+                                                     "1 0123456789abcdef Sysop"}}))
+        << "what an import keeps track of comes along";
     items.close();
 
     const SetupRun again = runSetup(copy);

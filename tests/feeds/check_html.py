@@ -48,7 +48,12 @@ def check_grid(section, first, today, counts):
     table = section.find(".//table")
     headers = table.findall("./thead/tr/th")
     expect([h.get("scope") for h in headers] == ["col"] * 7, "seven column headers")
-    expect(text_of(headers[0]).endswith("Sunday"), "the week starts on Sunday")
+    # Each named in full for a screen reader, shown short.
+    names = [calendar.day_name[(n + 6) % 7] for n in range(7)]
+    abbreviations = [h.find("abbr") for h in headers]
+    expect([h.get("aria-label") for h in headers] == names, "the week starts on Sunday")
+    expect([a is not None and a.get("title") == n and text_of(a) == n[:3] for a, n in zip(abbreviations, names)]
+           == [True] * 7, f"the headers show {[text_of(h) for h in headers]}")
     title = f"{calendar.month_name[first.month].upper()} {first.year}"
     expect(text_of(section.find("h2")) == title, f"heading {text_of(section.find('h2'))!r}, not {title!r}")
     lead = (first.weekday() + 1) % 7
@@ -74,9 +79,9 @@ def check_grid(section, first, today, counts):
         expected = f"({day_count}/{evening_count})"
         got = text_of(spans["counts"]) if "counts" in spans else None
         expect(got == expected, f"{where}: counts {got!r}, not {expected!r}")
-        expect("sr" in spans and text_of(spans["sr"]).strip() == f"{day_count} day, {evening_count} evening items",
-               f"{where}: counts for a screen reader")
         expect(link is not None and link.get("href") == f"#d-{date.isoformat()}", f"{where}: link to the day")
+        label = f"{day}: {day_count} day, {evening_count} evening items"
+        expect(link is not None and link.get("aria-label") == label, f"{where}: counts for a screen reader")
         shown[str(day)] = expected
     return shown
 

@@ -1,6 +1,7 @@
 // Renders vandara.html in headless Chromium at a desktop and a phone width and checks that the
 // current month's grid shows its counts: the texts check_html.py found in the data files, each one
-// inside the viewport, uncovered, and drawn (its part of the screenshot holds more than one colour).
+// inside the viewport, uncovered, and drawn (its part of the screenshot holds more than one colour),
+// and named in words in the browser's accessibility tree, as are the weekdays.
 // The screenshots are kept in SHOTS.
 //
 //   node check_page.mjs HTML EXPECTED.json SHOTS
@@ -92,6 +93,10 @@ async function check(executablePath, view) {
       const day = (await cell.locator('.day').textContent()).trim();
       const counts = cell.locator('.counts');
       shown[day] = (await counts.textContent()).trim();
+      const [dayCount, eveningCount] = shown[day].replace(/[()]/g, '').split('/');
+      const name = `${day}: ${dayCount} day, ${eveningCount} evening items`;
+      expect(await cell.getByRole('link', { name, exact: true }).count() === 1,
+             `${where}: day ${day} is not named "${name}" for a screen reader`);
       expect(await counts.isVisible(), `${where}: the counts of day ${day} are hidden`);
       const box = await counts.boundingBox();
       if (!box) continue;
@@ -106,6 +111,10 @@ async function check(executablePath, view) {
       });
       expect(uncovered, `${where}: something covers the counts of day ${day}`);
       boxes.push({ day, box });
+    }
+    for (const name of ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday']) {
+      const headers = await page.getByRole('columnheader', { name, exact: true }).count();
+      expect(headers === 2, `${where}: ${headers} column headers named ${name}`);
     }
     expect(JSON.stringify(shown) === JSON.stringify(expected.counts),
            `${where}: the grid shows ${JSON.stringify(shown)}, not ${JSON.stringify(expected.counts)}`);

@@ -13,7 +13,7 @@ namespace {
 struct Expected {
     bool debug = false, direct = false, today = false, tomorrow = false, local = false, ical = false, html = false;
     std::string pastDays{};
-    std::string dropFile{}, line{}, data{};
+    std::string dropFile{}, line{}, data{}, import{};
     bool help = false, version = false;
 };
 
@@ -47,6 +47,8 @@ TEST(CommandLine, SwitchesCountOnlyAsWholeArgumentsAndAPathIsAPath) {
         {"a relative directory", {"node3"}, {.dropFile = "node3"}},
         {"the line and the data directory", {"--line=connect:127.0.0.1:2001", "--data=/bbs/vandara", "door32.sys"},
          {.dropFile = "door32.sys", .line = "connect:127.0.0.1:2001", .data = "/bbs/vandara"}},
+        {"a file to import, with the calendar files", {"--import=/srv/holidays.ics", "/ICAL", "/HTML"},
+         {.ical = true, .html = true, .import = "/srv/holidays.ics"}},
         {"help", {"--help"}, {.help = true}},
         {"help, short", {"-h"}, {.help = true}},
         {"version", {"--version"}, {.version = true}},
@@ -67,6 +69,7 @@ TEST(CommandLine, SwitchesCountOnlyAsWholeArgumentsAndAPathIsAPath) {
         EXPECT_EQ(got.dropFile, e.dropFile);
         EXPECT_EQ(got.line, e.line);
         EXPECT_EQ(got.dataDirectory, e.data);
+        EXPECT_EQ(got.importFile, e.import);
         EXPECT_EQ(got.help, e.help);
         EXPECT_EQ(got.version, e.version);
     }
@@ -82,6 +85,7 @@ TEST(CommandLine, RefusesWhatItCannotRead) {
         {{"node1/door.sys", "node2/door.sys"}, "one drop file only, not both node1/door.sys and node2/door.sys"},
         {{"--line="}, "--line needs a value"},
         {{"--data="}, "--data needs a value"},
+        {{"--import="}, "--import needs a value"},
         {{""}, "an empty argument names no drop file"},
     };
     for (const auto& c : cases) EXPECT_EQ(parseCommandLine(c.arguments).error, c.error) << c.arguments.front();

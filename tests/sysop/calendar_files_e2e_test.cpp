@@ -1,69 +1,28 @@
 // The calendar files end to end: items stored through the program's own procedures in freshly
 // installed data files, the real door run with /ICAL and /HTML, and the files read by outside
 // readers: python3-icalendar and ical.js for vandara.ics, html5lib and headless Chromium for
-// vandara.html (the scripts in tests/feeds compare what they read with ITEMS.DAT themselves).
+// vandara.html, with the text w3m shows of it (the scripts in tests/feeds compare what they read
+// with ITEMS.DAT themselves).
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 
-#include "calendar/getmemo.h"
-#include "calendar/updcf.h"
-#include "data/nextid.h"
-#include "runtime/dates.h"
+#include "calendar_files_fixture.h"
 #include "runtime/times.h"
-#include "support/data_files_fixture.h"
-#include "support/program_run.h"
 
 namespace vandara::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// How the door is run, and so what the readers must find.
-struct DoorRun {
-    std::string now = "2026-03-20 10:00";
-    std::string zone = "Europe/Berlin";
-    std::string board = "Springfield BBS";
-    int pastDays = 0;
-    bool posters = false;
-};
-
-class CalendarFiles : public DataFilesTest {
+class CalendarFiles : public CalendarFilesTest {
 protected:
-    int32_t addItem(int32_t date, int32_t time, std::string_view desc, const std::vector<std::string>& text = {},
-                    std::string_view poster = "JANE DOE:SPRINGFIELD") {
-        clear(ITM);
-        ITM.ilID = NEXTID("I");
-        ITM.s40UserName = poster;
-        ITM.ilEventDate = date;
-        ITM.ilEventTime = time;
-        ITM.ilRemoveAfter = date;
-        ITM.ilDateAdded = today;
-        ITM.s70Desc = desc;
-        files::ITEMS.add();
-        EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
-        UPDCALFILE("A");
-        if (!text.empty()) {
-            GETMEMO(ITM.ilID, "U");
-            for (size_t i = 0; i < text.size(); ++i) MMO.s70Line[i] = text[i];
-            files::MEMO.rewrite();
-            EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
-        }
-        return ITM.ilID;
-    }
-
     ProgramRun door(const std::vector<std::string>& arguments, const DoorRun& run,
-                    std::vector<std::pair<std::string, std::string>> environment = {}, ProgramOptions options = {}) {
-        closeAll();
+                    const std::vector<std::pair<std::string, std::string>>& environment = {},
+                    ProgramOptions options = {}) {
         for (const char* name : {"expected-events.json", "expected-grid.json"}) fs::remove(dir.path() / name);
-        options.environment = {{"VANDARA_CLOCK", run.now}, {"TZ", run.zone}, {"VANDARA_BOARD", run.board},
-                               {"VANDARA_LOG", dir.file("VANDARA.LOG")}};
-        if (run.posters) options.environment.emplace_back("VANDARA_FEED_POSTERS", "yes");
-        options.environment.insert(options.environment.end(), environment.begin(), environment.end());
-        const ProgramRun result = runProgram(dir.path(), arguments, options);
-        EXPECT_FALSE(result.timedOut);
-        return result;
+        return runDoor(arguments, run, environment, std::move(options));
     }
 
     // A reader run in the data directory; its output says what it found wrong.
@@ -91,9 +50,12 @@ protected:
         const ProgramRun node = reader("node", {script("check_ics.mjs"), dir.file("vandara.ics"),
                                                 dir.file("expected-events.json")});
         EXPECT_EQ(node.status, 0) << "ical.js:\n" << node.out << node.err;
+        const ProgramRun ruby = reader(VANDARA_RUBY, {script("check_ics.rb"), dir.file("vandara.ics"),
+                                                      dir.file("expected-events.json")});
+        EXPECT_EQ(ruby.status, 0) << "ruby-icalendar:\n" << ruby.out << ruby.err;
     }
 
-    // html5lib against the items, then Chromium at two widths.
+    // html5lib against the items, the text w3m shows, then Chromium at two widths.
     void checkPage(const DoorRun& run) {
         std::vector<std::string> arguments = {script("check_html.py"), dir.file("vandara.html"), "--data",
                                               dir.file(""), "--today", run.now.substr(0, 10), "--board", run.board,
@@ -101,6 +63,10 @@ protected:
         if (run.posters) arguments.push_back("--posters");
         const ProgramRun python = reader(VANDARA_PYTHON3, arguments);
         EXPECT_EQ(python.status, 0) << "html5lib:\n" << python.out << python.err;
+        const ProgramRun text = reader(VANDARA_PYTHON3, {script("check_text.py"), dir.file("vandara.html"), "--w3m",
+                                                         VANDARA_W3M, "--data", dir.file(""), "--today",
+                                                         run.now.substr(0, 10), "--board", run.board});
+        EXPECT_EQ(text.status, 0) << "w3m:\n" << text.out << text.err;
         if (!fs::exists(dir.path() / "expected-grid.json")) return;
         // Kept in the build tree for a look, one folder per test.
         const fs::path shots =
@@ -111,7 +77,6 @@ protected:
         EXPECT_EQ(node.status, 0) << "Chromium:\n" << node.out << node.err;
     }
 
-    const int32_t today = rt::DATE(3, 20, 2026);
 };
 
 // A text line of 70 characters that UTF-8 makes long and folding has to cut between characters:
@@ -142,10 +107,11 @@ TEST_F(CalendarFiles, TheFeedAndThePageShowEveryItemAndStandBesideTheBulletinsIn
     addItem(rt::DATE(4, 30, 2026), rt::timeValue(21, 0), "April's last evening");
     addItem(rt::DATE(5, 1, 2026), 0, "Past the page, in the feed");
     addItem(rt::DATE(7, 4, 2027), rt::timeValue(14, 0), "Next summer");
-    // Before today: on the page's grid of this month, not in the feed.
+    // Before today: on the page's grid of this month and, a month back at most, in the feed.
     addItem(rt::DATE(3, 15, 2026), rt::timeValue(10, 0), "Five days ago");
     addItem(rt::DATE(3, 1, 2026), 0, "The first of the month");
     addItem(rt::DATE(2, 28, 2026), 0, "Last month");
+    addItem(rt::DATE(2, 17, 2026), 0, "Past the month back");
 
     const DoorRun run;
     const ProgramRun result = door({"/TODAYBULL", "/ICAL", "/TOMORROWBULL", "/HTML"}, run);
@@ -161,6 +127,8 @@ TEST_F(CalendarFiles, TheFeedAndThePageShowEveryItemAndStandBesideTheBulletinsIn
 }
 
 TEST_F(CalendarFiles, PastDaysComeFromTheSwitchOrElseFromTheSetting) {
+    addItem(today - 32, rt::timeValue(12, 0), "A day past the month back");
+    addItem(today - 31, rt::timeValue(12, 0), "A month back");
     addItem(today - 20, 0, "Three weeks ago");
     addItem(today - 10, rt::timeValue(20, 0), "Ten days ago");
     addItem(today - 9, rt::timeValue(8, 0), "Nine days ago");
@@ -171,7 +139,7 @@ TEST_F(CalendarFiles, PastDaysComeFromTheSwitchOrElseFromTheSetting) {
         int pastDays;
     };
     for (const Case& c : {Case{{"/ICAL:10"}, "", 10}, Case{{"/ICAL"}, "9", 9}, Case{{"/ical:0"}, "10", 0},
-                          Case{{"/ICAL"}, "", 0}}) {
+                          Case{{"/ICAL"}, "", 31}}) {
         DoorRun run;
         run.pastDays = c.pastDays;
         const ProgramRun result = door(c.arguments, run, {{"VANDARA_ICAL_PAST_DAYS", c.setting}});
@@ -260,6 +228,36 @@ TEST_F(CalendarFiles, LocalTimesFollowTheSystemsZoneThroughItsVtimezone) {
         SCOPED_TRACE(c.zone);
         checkFeed(run);
         openAll();
+    }
+}
+
+// A feed written in winter and one written in summer: every reader finds every start through the
+// feed's own VTIMEZONE, in zones of either hemisphere, one that changes by half an hour, one that
+// never changes and UTC. The items reach from the month back to past both changes of the year.
+TEST_F(CalendarFiles, EveryReaderFindsEveryStartInWinterAndInSummer) {
+    for (const char* zone : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Tokyo", "UTC"}) {
+        for (const char* now : {"2027-01-15 10:00", "2026-07-15 10:00"}) {
+            files::ITEMS.empty();
+            files::MEMO.empty();
+            DoorRun run;
+            run.zone = zone;
+            run.now = now;
+            const int32_t day = rt::DATE(std::stoi(run.now.substr(5, 2)), 15, std::stoi(run.now.substr(0, 4)));
+            addItem(day - 31, rt::timeValue(0, 0), "The first time of the feed");
+            addItem(day - 20, rt::timeValue(9, 30), "Three weeks ago");
+            addItem(day, rt::timeValue(12, 0), "Today");
+            addItem(day, 0, "All day today");
+            for (int month = 1; month <= 13; ++month) {
+                const int32_t mid = rt::DATE(rt::monthOf(day) + month, 15, rt::yearOf(day));
+                addItem(mid, rt::timeValue(2, 30), "Small hours");
+                addItem(mid, rt::timeValue(19, 0), "An evening");
+            }
+            const ProgramRun result = door({"/ICAL"}, run);
+            EXPECT_EQ(result.status, 0) << result.out;
+            SCOPED_TRACE(std::string(zone) + " on " + now);
+            checkFeed(run);
+            openAll();
+        }
     }
 }
 
