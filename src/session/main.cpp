@@ -92,18 +92,24 @@ DropFileSettings checkedDropFile(const DropFilePlace& place) {
 }
 
 // The line the drop file names, as a line setting; empty when it leaves the port's own setting.
-// A DOOR32.SYS handle that is no socket of ours comes from a BBS that runs its doors on standard
-// input and output and writes its own socket there.
+// A DOOR32.SYS handle that is negative, or for telnet no socket of ours, comes from a BBS that
+// runs its doors on standard input and output (and may write its own socket there).
 std::string dropFileLineSetting(const DropFileLine& line) {
     const std::string handle = std::to_string(line.handle);
+    const auto onStandardIo = [&](std::string_view why) {
+        platform::logEvent("DOOR32.SYS handle " + handle + std::string(why) + ": the caller is on standard input and output");
+        return std::string("stdio");
+    };
     switch (line.kind) {
         case DropFileLine::Kind::Port: return "";
         case DropFileLine::Kind::StandardIo: return "stdio";
-        case DropFileLine::Kind::Serial: return "fd:" + handle;
+        case DropFileLine::Kind::Serial:
+            if (line.handle < 0) return onStandardIo("");
+            return "fd:" + handle;
         case DropFileLine::Kind::Telnet:
+            if (line.handle < 0) return onStandardIo("");
             if (platform::isSocketDescriptor(line.handle)) return "fd:" + handle + ",telnet,negotiated";
-            platform::logEvent("DOOR32.SYS handle " + handle + " is no open socket: the caller is on standard input and output");
-            return "stdio";
+            return onStandardIo(" is no open socket");
     }
     return "";
 }
