@@ -10,12 +10,13 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/log_line.h"
 #include "platform/settings.h"
 
 namespace vandara::platform {
 
 namespace {
-int logNode = 0;
+LogPlace place;  // the process id is taken at each line: a forked child is another process
 
 // The clock's instant as YYYY-MM-DD HH:MM:SS.
 std::string timestamp() {
@@ -30,14 +31,16 @@ std::string timestamp() {
 }
 }  // namespace
 
-void setLogNode(int node) { logNode = node; }
+void setLogNode(int node) { place.node = node; }
+
+void setLogDropFile(std::string_view path) { place.dropFile = path; }
 
 void logEvent(std::string_view text) {
     const std::string target = setting("VANDARA_LOG", "VANDARA.LOG");
     if (target == "none" || target.empty()) return;
-    std::string line = timestamp() + " node " + std::to_string(logNode) + " pid " + std::to_string(getpid()) + ": ";
-    for (char c : text) line += (static_cast<unsigned char>(c) < 32 || c == 127) ? ' ' : c;
-    line += '\n';
+    LogPlace here = place;
+    here.pid = getpid();
+    const std::string line = logLine(timestamp(), here, text);
     const bool toStderr = target == "stderr";
     const int fd = toStderr ? STDERR_FILENO : ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664);
     if (fd < 0) return;

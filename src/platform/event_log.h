@@ -7,12 +7,15 @@
 
 namespace vandara::platform {
 
-// Appends "YYYY-MM-DD HH:MM:SS node N pid P: text" and a line feed. The setting VANDARA_LOG names
-// the file (default VANDARA.LOG in the working directory) or "stderr"; "none" turns the log off.
-// A log that cannot be written is passed over: the log never stops a session.
+// Appends the line of the event (platform/log_line.h: the time, node, process and drop file, then
+// the text). The setting VANDARA_LOG names the file (default VANDARA.LOG in the working directory)
+// or "stderr"; "none" turns the log off. A log that cannot be written is passed over: the log
+// never stops a session.
 void logEvent(std::string_view text);
 
-// The node number put in each line from now on (0 until the drop file names one).
+// The node number and the drop file's path put in each line from now on (0 and none until a
+// caller session's drop file is found and read).
 void setLogNode(int node);
+void setLogDropFile(std::string_view path);
 
 }  // namespace vandara::platform

@@ -13,6 +13,7 @@
 #include "platform/event_log.h"
 #include "platform/host_line.h"
 #include "platform/interrupts.h"
+#include "platform/log_line.h"
 #include "platform/local_console.h"
 #include "platform/pc_hardware.h"
 #include "platform/signals.h"
@@ -83,11 +84,15 @@ void localSession() {
     rt::passControl(QUIT);
 }
 
-// The drop file read and checked; every refusal ends the run with its message.
+// The drop file read and checked; every refusal ends the run with its message, logged with the
+// node as far as the file named it.
 DropFileSettings checkedDropFile(const DropFilePlace& place) {
     const DropFileReading reading = readDropFile(place);
     for (const std::string& trace : reading.traces) traceLine(trace);
-    if (!reading.settings) FATALERROR(reading.error);
+    if (!reading.settings) {
+        platform::setLogNode(reading.node);
+        FATALERROR(reading.error);
+    }
     return *reading.settings;
 }
 
@@ -116,6 +121,7 @@ std::string dropFileLineSetting(const DropFileLine& line) {
 
 void callerSession(const CommandLine& command) {
     const DropFilePlace place = findDropFile(command.dropFile);
+    platform::setLogDropFile(place.path);
     const DropFileSettings drop = checkedDropFile(place);
     stopIfAsked();
 
@@ -134,9 +140,9 @@ void callerSession(const CommandLine& command) {
     const std::string chosen = command.line.empty() ? dropFileLineSetting(drop.line) : command.line;
     if (!chosen.empty()) platform::chooseComLine(gisComPort, chosen);
     platform::startDeferredLocalConsole(platform::comLineIsStandardIo(gisComPort));
-    platform::logEvent("caller session start: caller \"" + std::string(gs40UserName.clippedView()) + "\", drop file " +
-                       place.path + (place.kind == DropFileKind::Door32Sys ? " (DOOR32.SYS)" : " (DOOR.SYS)") +
-                       ", line " + platform::comLineSetting(gisComPort));
+    platform::logEvent("caller session start: caller " + platform::quotedName(gs40UserName.clippedView()) + ", " +
+                       (place.kind == DropFileKind::Door32Sys ? "DOOR32.SYS" : "DOOR.SYS") + ", line " +
+                       platform::quotedPath(platform::comLineSetting(gisComPort)));
 
     gisMaxLength = 100;
     CLEARCOM(gisComPort);

@@ -15,11 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Where the BBS keeps its node directories; a directory apart from the door's data.
 struct BbsRoot {
     TempDirectory top;
@@ -195,13 +190,16 @@ TEST_P(StartedByABbs, SignsOnServesTheCallerEndsCleanlyAndLogsItsNode) {
     EXPECT_EQ(onStdio ? door->standardError() : door->standardOutput(), kClosingLines);
     EXPECT_EQ(onStdio ? door->standardOutput() : door->standardError(), "");
 
-    const std::string log = readAll(dir.path() / "VANDARA.LOG");
-    const std::string node = " node " + std::to_string(launch.node) + " pid ";
-    EXPECT_NE(log.find(node), std::string::npos) << log;
-    EXPECT_NE(log.find("caller session start: caller \"" + launch.callerName + "\", drop file " + launch.dropFile),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find(node + std::to_string(door->pid()) + ": session end: caller left\n"), std::string::npos) << log;
+    const std::vector<LogLine> log = readSessionLog(dir.path() / "VANDARA.LOG");
+    ASSERT_FALSE(log.empty());
+    for (const LogLine& l : log) {
+        EXPECT_EQ(l.node, launch.node) << l.text;
+        EXPECT_EQ(l.dropFile, launch.dropFile) << l.text;
+    }
+    const std::string start = "caller session start: caller \"" + launch.callerName + "\", ";
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const LogLine& l) { return l.text.starts_with(start); }))
+        << log.front().text;
+    EXPECT_EQ(log.back().text, "session end: caller left");
 }
 
 INSTANTIATE_TEST_SUITE_P(Bbses, StartedByABbs, ::testing::ValuesIn(kBbses),
@@ -241,7 +239,7 @@ TEST_F(CallerSession, TwoNodesStartedAtOnceEachReadTheirOwnDropFileAndLogTheirOw
         const std::vector<std::string> logged = loggedTexts(dir.path() / "VANDARA.LOG", nodes[i].number, doors[i]->pid());
         ASSERT_FALSE(logged.empty()) << "node " << nodes[i].number << " logged nothing under its number";
         EXPECT_EQ(logged.front(), "caller session start: caller \"" + nodes[i].name + ":" + nodes[i].location +
-                                      "\", drop file " + nodes[i].file.string() + " (DOOR.SYS), line stdio");
+                                      "\", DOOR.SYS, line \"stdio\"");
         EXPECT_EQ(logged.back(), "session end: caller ended the sign-on");
     }
 }

@@ -182,7 +182,8 @@ TEST(Launch, TheDataDirectoryMayBeNamedAndTheDropFileIsFoundFromWhereTheDoorStar
     EXPECT_EQ(run.out, kCallerClosing);
     std::ifstream log(data.path() / "VANDARA.LOG");
     const std::string logged((std::istreambuf_iterator<char>(log)), {});
-    EXPECT_NE(logged.find("drop file " + (fs::canonical(node.path()) / "door.sys").string()), std::string::npos) << logged;
+    EXPECT_NE(logged.find("drop file \"" + (fs::canonical(node.path()) / "door.sys").string() + "\": "), std::string::npos)
+        << logged;
     EXPECT_FALSE(fs::exists(node.path() / "VANDARA.LOG")) << "nothing is written where the door started";
 
     const ProgramRun missing = runProgram(node.path(), {"--data=" + (data.path() / "nosuch").string()});
