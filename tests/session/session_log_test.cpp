@@ -1,8 +1,11 @@
 // The session log after each kind of run and each way a session ends: its lines in order, each
 // with the node and process that wrote it.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "caller_session_fixture.h"
+#include "support/ordinary_user.h"
 #include "support/session_log_reader.h"
 
 namespace vandara::test {
@@ -158,7 +161,65 @@ TEST(SessionLogOfARun, TheSettingNamesAnotherFileOrStandardError) {
     options.environment = {{"VANDARA_LOG", (dir.path() / "elsewhere.log").string()}};
     runProgram(dir.path(), {"/TODAYBULL"}, options);
     EXPECT_TRUE(fs::exists(dir.path() / "elsewhere.log"));
-    EXPECT_FALSE(fs::exists(dir.path() / "VANDARA.LOG"));
+    EXPECT_EQ(fileContents(dir.path() / "VANDARA.LOG"), "");
+}
+
+// A board shared by users of one group: the sysop's run as root, then a caller's session as the
+// BBS's user. Both lines are in the log, whether vandara-setup made it or the first run makes it
+// anew after the sysop moved it away.
+TEST(SessionLogOfARun, RootsRunAndTheBbsUsersSessionBothWriteIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the door as root and then as another user";
+    for (const bool rotated : {false, true}) {
+        SCOPED_TRACE(rotated ? "moved away after the set-up" : "as vandara-setup made it");
+        ReachableDirectory top;
+        const fs::path dir = top.path() / "vandara";
+        fs::create_directory(dir);
+        ASSERT_EQ(::chown(dir.c_str(), 0, ordinaryGid()), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), 02775), 0);
+        ASSERT_FALSE(installDataFiles(dir));
+        if (rotated) fs::rename(dir / "VANDARA.LOG", dir / "VANDARA.LOG.1");
+        const mode_t umask = ::umask(022);
+        const ProgramRun bulletins = runProgram(dir, {"/TODAYBULL"});
+        ::umask(umask);
+        EXPECT_EQ(bulletins.status, 0) << bulletins.out << bulletins.err;
+        writeDoorSys(dir, typicalDoorSys());
+        ::chown((dir / "DOOR.SYS").c_str(), ordinaryUid(), ordinaryGid());
+        ProgramOptions asTheBbs;
+        asTheBbs.unprivileged = true;
+        asTheBbs.environment = {{"VANDARA_COM2", "none"}};
+        const ProgramRun session = runProgram(dir, {}, asTheBbs);
+        EXPECT_EQ(session.status, 0) << session.out << session.err;
+        EXPECT_EQ(session.err, "") << "the log took every line";
+        EXPECT_EQ(logTexts(dir, 0).front(), "bulletin run start: today");
+        const Texts caller = logTexts(dir, 1);
+        ASSERT_FALSE(caller.empty());
+        EXPECT_EQ(caller.front(), "caller session start: caller \"" + kName + "\", DOOR.SYS, line \"none\"");
+        EXPECT_EQ(caller.back(), "session end: carrier lost: no line");
+    }
+}
+
+// A log that cannot be written stops nothing, and is not passed over in silence: its first line
+// that fails is told on standard error, once; a fatal error tells it with its message.
+TEST(SessionLogOfARun, ALogThatCannotBeWrittenIsToldOnceAndWithAFatalError) {
+    TempDirectory dir;
+    ASSERT_FALSE(installDataFiles(dir.path()));
+    const fs::path log = dir.path() / "logs";
+    fs::create_directory(log);  // a directory where the file should be
+    ProgramOptions options;
+    options.environment = {{"VANDARA_LOG", log.string()}};
+    const std::string problem = "the session log " + log.string() + " cannot be written: Is a directory";
+    const ProgramRun bulletins = runProgram(dir.path(), {"/TODAYBULL/TOMORROWBULL"}, options);
+    EXPECT_EQ(bulletins.status, 0);
+    EXPECT_EQ(bulletins.err, "vandara: " + problem + "\n") << "five lines, one note";
+
+    auto lines = typicalDoorSys();
+    lines[2] = "9";
+    writeDoorSys(dir.path(), lines);
+    const ProgramRun refused = runProgram(dir.path(), {}, options);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "MAIN - 9 is an invalid data bits setting\n\r" + problem +
+                               "\n\rSession Over\n\n\rGenerating Bulletin\n\n\rProgram Completed Normally\n\r");
+    EXPECT_EQ(refused.err, "vandara: " + problem + "\n");
 }
 
 }  // namespace

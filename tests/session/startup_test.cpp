@@ -102,6 +102,31 @@ TEST_P(StartUp, ShowsItsMessageAndEndsWithItsStatus) {
 INSTANTIATE_TEST_SUITE_P(Cases, StartUp, ::testing::ValuesIn(kCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The group may write the data files but not their directory (2755 over files of 0664): no
+// journal can be made beside a file, and the message names the directory, not the file.
+TEST(StartUp, ADirectoryTheUserMayNotWriteIsNamedAsTheFault) {
+    ReachableDirectory top;
+    const fs::path dir = top.path() / "data";
+    ASSERT_FALSE(installDataFiles(dir));
+    if (geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.c_str(), 0, ordinaryGid()), 0);
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            ASSERT_EQ(::chown(entry.path().c_str(), 0, ordinaryGid()), 0);
+            ASSERT_EQ(::chmod(entry.path().c_str(), 0664), 0);
+        }
+    }
+    ASSERT_EQ(::chmod(dir.c_str(), geteuid() == 0 ? 02755 : 0555), 0);
+    ProgramOptions options;
+    options.unprivileged = true;
+    const ProgramRun run = runProgram(dir, {"/TODAYBULL"}, options);
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "The directory " + fs::canonical(dir).string() + " cannot be written by user " +
+                           ordinaryUserName() + ": check the directory's owner and permissions\n\r" +
+                           "CONTROL - FILE OPENED READ-ONLY\n\r")
+        << run.err;
+}
+
 std::string fileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
