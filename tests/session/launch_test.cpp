@@ -144,6 +144,24 @@ TEST(Launch, ALocalSessionOnATerminalThatCannotDrawEndsWithItsReason) {
     }
 }
 
+// A local session on a terminal, ended by SIGTERM: nothing is written, and the status is 0.
+TEST(Launch, ALocalSessionEndedBySigtermWritesNothing) {
+    TempDirectory dir;
+    ASSERT_FALSE(installDataFiles(dir.path()));
+    DoorOptions options;
+    options.arguments = {"/LOCAL"};
+    DoorProcess door(dir.path(), options);
+    const auto started = [&] {
+        return fileContents(dir.path() / "VANDARA.LOG").find("local session start") != std::string::npos;
+    };
+    ASSERT_TRUE(door.waitFor(started)) << door.standardOutput();
+    door.terminate();
+    const std::optional<int> status = door.waitForExit(20s);
+    ASSERT_TRUE(status) << "the door did not end";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(door.standardOutput(), "");
+}
+
 // The BBS's drop file is only read: every opening of it closes without a write.
 TEST(Launch, TheDropFileIsOpenedForReadingOnly) {
     TempDirectory dir;

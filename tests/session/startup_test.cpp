@@ -33,8 +33,6 @@ struct StartCase {
     std::string out;  // all of standard output
     int status;
     bool unprivileged = false;
-    const char* terminateOnceLogged = nullptr;  // SIGTERM once the session log has this (a local
-                                                // session has nobody at the keyboard)
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
@@ -74,7 +72,8 @@ const StartCase kCases[] = {
     {"PortFive", doorSysWith(1, "COM5:"), {}, "MAIN - COM5 is an invalid port\n\r" + kCallerClosing, 1},
     {"BothBulletinsInMixedCaseInOneArgument", [](const fs::path&) {}, {"/TodayBull/tomorrowBULL"}, kBulletinClosing, 0},
     {"BulletinSwitchesWithADash", [](const fs::path&) {}, {"-todaybull", "-TOMORROWBULL"}, kBulletinClosing, 0},
-    {"LocalSessionEndedBySigtermWritesNothing", [](const fs::path&) {}, {"/local"}, "", 0, false, "local session start"},
+    {"LocalSessionWithoutAScreenIsRefused", [](const fs::path&) {}, {"/local"},
+     "MAIN - The local console cannot show the screen: VANDARA_CONSOLE=headless leaves it no screen and no keys\n\r", 1},
 };
 
 class StartUp : public ::testing::TestWithParam<StartCase> {};
@@ -89,10 +88,6 @@ TEST_P(StartUp, ShowsItsMessageAndEndsWithItsStatus) {
     ProgramOptions options;
     options.unprivileged = c.unprivileged;
     options.timeout = std::chrono::seconds(30);
-    if (c.terminateOnceLogged)
-        options.terminateWhen = [&](pid_t) {
-            return fileContents(dir / "VANDARA.LOG").find(c.terminateOnceLogged) != std::string::npos;
-        };
     const ProgramRun run = runProgram(dir, c.arguments, options);
     ASSERT_FALSE(run.timedOut) << run.out << run.err;
     EXPECT_EQ(run.out, c.out) << run.err;
