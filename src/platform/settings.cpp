@@ -91,9 +91,18 @@ std::map<std::string, std::string, std::less<>> fileSettings;
 std::vector<std::string> exported;
 
 std::string trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
+    constexpr std::string_view kBlanks = " \t\r\v\f";
+    const size_t first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return "";
-    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+    return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
+}
+
+// A line's text as a message shows it: a control character as "?", so none reaches the terminal.
+std::string shown(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
 }
 
 std::string unquoted(std::string value) {
@@ -138,34 +147,46 @@ std::string setting(std::string_view name, std::string_view fallback) {
     return std::string(fallback);
 }
 
+SettingsFileReading readSettingsText(std::string_view text, std::string_view file) {
+    SettingsFileReading reading;
+    std::map<std::string, int, std::less<>> lineOf;
+    int number = 0;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view raw = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++number;
+        if (raw.ends_with('\r')) raw.remove_suffix(1);
+        const std::string line = trimmed(raw);
+        const auto refuse = [&](const std::string& why) {
+            reading.settings.clear();
+            reading.error = std::string(file) + " line " + std::to_string(number) + ": " + shown(why);
+            return reading;
+        };
+        if (line.empty() || line.front() == '#') continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) return refuse("not NAME = value");
+        const std::string name = trimmed(std::string_view(line).substr(0, equals));
+        const std::string value = unquoted(trimmed(std::string_view(line).substr(equals + 1)));
+        const KnownSetting* known = find(name);
+        if (!known) return refuse(name.empty() ? "no name before the =" : name + " is not a setting");
+        if (value.empty()) return refuse(name + " has no value");
+        if (const auto refused = known->check(value)) return refuse(name + " = " + value + ": " + *refused);
+        if (const auto before = lineOf.find(name); before != lineOf.end())
+            return refuse(name + " is set on line " + std::to_string(before->second) + " already");
+        reading.settings[name] = value;
+        lineOf[name] = number;
+    }
+    return reading;
+}
+
 std::optional<std::string> loadSettingsFile(const std::filesystem::path& file) {
     forgetSettingsFile();
     std::string contents;
     if (auto failure = readSettingsFile(file, contents)) return failure;
-    std::istringstream in(contents);
-    std::map<std::string, std::string, std::less<>> read;
-    std::map<std::string, int, std::less<>> lineOf;
-    int number = 0;
-    for (std::string text; std::getline(in, text);) {
-        ++number;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        const std::string line = trimmed(text);
-        const auto where = [&] { return file.string() + " line " + std::to_string(number) + ": "; };
-        if (line.empty() || line.front() == '#') continue;
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos) return where() + "not NAME = value";
-        const std::string name = trimmed(line.substr(0, equals));
-        const std::string value = unquoted(trimmed(line.substr(equals + 1)));
-        const KnownSetting* known = find(name);
-        if (!known) return where() + (name.empty() ? "no name before the =" : name + " is not a setting");
-        if (value.empty()) return where() + name + " has no value";
-        if (const auto refused = known->check(value)) return where() + name + " = " + value + ": " + *refused;
-        if (const auto before = lineOf.find(name); before != lineOf.end())
-            return where() + name + " is set on line " + std::to_string(before->second) + " already";
-        read[name] = value;
-        lineOf[name] = number;
-    }
-    fileSettings = std::move(read);
+    SettingsFileReading reading = readSettingsText(contents, file.string());
+    if (reading.error) return reading.error;
+    fileSettings = std::move(reading.settings);
     if (const auto tz = fileSettings.find("TZ"); tz != fileSettings.end() && !std::getenv("TZ")) {
         setenv("TZ", tz->second.c_str(), 1);
         exported.emplace_back("TZ");

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +46,14 @@ std::optional<std::string> loadSettingsFile(const std::filesystem::path& file);
 
 // Forgets the file's settings (a new run in the same process).
 void forgetSettingsFile();
+
+// The reading itself, of the file's text (`file` names it in messages): the settings by name, or
+// the message.
+struct SettingsFileReading {
+    std::map<std::string, std::string, std::less<>> settings;
+    std::optional<std::string> error;
+};
+SettingsFileReading readSettingsText(std::string_view text, std::string_view file);
 
 // The table as --help lists it: a name and its meaning a line.
 std::string settingsHelp();

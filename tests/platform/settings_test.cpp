@@ -102,6 +102,8 @@ TEST_F(SettingsFile, StopsAtALineItCannotUseAndNamesIt) {
          "VANDARA_CONSOLE = draw: not headless, the one value it takes (leave it out to draw on the terminal)"},
         {"posters neither yes nor no", "VANDARA_FEED_POSTERS = maybe", "VANDARA_FEED_POSTERS = maybe: not yes or no"},
         {"a setting given twice", "VANDARA_LOG = other.log", "VANDARA_LOG is set on line 1 already"},
+        {"control characters are not shown as they are", "VANDARA_\x1b[2JBOARD = x",
+         "VANDARA_?[2JBOARD is not a setting"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
