@@ -86,9 +86,16 @@ const KnownSetting* find(std::string_view name) {
     return nullptr;
 }
 
-// The file's settings, and the names it put into the environment.
-std::map<std::string, std::string, std::less<>> fileSettings;
-std::vector<std::string> exported;
+// The file's settings, and the names it put into the environment. Never destroyed: data files
+// still open at exit ask for a setting from their destructors.
+std::map<std::string, std::string, std::less<>>& fileSettings() {
+    static auto* settings = new std::map<std::string, std::string, std::less<>>;
+    return *settings;
+}
+std::vector<std::string>& exported() {
+    static auto* names = new std::vector<std::string>;
+    return *names;
+}
 
 std::string trimmed(std::string_view text) {
     constexpr std::string_view kBlanks = " \t\r\v\f";
@@ -143,7 +150,7 @@ std::span<const KnownSetting> knownSettings() { return kSettings; }
 std::string setting(std::string_view name, std::string_view fallback) {
     if (!find(name)) throw std::logic_error("the setting " + std::string(name) + " is not in the table of settings");
     if (const char* value = std::getenv(std::string(name).c_str())) return value;
-    if (const auto it = fileSettings.find(name); it != fileSettings.end()) return it->second;
+    if (const auto it = fileSettings().find(name); it != fileSettings().end()) return it->second;
     return std::string(fallback);
 }
 
@@ -186,18 +193,18 @@ std::optional<std::string> loadSettingsFile(const std::filesystem::path& file) {
     if (auto failure = readSettingsFile(file, contents)) return failure;
     SettingsFileReading reading = readSettingsText(contents, file.string());
     if (reading.error) return reading.error;
-    fileSettings = std::move(reading.settings);
-    if (const auto tz = fileSettings.find("TZ"); tz != fileSettings.end() && !std::getenv("TZ")) {
+    fileSettings() = std::move(reading.settings);
+    if (const auto tz = fileSettings().find("TZ"); tz != fileSettings().end() && !std::getenv("TZ")) {
         setenv("TZ", tz->second.c_str(), 1);
-        exported.emplace_back("TZ");
+        exported().emplace_back("TZ");
     }
     return std::nullopt;
 }
 
 void forgetSettingsFile() {
-    fileSettings.clear();
-    for (const std::string& name : exported) unsetenv(name.c_str());
-    exported.clear();
+    fileSettings().clear();
+    for (const std::string& name : exported()) unsetenv(name.c_str());
+    exported().clear();
 }
 
 std::string settingsHelp() {
