@@ -98,24 +98,22 @@ DropFileSettings checkedDropFile(const DropFilePlace& place) {
 
 // The line the drop file names, as a line setting; empty when it leaves the port's own setting.
 // A DOOR32.SYS handle that is negative, or for telnet no socket of ours, comes from a BBS that
-// runs its doors on standard input and output (and may write its own socket there).
-std::string dropFileLineSetting(const DropFileLine& line) {
+// runs its doors on standard input and output (and may write its own socket there): the port's
+// own setting holds, standard input and output unless VANDARA_COM1 says otherwise.
+std::string dropFileLineSetting(const DropFileLine& line, bool& handleUnused) {
     const std::string handle = std::to_string(line.handle);
-    const auto onStandardIo = [&](std::string_view why) {
-        platform::logEvent("DOOR32.SYS handle " + handle + std::string(why) + ": the caller is on standard input and output");
-        return std::string("stdio");
-    };
+    handleUnused = false;
     switch (line.kind) {
         case DropFileLine::Kind::Port: return "";
         case DropFileLine::Kind::StandardIo: return "stdio";
         case DropFileLine::Kind::Serial:
-            if (line.handle < 0) return onStandardIo("");
-            return "fd:" + handle;
+            if (line.handle >= 0) return "fd:" + handle;
+            break;
         case DropFileLine::Kind::Telnet:
-            if (line.handle < 0) return onStandardIo("");
-            if (platform::isSocketDescriptor(line.handle)) return "fd:" + handle + ",telnet,negotiated";
-            return onStandardIo(" is no open socket");
+            if (line.handle >= 0 && platform::isSocketDescriptor(line.handle)) return "fd:" + handle + ",telnet,negotiated";
+            break;
     }
+    handleUnused = true;
     return "";
 }
 
@@ -137,8 +135,13 @@ void callerSession(const CommandLine& command) {
     rt::setStationNode(drop.node);
 
     // The command line's line wins over the drop file's, which wins over the port's setting.
-    const std::string chosen = command.line.empty() ? dropFileLineSetting(drop.line) : command.line;
+    bool handleUnused = false;
+    const std::string chosen = command.line.empty() ? dropFileLineSetting(drop.line, handleUnused) : command.line;
     if (!chosen.empty()) platform::chooseComLine(gisComPort, chosen);
+    if (handleUnused)
+        platform::logEvent("DOOR32.SYS handle " + std::to_string(drop.line.handle) + " is " +
+                           (drop.line.handle < 0 ? "none" : "no open socket") + ": the caller is on the port's line " +
+                           platform::quotedPath(platform::comLineSetting(gisComPort)));
     platform::startDeferredLocalConsole(platform::comLineIsStandardIo(gisComPort));
     platform::logEvent("caller session start: caller " + platform::quotedName(gs40UserName.clippedView()) + ", " +
                        (place.kind == DropFileKind::Door32Sys ? "DOOR32.SYS" : "DOOR.SYS") + ", line " +

@@ -99,7 +99,7 @@ const BbsCase kBbses[] = {
                        12,
                        ", DOOR32.SYS, line \"stdio\"",
                        "",
-                       "DOOR32.SYS handle 1 is no open socket: the caller is on standard input and output"};
+                       "DOOR32.SYS handle 1 is no open socket: the caller is on the port's line \"stdio\""};
      }},
     // ENiGMA, abracadabra with dropFileType DOOR, args ["{dropFilePath}"], io stdio and cwd the data
     // directory: core/dropfile.js writes DOOR.SYS into paths.dropFiles/node<N>/ with CR LF, locked at
@@ -126,7 +126,7 @@ const BbsCase kBbses[] = {
                        7,
                        ", DOOR32.SYS, line \"stdio\"",
                        "",
-                       "DOOR32.SYS handle -1: the caller is on standard input and output"};
+                       "DOOR32.SYS handle -1 is none: the caller is on the port's line \"stdio\""};
      }},
     // abracadabra with io: socket: ENiGMA listens on {srvPort} on loopback and the door connects back
     // (core/door.js, prepare).
