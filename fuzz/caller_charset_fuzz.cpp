@@ -2,7 +2,9 @@
 // the caller's bytes. The first input byte chooses the set (0 code page 437, 1 UTF-8, 2 probed);
 // the rest are the caller's bytes. Any split gives the same keys and answers; code page 437 passes
 // every byte; UTF-8 keeps every ASCII byte in order; whatever the caller sends, the door sends
-// back only the probe's own bytes; and once every wait has passed nothing waits any more.
+// back only the probe's own bytes; and once every wait has passed nothing waits any more. The
+// same bytes as the door's output: a byte marked to be shown never goes out as a control, and
+// every other one goes out as before.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/caller_charset.h"
+#include "platform/cp437.h"
 #include "fuzz_support.h"
 
 using vandara::platform::CallerCharset;
@@ -63,6 +66,30 @@ bool probeBytes(std::string_view sent) {
     return sent.find_first_not_of("\x1b[0123456789;Hn \xc3\xa9") == std::string_view::npos;
 }
 
+// The bytes as the door's output, on a line of the set (mode 1 UTF-8, else code page 437).
+void checkOutput(uint8_t mode, std::span<const uint8_t> bytes) {
+    CallerCharset charset;
+    charset.force(mode == 1 ? Charset::Utf8 : Charset::Cp437);
+    bool marked = false;
+    for (const uint8_t byte : bytes) {
+        std::vector<uint8_t> out;
+        charset.encode(byte, out);
+        if (!marked && byte == vandara::platform::kGlyphEscape) {
+            REQUIRE(out.empty());
+            marked = true;
+            continue;
+        }
+        if (marked) {
+            REQUIRE(!out.empty());
+            for (const uint8_t b : out)
+                REQUIRE(b >= 0x20 && b != 0x7F && (mode == 1 || !vandara::platform::isControlByte(b)));
+        } else if (mode != 1 || byte < 0x80) {
+            REQUIRE(out == std::vector<uint8_t>{byte});
+        }
+        marked = false;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -96,5 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     REQUIRE(paused.keys.size() <= bytes.size());
     REQUIRE(probeBytes(paused.sent));
     if (mode == 1) REQUIRE(ascii(paused.keys) == ascii(bytes));
+    checkOutput(mode, bytes);
     return 0;
 }

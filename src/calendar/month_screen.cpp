@@ -2,10 +2,12 @@
 #include "calendar/month_screen.h"
 
 #include <array>
+#include <set>
 #include <string>
 
 #include "data/files.h"
 #include "data/records.h"
+#include "platform/event_log.h"
 #include "runtime/dates.h"
 #include "runtime/direct_output.h"
 #include "runtime/errors.h"
@@ -24,22 +26,58 @@ constexpr const char* kHelp[] = {
     "<T>oday",           "<A>bout Vandara", "Ctrl-C - Redraw", "Esc    - Exit",
 };
 
+// A date's counts, or blank for a date without items.
+void fillCounts(std::string& field) {
+    if (CAL.isDayCount > 0 || CAL.isEveningCount > 0) field = countsText(CAL.isDayCount, CAL.isEveningCount);
+}
+
+// A damaged count record reads as a day without items; the log names it once a run.
+void tellDamaged(int32_t date) {
+    static std::set<int32_t> told;
+    if (!told.insert(date).second) return;
+    platform::logEvent("CAL.DAT: the count record of " + rt::longDate(date) +
+                       " is damaged; the month view shows no items that day until Verify Calendar rebuilds the counts");
+}
+
 // The counts fields of the month's days, from one walk of CAL.DAT over the month's dates: the
 // first record of a date in the key's order is the one a get by its date reads. A field stays
 // blank for a date without a record or without items, and for the dates after a read error.
+//
+// A damaged record stops the walk where it stands, so the days after the last one read are then
+// read one by one. A get by a date reads the first record at or after it, so every day from the
+// walk's stop up to the damaged record's date meets it; the last of such a run is its date.
 std::array<std::string, 32> countsOfMonth(int32_t lastOfPrevious, int length) {
     std::array<std::string, 32> counts;
     std::array<bool, 32> seen{};
+    int reached = 0;  // the walk has read every record up to this day
     CAL.ilDate = lastOfPrevious + 1;
     files::CAL.set(CAL_DateKey);
     files::CAL.expect(length + 1);  // a record a date, and the one that ends the month
     for (files::CAL.next(); rt::errorCode() == 0; files::CAL.next()) {
         const int32_t day = CAL.ilDate - lastOfPrevious;
-        if (day < 1 || day > length) break;
+        if (day < 1 || day > length) return counts;
+        reached = day;
         if (seen[static_cast<size_t>(day)]) continue;
         seen[static_cast<size_t>(day)] = true;
-        if (CAL.isDayCount > 0 || CAL.isEveningCount > 0)
-            counts[static_cast<size_t>(day)] = countsText(CAL.isDayCount, CAL.isEveningCount);
+        fillCounts(counts[static_cast<size_t>(day)]);
+    }
+    if (rt::errorCode() != rt::err::kFileDamaged) return counts;
+    int damaged = 0;  // a day that met the damaged record; the record's date is the run's last
+    // One day past the month, to tell whether the run ends in it.
+    for (int day = reached + 1; day <= length + 1; ++day) {
+        CAL.ilDate = lastOfPrevious + day;
+        files::CAL.get(CAL_DateKey);
+        const int code = rt::errorCode();
+        if (code == rt::err::kFileDamaged) {
+            damaged = day;
+            continue;
+        }
+        if (damaged) tellDamaged(lastOfPrevious + damaged);
+        damaged = 0;
+        if (code == 0 && day <= length)
+            fillCounts(counts[static_cast<size_t>(day)]);
+        else if (code != 0 && code != rt::err::kRecordNotFound)
+            break;  // a file that cannot be read at all: the rest stays blank
     }
     return counts;
 }

@@ -2,6 +2,7 @@
 #include "platform/caller_charset.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -56,8 +57,18 @@ void CallerCharset::force(Charset charset) {
     forced_ = true;
 }
 
-void CallerCharset::encode(uint8_t byte, std::vector<uint8_t>& out) const {
-    if (charset_ == Charset::Cp437 || byte < 0x80) {
+void CallerCharset::encode(uint8_t byte, std::vector<uint8_t>& out) {
+    if (!glyphNext_ && byte == kGlyphEscape) {
+        glyphNext_ = true;
+        return;
+    }
+    const bool shown = std::exchange(glyphNext_, false);
+    // A control byte to show where no glyph can be sent: a blank, as the PC shows NUL.
+    if (shown && isControlByte(byte) && (charset_ == Charset::Cp437 || byte == 0)) {
+        out.push_back(' ');
+        return;
+    }
+    if (charset_ == Charset::Cp437 || (byte < 0x80 && !shown)) {
         out.push_back(byte);
         return;
     }

@@ -14,6 +14,12 @@ namespace vandara::platform {
 
 enum class Charset { Cp437, Utf8 };
 
+// In the door's output, DLE (data link escape) before a byte marks it as a character to show,
+// not to act on: the screen mirror sends a screen cell that holds a control byte (isControlByte)
+// so. The line sends such a byte as its glyph to a UTF-8 terminal and as a blank to others, so
+// that text stored by any writer cannot drive a caller's terminal.
+constexpr uint8_t kGlyphEscape = 0x10;
+
 class CallerCharset {
 public:
     using Clock = std::chrono::steady_clock;
@@ -29,7 +35,7 @@ public:
     bool forced() const { return forced_; }
 
     // One byte of the door's output, as the caller's terminal is to get it.
-    void encode(uint8_t byte, std::vector<uint8_t>& out) const;
+    void encode(uint8_t byte, std::vector<uint8_t>& out);
 
     // Starts the probe (unless the set is forced or a probe ran already); what to send as it is.
     std::string startProbe(Clock::time_point now);
@@ -57,6 +63,7 @@ private:
 
     Charset charset_ = Charset::Cp437;
     bool forced_ = false;
+    bool glyphNext_ = false;  // the last byte of output was kGlyphEscape
     Probe probe_ = Probe::Idle;
     Position first_;
     Clock::time_point probeDeadline_{};

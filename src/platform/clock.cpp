@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 
 namespace vandara::platform {
 
@@ -40,12 +41,6 @@ int32_t Clock::today() const { return static_cast<int32_t>(floorDiv(nowHundredth
 uint32_t Clock::ticks() const {
     const int64_t sinceMidnight = floorMod(nowHundredths(), kPerDay);
     return static_cast<uint32_t>(sinceMidnight * kTicksPerDay / kPerDay);
-}
-
-int64_t Clock::epochMilliseconds() const {
-    using namespace std::chrono;
-    const int64_t system = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    return system + offset_.load(std::memory_order_relaxed) * 10;
 }
 
 void Clock::startAt(int32_t dayNumber, int32_t timeOfDay) {
@@ -95,6 +90,22 @@ int64_t coarseMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int64_t bootMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+const std::string& bootIdentity() {
+    static const std::string identity = [] {
+        std::ifstream file("/proc/sys/kernel/random/boot_id");
+        std::string text;
+        std::getline(file, text);
+        return text;
+    }();
+    return identity;
 }
 
 }  // namespace vandara::platform

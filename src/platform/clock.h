@@ -20,9 +20,6 @@ public:
     int32_t today() const;
     // Count of 18.2 Hz ticks since midnight.
     uint32_t ticks() const;
-    // This machine's clock as the program reads it, in milliseconds since 1970 (UTC): the system
-    // clock, shifted as the clock was started elsewhere.
-    int64_t epochMilliseconds() const;
 
     // From now on the clock reads this instant and runs on from there.
     void startAt(int32_t dayNumber, int32_t timeOfDay);
@@ -45,6 +42,14 @@ Clock& clock();
 // Milliseconds of a monotonic clock that is cheap to read and coarse by a few milliseconds: for
 // ages of tens of milliseconds looked at on every step of a walk.
 int64_t coarseMilliseconds();
+
+// The machine's boot-time clock in milliseconds: it never steps (whatever the system clock or a
+// clock setting does), it runs on through a suspend, and every process of the machine reads the
+// same one. Ages measured by it between processes hold as long as the boot does.
+int64_t bootMilliseconds();
+// The identity of the machine's present boot, which the next boot changes; empty when the system
+// does not tell it.
+const std::string& bootIdentity();
 
 // Day number of a calendar date (no range checks), for the clock's own use and its setting.
 int32_t civilToDayNumber(int year, unsigned month, unsigned day);

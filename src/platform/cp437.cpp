@@ -56,6 +56,19 @@ char32_t cp437ToUnicode(uint8_t byte) {
     return kHigh[byte - 0x80];
 }
 
+bool isControlByte(uint8_t byte) {
+    switch (byte) {
+        case 0x7F:
+        case 0x90:
+        case 0x98:
+        case 0x9B:
+        case 0x9D:
+        case 0x9E:
+        case 0x9F: return true;
+        default: return byte < 0x20;
+    }
+}
+
 std::optional<uint8_t> unicodeToCp437(char32_t codePoint) {
     static const ReverseTable reverse = buildReverse();
     auto it = std::lower_bound(reverse.begin(), reverse.end(), std::pair<char32_t, uint8_t>{codePoint, 0});

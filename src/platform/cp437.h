@@ -13,6 +13,11 @@ namespace vandara::platform {
 // and shows as a blank.
 char32_t cp437ToUnicode(uint8_t byte);
 
+// A byte that a terminal may act on instead of showing it: the controls 0x00-0x1F and 0x7F, and
+// the 8-bit controls that open a sequence or string (DCS 0x90, SOS 0x98, CSI 0x9B, OSC 0x9D, PM
+// 0x9E, APC 0x9F) on the terminals that take 8-bit controls. The PC shows each as a glyph.
+bool isControlByte(uint8_t byte);
+
 // The byte whose glyph is the code point, if code page 437 has it.
 std::optional<uint8_t> unicodeToCp437(char32_t codePoint);
 

@@ -15,6 +15,7 @@
 #include "platform/console_output.h"
 #include "platform/file_group.h"
 #include "platform/log_line.h"
+#include "platform/output_file.h"
 #include "platform/settings.h"
 
 namespace vandara::platform {
@@ -35,15 +36,25 @@ std::string timestamp() {
                   t / 100 % 60);
     return text;
 }
-// Opened for each line. A log that is not there yet is made as vandara-setup makes it beside the
-// data files: with the directory's group and its write permission when the group may write the
-// directory, so the next node, run as another user of the group, can go on writing it.
-int openLog(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+
+// Opened for each line, under the output files' rule for links (output_file.h; -1 with `refused`
+// naming a link not followed). A log that is not there yet is made as vandara-setup makes it beside
+// the data files: with the directory's group and its write permission when the group may write
+// the directory, so the next node, run as another user of the group, can go on writing it.
+int openLog(const std::string& name, std::string& refused) {
+    const OutputPath out = outputPath(name);
+    if (!out.refused.empty()) {
+        refused = out.refused;
+        errno = EPERM;
+        return -1;
+    }
+    // A link put at the name after the look is not followed either.
+    constexpr int kAppend = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+    const int fd = ::open(out.path.c_str(), kAppend);
     if (fd >= 0 || errno != ENOENT) return fd;
-    const int made = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
-    if (made < 0 && errno == EEXIST) return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);  // another node's
-    if (made >= 0) shareWithDirectoryGroup(path);
+    const int made = ::open(out.path.c_str(), kAppend | O_CREAT | O_EXCL, 0664);
+    if (made < 0 && errno == EEXIST) return ::open(out.path.c_str(), kAppend);  // another node's, made meanwhile
+    if (made >= 0) shareWithDirectoryGroup(out.path);
     return made;
 }
 
@@ -72,9 +83,13 @@ void logEvent(std::string_view text) {
         [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
         return;
     }
-    const int fd = openLog(target);
+    std::string refused;
+    const int fd = openLog(target, refused);
     if (fd < 0) {
-        noteProblem(target, errno);
+        if (!refused.empty())
+            tellRefusalAtEnd(target, refused);
+        else
+            noteProblem(target, errno);
         return;
     }
     const ssize_t n = ::write(fd, line.data(), line.size());

@@ -14,8 +14,10 @@ inline constexpr std::string_view kLogFileName = "VANDARA.LOG";
 // Appends the line of the event (platform/log_line.h: the time, node, process and drop file, then
 // the text). The setting VANDARA_LOG names the file (default VANDARA.LOG in the working directory)
 // or "stderr"; "none" turns the log off. A log that is missing is made with the directory's group
-// rules (platform/file_group.h). A log that cannot be written never stops a session: the first
-// line that fails is told on standard error (platform/console_output.h), the rest are passed over.
+// rules (platform/file_group.h). A link of another user at its name is not followed
+// (output_file.h), and is told when the run ends. A log that cannot be written otherwise never
+// stops a session: the first line that fails is told on standard error (console_output.h), the
+// rest are passed over.
 void logEvent(std::string_view text);
 
 // Why the last line could not be written, naming the file or its directory; empty while the log

@@ -132,7 +132,7 @@ private:
         if (d_.sentCells == 1 && !d_.attributeSentThisCall && curRow == d_.savedRemoteRow &&
             curCol == d_.savedRemoteCol + 1 && echoOnScreen) {
             e_.outputLength = 0;
-            e_.appendByte(d_.screenSnapshot[curRow * TextScreen::kCols + curCol - 1].ch);
+            e_.appendCharacter(d_.screenSnapshot[curRow * TextScreen::kCols + curCol - 1].ch);
             e_.remoteRow = static_cast<int16_t>(curRow);
             e_.remoteCol = static_cast<int16_t>(curCol);
         } else if (d_.sentCells == 0) {

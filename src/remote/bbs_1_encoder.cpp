@@ -6,6 +6,9 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/caller_charset.h"
+#include "platform/cp437.h"
+
 namespace vandara::bbs1 {
 
 namespace {
@@ -75,6 +78,11 @@ void Encoder::beginOutput(std::string& buffer) {
 
 void Encoder::appendByte(uint8_t byte) { append({reinterpret_cast<const char*>(&byte), 1}); }
 
+void Encoder::appendCharacter(uint8_t ch) {
+    if (platform::isControlByte(ch)) appendByte(platform::kGlyphEscape);
+    appendByte(ch);
+}
+
 void Encoder::emitPosition(int row, int col) {
     append("\x1b[");
     appendNumber(row + 1);
@@ -99,7 +107,7 @@ void Encoder::emitResetHome() {
 void Encoder::emitCharacter(platform::ScreenCell cell, int row, int col) {
     // A terminal that does not wrap at column 80 still starts each row in the right place.
     if (lineReset != 0 && col == 0) emitPosition(row, 0);
-    appendByte(cell.ch);
+    appendCharacter(cell.ch);
     if (++remoteCol == platform::TextScreen::kCols) {
         remoteCol = 0;
         ++remoteRow;

@@ -19,6 +19,9 @@ public:
     // The emitters append to `buffer` from its first byte until the next call; outputLength := 0.
     void beginOutput(std::string& buffer);
     void appendByte(uint8_t byte);
+    // A screen cell's character byte; one that a terminal would act on goes marked to be shown
+    // (kGlyphEscape), and the line sends its glyph or a blank.
+    void appendCharacter(uint8_t ch);
 
     void emitPosition(int row, int col);
     void emitAttributeReset();

@@ -27,7 +27,8 @@ int systemErrorCode(int errnoValue) {
         case EMFILE:
         case ENFILE: return err::kTooManyOpenFiles;
         case ENOSPC:
-        case EDQUOT: return err::kDiskFull;
+        case EDQUOT:
+        case EFBIG: return err::kDiskFull;  // past a file-size limit: no room, as a full disk
         default: return err::kIoError;
     }
 }
@@ -56,6 +57,7 @@ std::string standardErrorText(int code) {
         case err::kNotRegularFile: return "NOT A REGULAR FILE";
         case err::kFileTooLarge: return "FILE TOO LARGE";
         case err::kDatabaseUnreachable: return "DATABASE NOT REACHABLE";
+        case err::kLinkRefused: return "LINK OF ANOTHER USER NOT FOLLOWED";
         default: return "ERROR " + std::to_string(code);
     }
 }

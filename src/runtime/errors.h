@@ -29,6 +29,7 @@ constexpr int kFileExists = 80;
 constexpr int kNotRegularFile = 94;
 constexpr int kFileTooLarge = 95;
 constexpr int kDatabaseUnreachable = 96;  // the PostgreSQL server cannot be reached, or no longer
+constexpr int kLinkRefused = 97;  // an output file's name is a link of another user (platform/output_file.h)
 }  // namespace err
 
 int errorCode();

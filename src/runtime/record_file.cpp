@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/host_name.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
@@ -130,7 +129,7 @@ bool RecordFile::checkKey(const KeyDefinition& key) {
 
 Asker RecordFile::asker() {
     station_ = stationName();
-    return {station_, platform::clock().epochMilliseconds(), holdTimeMs.load()};
+    return {station_, holdTimeMs.load()};
 }
 
 void RecordFile::open() {

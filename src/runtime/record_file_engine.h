@@ -40,12 +40,12 @@ struct Bound {
 
 enum class Direction : uint8_t { Forward, Backward };
 
-// Who asks and when, for the holds: a hold taken by another station at least `holdTimeMs` before
-// `nowMs` (the station's clock) is broken by whoever asks next. An engine shared by several
-// machines measures the age by one clock of its own instead.
+// Who asks, for the holds: a hold another station took at least `holdTimeMs` ago is broken by
+// whoever asks next. Each engine tells a hold's age by a clock that no station's clock setting or
+// clock step moves: the machine's boot-time clock for files on one machine, the server's clock for
+// a database that several machines share.
 struct Asker {
     std::string_view station;
-    int64_t nowMs;
     int64_t holdTimeMs;
 };
 

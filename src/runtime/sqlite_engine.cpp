@@ -1,6 +1,7 @@
 // The SQLite engine: one database per data file. A record is kept as its packed bytes with its
 // record number as row id; each key is a set of columns derived from those bytes, with an index.
-// Holds are rows of a table in the same file, changed only inside immediate transactions.
+// Holds are rows of a table in the same file, changed only inside immediate transactions, aged
+// by the machine's boot-time clock.
 #include "runtime/sqlite_engine.h"
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/signals.h"
 #include "runtime/errors.h"
 #include "runtime/read_ahead.h"
@@ -93,6 +95,14 @@ int busyHandler(void*, int attempt) {
     return 1;
 }
 
+// The times of the holds are the boot-time clock's, which all processes of the machine share and
+// no clock setting or step moves. The boot they count from is named in the file's meta table: a
+// hold of another boot, or one taken "later" than now (by another clock: a door of an earlier
+// version), belonged to a station that is gone.
+bool liveAge(int64_t taken, int64_t now, int64_t holdTimeMs) { return taken <= now && now - taken < holdTimeMs; }
+// A condition of a statement whose parameter 2 is this boot's identity.
+constexpr const char* kThisBoot = "EXISTS (SELECT 1 FROM meta WHERE name = 'holds_boot' AND value = ?2)";
+
 // A hold is not worth a disk flush: while one is taken or given up, commits skip the sync, and
 // the next durable commit of the file (the rewrite that ends the hold, or any other) takes it to
 // the disk with its own. A hold lost to a crash belonged to a station that is gone. Inside a batch
@@ -161,6 +171,7 @@ private:
     bool soundRecord(int64_t pointer, std::span<const unsigned char> stored) const;
     Status copyRecord(int64_t pointer, std::span<const unsigned char> stored, std::span<unsigned char> out) const;
     Status heldByOther(int64_t pointer, const Asker& asker, bool& held);
+    Status adoptBoot();
     Status mayWrite(int64_t pointer, const Asker& asker);
     Status takeHold(int64_t pointer, const Asker& asker);
     Status readIntoScratch(int64_t pointer);
@@ -180,7 +191,7 @@ private:
     ReadAhead readAhead_;
     SqliteStatement restore_;
     SqliteStatement read_, insert_, update_, erase_, holdOf_, holdTake_, holdDropOthers_, holdDropRecord_,
-        holdDropMine_, liveHoldOfOthers_;
+        holdDropMine_, liveHoldOfOthers_, holdsOfOtherBoots_, holdsBoot_, holderOf_;
 };
 
 void removeDatabaseFiles(const std::string& path) {
@@ -333,7 +344,8 @@ Status SqliteEngine::open(const std::string& path) {
 void SqliteEngine::disconnect() {
     for (SqliteStatement& statement : seeks_) statement = {};
     for (SqliteStatement* statement : {&read_, &insert_, &update_, &erase_, &holdOf_, &holdTake_, &holdDropOthers_,
-                                       &holdDropRecord_, &holdDropMine_, &liveHoldOfOthers_, &restore_})
+                                       &holdDropRecord_, &holdDropMine_, &liveHoldOfOthers_, &holdsOfOtherBoots_,
+                                       &holdsBoot_, &holderOf_, &restore_})
         *statement = {};
     readAhead_.close();
     db_.reset();
@@ -503,14 +515,30 @@ Status SqliteEngine::copyRecord(int64_t pointer, std::span<const unsigned char> 
 }
 
 Status SqliteEngine::heldByOther(int64_t pointer, const Asker& asker, bool& held) {
-    SqliteStatement& query = statement(holdOf_, "SELECT station, taken FROM holds WHERE record = ?1");
+    SqliteStatement& query =
+        statement(holdOf_, std::string("SELECT station, taken, ") + kThisBoot + " FROM holds WHERE record = ?1");
     if (!query) return fail(query.prepareResult());
     query.bind(1, pointer);
+    query.bindText(2, platform::bootIdentity());
     const int result = query.step();
-    held = result == SQLITE_ROW && query.columnText(0) != asker.station &&
-           asker.nowMs - query.columnInt(1) < asker.holdTimeMs;
+    held = result == SQLITE_ROW && query.columnText(0) != asker.station && query.columnInt(2) != 0 &&
+           liveAge(query.columnInt(1), platform::bootMilliseconds(), asker.holdTimeMs);
     query.reset();
     return result == SQLITE_ROW || result == SQLITE_DONE ? Status{} : fail(result);
+}
+
+// Inside an open transaction, before a hold is taken: the holds of another boot are dropped and
+// the file's holds are this boot's from now on. Changes nothing once they are.
+Status SqliteEngine::adoptBoot() {
+    SqliteStatement& drop = statement(holdsOfOtherBoots_, "DELETE FROM holds WHERE NOT EXISTS "
+                                                          "(SELECT 1 FROM meta WHERE name = 'holds_boot' AND value = ?1)");
+    SqliteStatement& name = statement(holdsBoot_, "INSERT INTO meta(name, value) VALUES ('holds_boot', ?1) "
+                                                  "ON CONFLICT(name) DO UPDATE SET value = excluded.value "
+                                                  "WHERE value <> excluded.value");
+    if (!drop || !name) return fail(drop ? name.prepareResult() : drop.prepareResult());
+    int result = drop.run(platform::bootIdentity());
+    if (result == SQLITE_DONE) result = name.run(platform::bootIdentity());
+    return result == SQLITE_DONE ? Status{} : fail(result);
 }
 
 // Inside an open transaction. A hold past the hold time is taken over like a free record.
@@ -519,10 +547,11 @@ Status SqliteEngine::takeHold(int64_t pointer, const Asker& asker) {
     bool held = false;
     if (Status status = heldByOther(pointer, asker, held); !status.ok()) return status;
     if (held) return Status::of(err::kRecordHeld);
+    if (Status status = adoptBoot(); !status.ok()) return status;
     SqliteStatement& take = statement(holdTake_, "INSERT OR REPLACE INTO holds(record, station, taken) VALUES (?1, ?2, ?3)");
     SqliteStatement& dropOthers = statement(holdDropOthers_, "DELETE FROM holds WHERE station = ?1 AND record <> ?2");
     if (!take || !dropOthers) return fail(take ? dropOthers.prepareResult() : take.prepareResult());
-    int result = take.run(pointer, asker.station, asker.nowMs);
+    int result = take.run(pointer, asker.station, platform::bootMilliseconds());
     if (result == SQLITE_DONE) result = dropOthers.run(asker.station, pointer);
     return result == SQLITE_DONE ? Status{} : fail(result);
 }
@@ -684,7 +713,7 @@ Status SqliteEngine::mayWrite(int64_t pointer, const Asker& asker) {
         if (Status status = heldByOther(pointer, asker, held); !status.ok()) return status;
         return held ? Status::of(err::kRecordHeld) : Status{};
     }
-    SqliteStatement& query = statement(holdOf_, "SELECT station, taken FROM holds WHERE record = ?1");
+    SqliteStatement& query = statement(holderOf_, "SELECT station FROM holds WHERE record = ?1");
     if (!query) return fail(query.prepareResult());
     query.bind(1, pointer);
     const int result = query.step();
@@ -718,10 +747,11 @@ Status SqliteEngine::eraseAll(const Asker& asker) {
     readAhead_.drop();
     SqliteTransaction transaction(db_.get());
     if (transaction.beginResult() != SQLITE_OK) return fail(transaction.beginResult());
-    SqliteStatement& live =
-        statement(liveHoldOfOthers_, "SELECT 1 FROM holds WHERE station <> ?1 AND taken > ?2 LIMIT 1");
+    SqliteStatement& live = statement(liveHoldOfOthers_, std::string("SELECT 1 FROM holds WHERE station <> ?1 AND ") +
+                                                             "taken > ?3 AND taken <= ?4 AND " + kThisBoot + " LIMIT 1");
     if (!live) return fail(live.prepareResult());
-    int result = live.run(asker.station, asker.nowMs - asker.holdTimeMs);
+    const int64_t now = platform::bootMilliseconds();
+    int result = live.run(asker.station, platform::bootIdentity(), now - asker.holdTimeMs, now);
     if (result == SQLITE_ROW) return Status::of(err::kRecordHeld);
     if (result != SQLITE_DONE) return fail(result);
     if ((result = sqliteExecute(db_.get(), "DELETE FROM records; DELETE FROM holds")) != SQLITE_OK) return fail(result);

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 
+#include "platform/output_file.h"
 #include "runtime/errors.h"
 
 namespace vandara::rt {
@@ -38,23 +38,6 @@ mode_t defaultMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
-}
-
-// The file a name stands for, following symbolic links, so that replacing a linked bulletin
-// replaces the file the link points at, also when that file is not there yet.
-std::string resolved(const std::string& path) {
-    std::string name = path;
-    for (int links = 0; links < 40; ++links) {
-        char real[PATH_MAX];
-        if (::realpath(name.c_str(), real)) return real;
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(name.c_str(), target, sizeof target - 1);
-        if (n <= 0) return name;
-        const std::string to(target, static_cast<size_t>(n));
-        const size_t slash = name.rfind('/');
-        name = to.front() == '/' || slash == std::string::npos ? to : name.substr(0, slash + 1) + to;
-    }
-    return name;
 }
 
 // The runtime's error for a system error; false, for returning.
@@ -141,7 +124,14 @@ bool TextFile::open(const std::string& path) {
 
 bool TextFile::create(const std::string& path) {
     close();
-    const std::string target = resolved(path);
+    // A linked bulletin is replaced where the link points, also when that file is not there yet;
+    // but only a link of this program's user or root is followed.
+    const platform::OutputPath out = platform::outputPath(path);
+    if (!out.refused.empty()) {
+        setError(err::kLinkRefused, platform::refusalText(path, out.refused));
+        return false;
+    }
+    const std::string& target = out.path;
     std::string temporary = target + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return fail(errno);

@@ -42,7 +42,9 @@ public:
     // that may only be read opens for reading, and appending to it gives ACCESS DENIED.
     bool open(const std::string& path);
 
-    // Starts a new, empty file in place of any file of that name (see above).
+    // Starts a new, empty file in place of any file of that name (see above). A symbolic link at
+    // the name is followed only when it is this program's user's or root's; another user's gives
+    // LINK OF ANOTHER USER NOT FOLLOWED (platform/output_file.h).
     bool create(const std::string& path);
 
     // The next line without its line end (LF or CR LF; a last line without one counts too, and

@@ -3,7 +3,9 @@
 #include "session/done.h"
 
 #include "platform/console_output.h"
+#include "platform/output_file.h"
 #include "remote/caller_io.h"
+#include "runtime/control.h"
 #include "runtime/direct_output.h"
 #include "serial/comm.h"
 #include "session/globals.h"
@@ -28,6 +30,11 @@ void DONE() {
     }
     DISARMVECT(gisComPort);
     logSessionEnd();
+    // A link of another user at the log or the printer file, which cannot say so themselves.
+    for (const std::string& refusal : platform::takeRefusalsToTell()) {
+        platform::writeConsole(refusal + "\n\r");
+        rt::setExitStatus(1);
+    }
 }
 
 }  // namespace vandara

@@ -1,6 +1,7 @@
 // The two frames of the bulletins, line by line.
 #include "sysop/bulletin_file.h"
 
+#include "platform/cp437.h"
 #include "runtime/dates.h"
 #include "runtime/fixed_string.h"
 #include "runtime/strings.h"
@@ -15,7 +16,16 @@ const std::string kColors = "\x1b[1;37;44m";
 const std::string kBlink = "\x1b[5m";
 const std::string kReset = "\x1b[0m";
 
-std::string indented(std::string_view text) { return "    " + rt::pad(text, kText) + "   "; }
+// A stored text (a description, a text line) as a bulletin shows it: a byte that a terminal would
+// act on is a blank, whoever wrote the record.
+std::string shown(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (platform::isControlByte(static_cast<uint8_t>(c))) c = ' ';
+    return out;
+}
+
+std::string indented(std::string_view text) { return "    " + rt::pad(shown(text), kText) + "   "; }
 
 // A frame line: a run of one character between the two borders.
 std::string frameLine(char left, char run, char right) {

@@ -13,6 +13,7 @@
 #include "data/records.h"
 #include "platform/console_output.h"
 #include "platform/event_log.h"
+#include "runtime/control.h"
 #include "runtime/dates.h"
 #include "runtime/errors.h"
 #include "runtime/form.h"
@@ -33,6 +34,8 @@ std::vector<std::string> written;  // the files that took the place of the old o
 
 bool reportFailure(std::string_view name) {
     failures.push_back("MAKEBULL - " + std::string(name) + " - " + rt::errorText());
+    // A link that another user planted is an attempt on the files: the run ends with status 1.
+    if (rt::errorCode() == rt::err::kLinkRefused) rt::setExitStatus(1);
     return false;
 }
 

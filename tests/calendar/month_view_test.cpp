@@ -3,6 +3,7 @@
 #include "calendar/month_grid.h"
 #include "calendar/showcal.h"
 #include "support/calendar_fixture.h"
+#include "support/session_log_reader.h"
 
 namespace vandara::test {
 namespace {
@@ -180,6 +181,49 @@ TEST_F(MonthView, CountsShowAsDayAndEveningItems) {
         EXPECT_EQ(Cell(1).counts(), "       ") << "a cell without a day";
     });
     view(script);
+}
+
+// A count record written damaged (by another tool, a failing disk) shows as a day without items,
+// as a read error always did, and every other date of the month keeps its counts; the log names
+// the damaged record once, however often the month is drawn.
+TEST_F(MonthView, ADamagedCountRecordBlanksOnlyItsOwnDate) {
+    for (int day : {3, 12, 13, 14, 20, 31}) add({.date = rt::DATE(1, day, 2022)});
+    add({.date = rt::DATE(1, 20, 2022), .time = rt::timeValue(19, 0)});
+    clear(CAL);
+    CAL.ilDate = rt::DATE(1, 12, 2022);
+    files::CAL.get(CAL_DateKey);
+    ASSERT_EQ(rt::errorCode(), 0);
+    const rt::RecordPointer damaged = files::CAL.pointer();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open("CAL.DAT", &db), SQLITE_OK);
+    const std::string sql = "UPDATE records SET data = x'010203' WHERE id = " + std::to_string(damaged);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    const auto shown = [] {
+        EXPECT_EQ(Cell(6 + 3).counts(), " (1/0) ") << "before the damaged record";
+        EXPECT_EQ(Cell(6 + 12).counts(), "       ") << "the damaged record's date";
+        EXPECT_EQ(Cell(6 + 13).counts(), " (1/0) ");
+        EXPECT_EQ(Cell(6 + 14).counts(), " (1/0) ");
+        EXPECT_EQ(Cell(6 + 20).counts(), " (1/1) ");
+        EXPECT_EQ(Cell(6 + 31).counts(), " (1/0) ") << "the month's last day";
+    };
+    ScriptedSession script;
+    script.then(shown).type("x").then(shown).type("f").type("b").then(shown);
+    // The 13th, from today's 10th, opens its day list rather than the empty-day question.
+    script.press(key::Right).press(key::Right).press(key::Right).press(key::Enter).then([] {
+        EXPECT_NE(screenText(11, 23, 30), "No items for this day - do you");
+        EXPECT_NE(screenDump().find("An item"), std::string::npos) << screenDump();
+    });
+    script.press(key::Esc);
+    view(script);
+
+    std::vector<std::string> named;
+    for (const LogLine& line : readSessionLog(ownSessionLog()))
+        if (line.text.find("CAL.DAT") != std::string::npos) named.push_back(line.text);
+    EXPECT_EQ(named, (std::vector<std::string>{
+                         "CAL.DAT: the count record of January 12, 2022 is damaged; the month view shows no items "
+                         "that day until Verify Calendar rebuilds the counts"}));
 }
 
 TEST_F(MonthView, BackAndForwardAcrossTheYearKeepTheHighlightsGridPosition) {

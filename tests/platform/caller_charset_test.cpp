@@ -104,6 +104,32 @@ TEST(CallerCharset, OutputInUtf8IsEachBytesGlyph) {
     EXPECT_EQ(text(out), "a\x1b[1m\u2554\u2550\u2557\u00e9\u25a0");
 }
 
+// A byte marked to be shown (by the screen mirror, for a control byte in a screen cell) goes to a
+// UTF-8 terminal as its glyph and to a code page 437 one as a blank; NUL is a blank to both. The
+// sequences around it still act.
+TEST(CallerCharset, AMarkedControlByteIsItsGlyphOrABlank) {
+    struct Case {
+        std::string out;  // the door's output, \x10 marking the next byte
+        std::string cp437, utf8;
+    };
+    const Case cases[] = {
+        {"\x10\x1b[2J", " [2J", "\u2190[2J"},
+        {"\x1b[1m\x10\x07\x10\x1b]2;T", "\x1b[1m  ]2;T", "\x1b[1m\u2022\u2190]2;T"},
+        {std::string("\x10\x00|\x10\x7f|\x10\x10", 8), " | | ", " |\u2302|\u25ba"},
+        {"\x10\x9b\x10\x9d\x10\x90\x9a", "   \x9a", "\u00a2\u00a5\u00c9\u00dc"},
+        {"\x10" "A\x10\xc9", "A\xc9", "A\u2554"},
+    };
+    for (const Case& c : cases) {
+        for (const Charset set : {Charset::Cp437, Charset::Utf8}) {
+            CallerCharset charset;
+            charset.force(set);
+            std::vector<uint8_t> out;
+            for (uint8_t b : bytes(c.out)) charset.encode(b, out);
+            EXPECT_EQ(text(out), set == Charset::Utf8 ? c.utf8 : c.cp437) << c.out;
+        }
+    }
+}
+
 TEST(CallerCharset, TypedUtf8CharactersAreTakenWholeAndDropped) {
     struct Case {
         const char* name;

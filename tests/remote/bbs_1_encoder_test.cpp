@@ -112,11 +112,25 @@ TEST_F(EncoderTest, ColorModeOnlyZeroIsMonochrome) {
     }
 }
 
-TEST_F(EncoderTest, CharactersGoOutAsTheyStand) {
-    for (int ch : {0x00, 0x07, 0x1B, 0x41, 0x7F, 0xC9, 0xFF}) {
+// A character goes out as it stands, but one a terminal would act on (stored by another writer)
+// goes marked, to be shown: the line sends its glyph or a blank. Either takes one column.
+TEST_F(EncoderTest, CharactersGoOutAsTheyStandAndControlsMarkedToBeShown) {
+    struct Case {
+        uint8_t ch;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {0x41, "A"}, {0xC9, "\xC9"}, {0xFF, "\xFF"}, {0x80, "\x80"}, {0x9A, "\x9A"}, {0x20, " "},
+        {0x00, std::string("\x10\x00", 2)}, {0x07, "\x10\x07"}, {0x1B, "\x10\x1B"}, {0x10, "\x10\x10"},
+        {0x7F, "\x10\x7F"}, {0x9B, "\x10\x9B"}, {0x9D, "\x10\x9D"}, {0x90, "\x10\x90"},
+    };
+    for (const Case& c : cases) {
         restart();
-        encoder.emitCharacter({static_cast<uint8_t>(ch), 0x07}, 2, 5);
-        EXPECT_EQ(emitted(), std::string(1, static_cast<char>(ch))) << ch;
+        encoder.emitPosition(2, 5);
+        restart();
+        encoder.emitCharacter({c.ch, 0x07}, 2, 5);
+        EXPECT_EQ(emitted(), c.bytes) << int{c.ch};
+        EXPECT_EQ(encoder.remoteCol, 6) << int{c.ch};
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/signals.h"
 #include "record_file_fixture.h"
 #include "runtime/control.h"
+#include "runtime/record_store.h"
 #include "support/child_process.h"
 
 namespace vandara::test {
@@ -258,7 +259,126 @@ TEST_P(RecordHoldTest, AHoldPastItsTimeThatNobodyTookStillLetsItsHolderWrite) {
     EXPECT_EQ(nameOf(buffer), "mine");
 }
 
+// The clock the door reads (a clock setting, or the system clock set by hand or by NTP) may
+// step by a day either way while a hold is in force or while a dead one is waited for: a live
+// hold is still refused, and a dead one is broken once it has lasted the hold time, neither
+// sooner nor later.
+TEST_P(RecordHoldTest, AClockThatStepsNeitherBreaksALiveHoldNorKeepsADeadOne) {
+    constexpr int64_t kDay = int64_t{24} * 3600 * 100;  // in the clock's hundredths
+    struct Case {
+        const char* what;
+        int holderDays;         // the holder's clock, stepped before it takes the hold
+        int askerDays;          // this station's clock, stepped before it asks
+        bool holderDies;        // else it stays alive, holding
+        int stepWhileWaiting;   // days this station's clock steps while it waits for a dead hold
+    };
+    const Case cases[] = {
+        {"a live hold taken by a clock a day behind", -1, 0, false, 0},
+        {"a live hold asked for by a clock a day ahead", 0, 1, false, 0},
+        {"a dead hold taken by a clock a day ahead", 1, 0, true, 0},
+        {"a dead hold asked for by a clock a day behind", 0, -1, true, 0},
+        {"a dead hold waited for by a clock that steps a day back", 0, 0, true, -1},
+        {"a dead hold waited for by a clock that steps a day ahead", 0, 0, true, 1},
+    };
+    constexpr auto kShortHold = 1500ms;
+    using Steady = std::chrono::steady_clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A live holder's hold lasts long enough that no slow machine sees it end on its own.
+        const auto holdTime = c.holderDies ? std::chrono::milliseconds(kShortHold) : std::chrono::milliseconds(60s);
+        rt::setHoldTime(holdTime);
+        file.close();
+        auto holder = std::make_unique<ChildProcess>([&](ChildProcess& self) {
+            TestRecord record{};
+            rt::RecordFile other(testLayout, path(), &record);
+            other.open();
+            platform::clock().advance(c.holderDays * kDay);
+            holdFirst(other);
+            if (rt::errorCode() != 0) return 10;
+            // The hold is taken by now, so its age counts from no later than this (the monotonic
+            // clock is the machine's, the same in both processes).
+            self.sendToParent(Steady::now().time_since_epoch().count());
+            if (self.receiveFromParent() != kGoOn) return 11;
+            other.release();
+            self.sendToParent(kDone);
+            self.receiveFromParent();
+            return 0;
+        });
+        const std::optional<int64_t> sent = holder->receiveFromChild();
+        ASSERT_TRUE(sent);
+        const Steady::time_point taken{Steady::duration(*sent)};
+        if (c.holderDies) {
+            holder->kill(SIGKILL);
+            EXPECT_EQ(holder->wait(), 128 + SIGKILL);
+        }
+        file.open();
+        platform::clock().advance(c.askerDays * kDay);
+        if (!c.holderDies) {
+            EXPECT_EQ(tryHoldFirst(), kRecordHeld) << "the live hold is still in force";
+            buffer = makeRecord("mine", 1);
+            file.get(pointers[0]);
+            file.rewrite();
+            EXPECT_EQ(rt::errorCode(), kRecordHeld) << "and keeps others' writes out";
+            holder->sendToChild(kGoOn);
+            ASSERT_EQ(holder->receiveFromChild(), kDone);
+            EXPECT_EQ(tryHoldFirst(), 0) << "given up, it is free";
+            holder->sendToChild(kGoOn);
+            EXPECT_EQ(holder->wait(), 0);
+        } else {
+            std::thread step([&] {
+                std::this_thread::sleep_for(100ms);
+                platform::clock().advance(c.stepWhileWaiting * kDay);
+            });
+            file.hold(15);
+            file.get(pointers[0]);
+            const auto waited = Steady::now() - taken;
+            step.join();
+            EXPECT_EQ(rt::errorCode(), 0) << "broken after the hold time, not a day later";
+            // Less a little: the hold's time was read just before the moment sent.
+            EXPECT_GE(waited, holdTime - 100ms) << "not broken before its time";
+            file.release();
+        }
+        platform::clock().reset();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RecordHoldTest, everyEngine(), engineName);
+
+// A hold left in a file before the machine restarted belongs to a station that is gone, however
+// young its time looks; so does one that a door of an earlier version left, timed by another clock.
+TEST(RecordHoldsOnOneMachine, AHoldFromBeforeARebootOrOfAnotherClockIsNoLongerInForce) {
+    struct Case {
+        const char* what;
+        std::string boot;  // the boot the file's holds are of; empty: the file names none
+        int64_t taken;
+    };
+    const int64_t now = platform::bootMilliseconds();
+    const Case cases[] = {
+        {"taken a moment ago by the clock of an earlier boot", "an-earlier-boot", now},
+        {"timed by the system clock, the file naming no boot", "", int64_t{1'750'000'000'000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDirectory dir;
+        const std::string path = dir.file("TEST.DAT");
+        rt::createRecordFile(testLayout, path, "");
+        ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+        TestRecord buffer = makeRecord("one", 1);
+        rt::RecordFile file(testLayout, path, &buffer, rt::makeEngine(testLayout, ""));
+        file.open();
+        file.add();
+        file.close();
+        std::string sql = "INSERT INTO holds(record, station, taken) VALUES (1, 'gone:1', " + std::to_string(c.taken) + ");";
+        if (!c.boot.empty()) sql += " INSERT OR REPLACE INTO meta(name, value) VALUES ('holds_boot', '" + c.boot + "');";
+        ASSERT_EQ(std::system(("sqlite3 '" + path + "' \"" + sql + "\" >/dev/null 2>&1").c_str()), 0);
+
+        file.open();
+        file.hold(0);
+        file.get(rt::RecordPointer{1});
+        EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+        file.close();
+    }
+}
 
 // Nodes on two machines sharing one database, played by stations with host names of their own
 // and clocks hours apart (as VANDARA_STATION_HOST and VANDARA_CLOCK set them for the door). Only

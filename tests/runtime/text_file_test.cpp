@@ -232,8 +232,8 @@ TEST_F(TextFileTest, AFailedWriteKeepsTheOldFile) {
         EXPECT_EQ(refused, manyLines);
         EXPECT_EQ(laterRefused, manyLines);
         EXPECT_FALSE(closed);
-        EXPECT_EQ(errorCode(), err::kIoError);
-        EXPECT_NE(errorText().find("I/O ERROR"), std::string::npos);
+        EXPECT_EQ(errorCode(), err::kDiskFull);
+        EXPECT_EQ(errorText(), "DISK FULL") << "a file-size limit is a full disk";
         EXPECT_EQ(bytes(path("tmrwcal.asc")), "yesterday's bulletin\r\n");
         EXPECT_EQ(entries(), 1u);
     }

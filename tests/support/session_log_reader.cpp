@@ -1,6 +1,7 @@
 // 'YYYY-MM-DD HH:MM:SS node N pid P[ drop file "PATH"]: text', one a line.
 #include "support/session_log_reader.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 
@@ -26,6 +27,11 @@ std::optional<std::string> unquoted(const std::string& field) {
         }
     }
     return text;
+}
+
+std::filesystem::path ownSessionLog() {
+    const char* log = std::getenv("VANDARA_LOG");
+    return log && *log ? log : "VANDARA.LOG";
 }
 
 std::vector<LogLine> readSessionLog(const std::filesystem::path& file) {

@@ -24,6 +24,10 @@ std::vector<LogLine> readSessionLog(const std::filesystem::path& file);
 std::vector<std::string> loggedTexts(const std::filesystem::path& file, int node,
                                      std::optional<pid_t> pid = std::nullopt);
 
+// The session log of the running test in this process (support/test_main.cpp gives each test one
+// of its own).
+std::filesystem::path ownSessionLog();
+
 // A quoted field's text, its escapes (\" \\ \xNN) undone; nothing when it is not one.
 std::optional<std::string> unquoted(const std::string& field);
 

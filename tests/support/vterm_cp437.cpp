@@ -10,7 +10,7 @@ char32_t cp437Glyph(uint8_t byte) { return byte < 0x7F ? char32_t{byte} : platfo
 int cp437FromGlyph(char32_t glyph) {
     if (glyph < 0x7F) return static_cast<int>(glyph);
     const auto byte = platform::unicodeToCp437(glyph);
-    return byte && *byte >= 0x7F ? *byte : -1;
+    return byte ? *byte : -1;
 }
 
 std::string cp437ToUtf8(std::string_view bytes) {

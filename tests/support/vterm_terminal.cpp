@@ -35,6 +35,13 @@ VtermTerminal::VtermTerminal(int rows, bool autowrap) : rows_(rows) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     state_ = vterm_obtain_state(vt_);
+    static VTermScreenCallbacks callbacks = [] {
+        VTermScreenCallbacks c{};
+        c.settermprop = [](VTermProp prop, VTermValue* value, void* self) { return setProperty(prop, value, self); };
+        c.bell = bell;
+        return c;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_reset(screen_, 1);
     if (!autowrap) feed("\x1b[?7l");
 }
@@ -78,6 +85,19 @@ int VtermTerminal::cursorCol() const {
     VTermPos pos;
     vterm_state_get_cursorpos(state_, &pos);
     return pos.col;
+}
+
+int VtermTerminal::setProperty(int prop, void* value, void* self) {
+    auto* terminal = static_cast<VtermTerminal*>(self);
+    const char* text = static_cast<VTermValue*>(value)->string;
+    if (prop == VTERM_PROP_TITLE) terminal->title_ = text ? text : "";
+    if (prop == VTERM_PROP_ICONNAME) terminal->iconName_ = text ? text : "";
+    return 1;
+}
+
+int VtermTerminal::bell(void* self) {
+    static_cast<VtermTerminal*>(self)->rang_ = true;
+    return 1;
 }
 
 std::string VtermTerminal::rowText(int row) const {

@@ -47,8 +47,19 @@ public:
     // One row as text, an undrawn cell as '.', for failure messages.
     std::string rowText(int row) const;
 
+    // The window's title and icon name as the bytes fed have set them (empty until then), and
+    // whether the terminal rang its bell.
+    const std::string& title() const { return title_; }
+    const std::string& iconName() const { return iconName_; }
+    bool rang() const { return rang_; }
+
 private:
+    static int setProperty(int prop, void* value, void* self);
+    static int bell(void* self);
+
     int rows_;
+    std::string title_, iconName_;
+    bool rang_ = false;
     VTerm* vt_;
     VTermScreen* screen_;
     VTermState* state_;

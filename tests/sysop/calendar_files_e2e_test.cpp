@@ -287,7 +287,7 @@ TEST_F(CalendarFiles, AFileThatCannotBeWrittenIsToldByNameAndTheOldOneStays) {
         {"FeedIsADirectory", directoryAt("vandara.ics"), 0, {"ICAL - vandara.ics - "}, {"vandara.html"}},
         {"PageIsADirectory", directoryAt("vandara.html"), 0, {"HTML - vandara.html - "}, {"vandara.ics"}},
         {"FullDisk", [](const fs::path&) {}, 64 * 1024,
-         {"ICAL - vandara.ics - DISK I/O ERROR", "HTML - vandara.html - DISK I/O ERROR"}, {}},
+         {"ICAL - vandara.ics - DISK FULL\n", "HTML - vandara.html - DISK FULL\n"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

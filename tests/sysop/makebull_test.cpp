@@ -114,6 +114,21 @@ TEST_F(Bulletins, TextLinesUpToTheLastFilledOneAndAnItemWithoutATime) {
     EXPECT_EQ(fileBytes("todaycal.asc"), expected);
 }
 
+// A description or text line stored by another writer with control bytes in it (an ESC sequence
+// that clears a reader's screen, a title, a bell, NUL, the 8-bit CSI) shows a blank for each in
+// both files; other characters of the code page stay.
+TEST_F(Bulletins, ControlBytesOfStoredTextsAreBlanks) {
+    addItem(today, 0, today, std::string("A\x1b[2J\x1b]2;T\x07") + std::string(1, '\0') + "\x9b" "1mB\x82",
+            "", {"x\x7fy\x1b[6n", "\x1b"});
+    MAKEBULL(2);
+    const auto block = [](auto line, const std::string& bottom) {
+        return line(blanks(29) + "MAR  5,1993" + blanks(37)) + line(blanks(4) + "A [2J ]2;T   1mB\x82" + blanks(56)) +
+               line(blanks(77)) + line(blanks(4) + "x y [6n" + blanks(66)) + line(blanks(77)) + bottom;
+    };
+    EXPECT_EQ(fileBytes("todaycal.asc"), asciiHeader(kTodayTitle) + block(asciiLine, stars()));
+    EXPECT_EQ(fileBytes("todaycal.ans"), ansiHeader(kTodayTitle) + block(ansiLine, kAnsiBottom) + kClosing);
+}
+
 TEST_F(Bulletins, NewItemsAreListedOnceFromTodayOnAndMarkedByTheAnsiRun) {
     addItem(today - 1, 0, today - 1, "Yesterday");  // never listed, whatever its mark
     addItem(today, rt::timeValue(20, 0), today, "Tonight");
@@ -201,8 +216,8 @@ TEST_F(Bulletins, ABulletinThatCannotBeCompletedLeavesTheOldFilesAndMarksNothing
     const Case cases[] = {
         {"new items, an item damaged", 1, "newcal.asc", "newcal.ans", true, "MAKEBULL - newcal.asc - DATA FILE IS DAMAGED"},
         {"today, an item damaged", 2, "todaycal.asc", "todaycal.ans", true, "MAKEBULL - todaycal.asc - DATA FILE IS DAMAGED"},
-        {"new items, the disk refuses", 1, "newcal.asc", "newcal.ans", false, "MAKEBULL - newcal.asc - DISK I/O ERROR"},
-        {"tomorrow, the disk refuses", 3, "tmrwcal.asc", "tmrwcal.ans", false, "MAKEBULL - tmrwcal.asc - DISK I/O ERROR"},
+        {"new items, the disk refuses", 1, "newcal.asc", "newcal.ans", false, "MAKEBULL - newcal.asc - DISK FULL"},
+        {"tomorrow, the disk refuses", 3, "tmrwcal.asc", "tmrwcal.ans", false, "MAKEBULL - tmrwcal.asc - DISK FULL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
