@@ -63,10 +63,6 @@ int main(int argc, char** argv) {
         std::printf("vandara %s\n", VANDARA_VERSION);
         return 0;
     }
-    if (auto error = platform::clock().configure(platform::setting("VANDARA_CLOCK"))) {
-        std::fprintf(stderr, "vandara: %s\n", error->c_str());
-        return 1;
-    }
     if (!command.dataDirectory.empty()) {
         arguments = withFilesFromHere(std::move(arguments), command);
         if (chdir(command.dataDirectory.c_str()) != 0) {
@@ -74,6 +70,15 @@ int main(int argc, char** argv) {
                          std::strerror(errno));
             return 1;
         }
+    }
+    // The board's settings are beside its data files; every setting is read after this.
+    if (auto error = platform::loadSettingsFile(platform::kSettingsFileName)) {
+        std::fprintf(stderr, "vandara: %s\n", error->c_str());
+        return 1;
+    }
+    if (auto error = platform::clock().configure(platform::setting("VANDARA_CLOCK"))) {
+        std::fprintf(stderr, "vandara: %s\n", error->c_str());
+        return 1;
     }
     platform::setCommandArguments(arguments);
     // A caller's line is known only once the drop file is read: the console waits for it.

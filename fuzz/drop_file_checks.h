@@ -29,8 +29,8 @@ inline bool sameReading(const DropFileReading& a, const DropFileReading& b) {
                x.stopBits == y.stopBits && x.baud == y.baud && x.minutesLeft == y.minutesLeft && x.node == y.node &&
                x.line == y.line;
     };
-    return a.error == b.error && a.traces == b.traces && a.settings.has_value() == b.settings.has_value() &&
-           (!a.settings || same(*a.settings, *b.settings));
+    return a.error == b.error && a.traces == b.traces && a.node == b.node &&
+           a.settings.has_value() == b.settings.has_value() && (!a.settings || same(*a.settings, *b.settings));
 }
 
 inline std::string withCrLf(std::string_view text) {
@@ -46,6 +46,7 @@ inline void requireSoundReading(DropFileReading (*read)(std::string_view), std::
     REQUIRE(plainText(reading.error));
     for (const std::string& trace : reading.traces) REQUIRE(plainText(trace));
     for (const std::string& line : dropFileLines(text)) REQUIRE(plainText(line));
+    REQUIRE(reading.node >= 0 && reading.node <= 65535);
     if (const auto& s = reading.settings) {
         REQUIRE(s->userName.size() <= 40 && plainText(s->userName) && !rt::sameText(s->userName, "Vandara_Sysop"));
         REQUIRE(s->port >= 1 && s->port <= 4);
@@ -53,8 +54,11 @@ inline void requireSoundReading(DropFileReading (*read)(std::string_view), std::
         REQUIRE(s->stopBits == 1 || s->stopBits == 2);
         REQUIRE(kSpeedCodes.count(s->baud) == 1);
         REQUIRE(s->node >= 0 && s->node <= 65535);
-        REQUIRE((s->line.kind == DropFileLine::Kind::Port || s->line.kind == DropFileLine::Kind::StandardIo) ==
-                (s->line.handle == -1));
+        REQUIRE(s->node == reading.node);
+        // A handle is a descriptor's number or -1, none; the port and standard input and output have none.
+        REQUIRE(s->line.handle >= -1);
+        if (s->line.kind == DropFileLine::Kind::Port || s->line.kind == DropFileLine::Kind::StandardIo)
+            REQUIRE(s->line.handle == -1);
     }
     REQUIRE(sameReading(read(withCrLf(text)), reading));
 }

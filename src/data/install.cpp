@@ -1,11 +1,17 @@
-// The installer's work: five new files, one record.
+// The installer's work: five new files, one record, and the session log beside them.
 #include "data/install.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
 #include "data/files.h"
+#include "platform/event_log.h"
 #include "platform/file_group.h"
 #include "runtime/errors.h"
 #include "runtime/record_file.h"
@@ -32,6 +38,17 @@ ControlRecord deliveredControlRecord() {
 }
 
 namespace {
+// The empty session log, unless there is one (a sysop's, kept): `made` tells whether it was made.
+std::optional<std::string> makeLog(const std::filesystem::path& path, bool& made) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
+    made = fd >= 0;
+    if (made || errno == EEXIST) {
+        if (made) ::close(fd);
+        return std::nullopt;
+    }
+    return "cannot create " + path.string() + ": " + std::strerror(errno);
+}
+
 std::optional<std::string> writeControlRecord(const std::filesystem::path& path, const std::string& database = {}) {
     ControlRecord record = deliveredControlRecord();
     rt::RecordFile control(controlLayout, path.string(), &record, rt::makeEngine(controlLayout, database));
@@ -73,6 +90,10 @@ std::optional<std::string> installDataFiles(const std::filesystem::path& dir) {
         made.push_back(path);
     }
     if (auto failure = writeControlRecord(dir / files::CONTROL.fileName())) return undo(*failure);
+    const auto log = dir / platform::kLogFileName;
+    bool logMade = false;
+    if (auto failure = makeLog(log, logMade)) return undo(*failure);
+    if (logMade) made.push_back(log);
     for (const auto& path : made)
         if (auto failure = platform::shareWithDirectoryGroup(path)) return undo(*failure);
     return std::nullopt;

@@ -16,9 +16,11 @@ namespace vandara {
 ControlRecord deliveredControlRecord();
 
 // Creates `dir` when it is missing, then CONTROL.DAT (with the delivered record), USERS.DAT,
-// ITEMS.DAT, MEMO.DAT and CAL.DAT in it. Refuses when any of them exists. In a directory its group
-// may write, the files get that group and its read and write permission. Returns what went
-// wrong, or nothing; after a failure none of the files it made is left behind.
+// ITEMS.DAT, MEMO.DAT and CAL.DAT in it, and the empty session log VANDARA.LOG unless there is one
+// already. Refuses when any data file exists. In a directory its group may write, the files get
+// that group and its read and write permission, the log too, so that every user of the group can
+// write it whoever runs first. Returns what went wrong, or nothing; after a failure none of the
+// files it made is left behind.
 std::optional<std::string> installDataFiles(const std::filesystem::path& dir);
 
 // The same as tables of a database (`database`: a libpq connection string or URI), made in one

@@ -53,11 +53,7 @@ void Clock::advance(int64_t hundredths) { offset_.fetch_add(hundredths); }
 
 void Clock::reset() { offset_.store(0); }
 
-std::optional<std::string> Clock::configure(std::string_view setting) {
-    if (setting.empty()) {
-        reset();
-        return std::nullopt;
-    }
+std::optional<ClockInstant> clockSettingInstant(std::string_view setting) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     char tail = 0;
     const std::string text(setting);
@@ -65,11 +61,23 @@ std::optional<std::string> Clock::configure(std::string_view setting) {
     const bool shapeOk = got == 5 || got == 6;
     using namespace std::chrono;
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
-    if (!shapeOk || !ymd.ok() || y < 1801 || y > 2099 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
-        s > 59) {
-        return "clock setting \"" + text + "\" is not a date and time of the form YYYY-MM-DD HH:MM[:SS]";
+    if (!shapeOk || !ymd.ok() || y < 1801 || y > 2099 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+        return std::nullopt;
+    return ClockInstant{civilToDayNumber(y, mo, d), h * 360000 + mi * 6000 + s * 100 + 1};
+}
+
+std::string clockSettingError(std::string_view setting) {
+    return "clock setting \"" + std::string(setting) + "\" is not a date and time of the form YYYY-MM-DD HH:MM[:SS]";
+}
+
+std::optional<std::string> Clock::configure(std::string_view setting) {
+    if (setting.empty()) {
+        reset();
+        return std::nullopt;
     }
-    startAt(civilToDayNumber(y, mo, d), h * 360000 + mi * 6000 + s * 100 + 1);
+    const std::optional<ClockInstant> instant = clockSettingInstant(setting);
+    if (!instant) return clockSettingError(setting);
+    startAt(instant->dayNumber, instant->timeOfDay);
     return std::nullopt;
 }
 

@@ -54,4 +54,15 @@ const std::string& bootIdentity();
 // Day number of a calendar date (no range checks), for the clock's own use and its setting.
 int32_t civilToDayNumber(int year, unsigned month, unsigned day);
 
+// The instant a clock setting names ("YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS", 1801 to 2099),
+// as a day number and a time of day; nothing when it names none.
+struct ClockInstant {
+    int32_t dayNumber;
+    int32_t timeOfDay;
+};
+std::optional<ClockInstant> clockSettingInstant(std::string_view setting);
+
+// Why a clock setting names no instant, for a message.
+std::string clockSettingError(std::string_view setting);
+
 }  // namespace vandara::platform

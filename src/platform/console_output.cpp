@@ -13,6 +13,7 @@ namespace {
 bool callerOnStdout = false;
 bool holding = false;
 std::string held;
+std::string heldNotes;
 
 void teletype(std::string_view bytes) {
     TextScreen& s = screen();
@@ -63,13 +64,17 @@ bool stderrIsApartFromTheCaller() {
     return !((::fstat(STDOUT_FILENO, &out) == 0 && same(out)) || (::fstat(STDIN_FILENO, &in) == 0 && same(in)));
 }
 
+bool stderrReachesTheCaller() {
+    static const bool apart = stderrIsApartFromTheCaller();
+    return callerOnStdout && !apart;
+}
+
 void writeTarget(std::string_view bytes) {
     if (!callerOnStdout) {
         writeAll(STDOUT_FILENO, bytes);
         return;
     }
-    static const bool apart = stderrIsApartFromTheCaller();
-    if (apart) writeAll(STDERR_FILENO, bytes);
+    if (!stderrReachesTheCaller()) writeAll(STDERR_FILENO, bytes);
 }
 }  // namespace
 
@@ -89,6 +94,18 @@ void holdConsoleOutput(bool hold) {
         writeTarget(held);
         held.clear();
     }
+    if (!hold && !heldNotes.empty()) {
+        writeAll(STDERR_FILENO, heldNotes);
+        heldNotes.clear();
+    }
+}
+
+void writeSysopNote(std::string_view line) {
+    if (stderrReachesTheCaller()) return;
+    if (holding)
+        heldNotes.append(line);
+    else
+        writeAll(STDERR_FILENO, line);
 }
 
 }  // namespace vandara::platform

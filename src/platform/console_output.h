@@ -20,4 +20,9 @@ void setStdoutIsCallerLine(bool isCallerLine);
 // (the local console does so after restoring the terminal, so the lines stay readable).
 void holdConsoleOutput(bool hold);
 
+// A line for the sysop on standard error, never on the text screen: kept while the local console
+// draws, as console output is, and dropped when standard error leads to a caller on standard
+// output (whom it is not for).
+void writeSysopNote(std::string_view line);
+
 }  // namespace vandara::platform

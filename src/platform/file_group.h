@@ -12,4 +12,10 @@ namespace vandara::platform {
 // group read and write it. Returns what went wrong, or nothing.
 std::optional<std::string> shareWithDirectoryGroup(const std::filesystem::path& file);
 
+// What keeps the user the program runs as from writing the file, as a sentence for the sysop: the
+// file's own mode or owner ("CONTROL.DAT cannot be written by user sbbs: ..."), or its directory
+// when that is what stands in the way (a file to be made, or one with files to be made beside it,
+// as SQLite makes its journals). Empty when neither does.
+std::string writeObstacle(const std::filesystem::path& file, bool makesFilesBeside);
+
 }  // namespace vandara::platform

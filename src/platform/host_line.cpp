@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 
-#include "platform/event_log.h"
 #include "platform/signals.h"
 #include "platform/wake.h"
 
@@ -29,6 +29,17 @@ constexpr size_t kWriteChunk = 256;       // what a terminal or pipe surely take
 constexpr auto kStallLimit = std::chrono::seconds(60);
 // How often a line that waits for its caller looks whether they came.
 constexpr int kAwaitingLookMs = 100;
+
+constexpr std::string_view kClosed = "line closed";
+constexpr std::string_view kStalled = "stalled: the caller took no byte for 60 seconds";
+constexpr std::string_view kEnding = "the program is ending";
+
+// A read or write that failed: the line is closed. EIO is how a terminal tells its hang-up, EPIPE
+// and ECONNRESET how a connection does; any other error is told with it.
+std::string closedBecause(int error) {
+    if (error == EIO || error == EPIPE || error == ECONNRESET) return std::string(kClosed);
+    return std::string(kClosed) + " (" + std::strerror(error) + ")";
+}
 
 }  // namespace
 
@@ -64,7 +75,7 @@ void HostLine::addPollFds(std::vector<pollfd>& fds) {
 void HostLine::takePollResults(const pollfd* results) {
     if (results[0].fd >= 0 && results[0].revents) {
         if (results[0].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))
-            hangUp();
+            hangUp(kClosed);
         else if (results[0].revents & POLLIN)
             readInput();
     }
@@ -81,7 +92,8 @@ void HostLine::readInput() {
         n = inSocket_ ? recv(inFd_, buffer, sizeof buffer, MSG_DONTWAIT) : read(inFd_, buffer, sizeof buffer);
     } while (n < 0 && errno == EINTR);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-        hangUp();  // end of file, EIO after a hang-up, a reset connection
+        // End of file, EIO after a hang-up, a reset connection.
+        hangUp(n == 0 ? std::string(kClosed) : closedBecause(errno));
         return;
     }
     if (n < 0) return;
@@ -204,8 +216,13 @@ bool HostLine::hasInput() {
 }
 
 bool HostLine::connected() {
-    if (!dead_.load() && terminationSignal() == SIGHUP) hangUp();
+    if (!dead_.load() && terminationSignal() == SIGHUP) hangUp(kHangUpSignal);
     return !dead_.load();
+}
+
+std::string HostLine::hangUpCause() {
+    std::lock_guard guard(lock_);
+    return dead_.load() ? hangUpCause_ : std::string();
 }
 
 bool HostLine::canTransmit() {
@@ -253,7 +270,7 @@ void HostLine::waitForRoom(int maxMs) {
         return;
     }
     if (terminationRequested()) {
-        hangUp();
+        hangUp(kEnding);
         return;
     }
     pollfd pfd{awaiting_.load() ? -1 : outFd_, POLLOUT, 0};
@@ -308,28 +325,26 @@ void HostLine::flushLocked() {
             if (!stalled_) stalled_ = Clock::now();
             return;
         }
-        dead_.store(true);  // EPIPE, EIO, a reset connection: the caller is gone
-        output_.clear();
+        dropCarrierLocked(closedBecause(errno));  // EPIPE, EIO, a reset connection: the caller is gone
     }
     stalled_.reset();
 }
 
 bool HostLine::stalledLocked(Clock::time_point now) const { return stalled_ && now - *stalled_ >= kStallLimit; }
 
-void HostLine::hangUpStalled() {
-    if (dropCarrier()) logEvent("carrier lost: the caller's line " + name() + " took no byte for 60 seconds");
+void HostLine::hangUpStalled() { hangUp(kStalled); }
+
+void HostLine::hangUp(std::string_view cause) {
+    std::lock_guard guard(lock_);
+    dropCarrierLocked(cause);
 }
 
-void HostLine::hangUp() { dropCarrier(); }
-
-bool HostLine::dropCarrier() {
-    std::lock_guard guard(lock_);
-    const bool wasUp = !dead_.exchange(true);
+void HostLine::dropCarrierLocked(std::string_view cause) {
+    if (!dead_.exchange(true)) hangUpCause_ = cause;
     awaiting_.store(false);
     output_.clear();
     input_.clear();
     stalled_.reset();
-    return wasUp;
 }
 
 uint8_t HostLine::modemLines() {

@@ -1,9 +1,9 @@
 // The real line behind a UART: a serial device or pseudo-terminal, an inherited descriptor or
 // socket (optionally speaking telnet), a connection the door makes itself, or standard input and
 // output. The interrupt thread moves bytes between the descriptors and the line's buffers; the UART
-// takes bytes from and gives bytes to the buffers. A line that hangs up is dead: no carrier, and what is sent to it is lost, so no
-// send loop waits for a caller who is gone. A caller who takes no byte for a minute counts as
-// gone too.
+// takes bytes from and gives bytes to the buffers. A line that hangs up is dead: no carrier, and
+// what is sent to it is lost, so no send loop waits for a caller who is gone. A caller who takes no
+// byte for a minute counts as gone too.
 #pragma once
 
 #include <poll.h>
@@ -25,6 +25,9 @@
 #include "platform/uart_registers.h"
 
 namespace vandara::platform {
+
+// The hang-up cause of a line that the hang-up signal (SIGHUP) took down.
+inline constexpr std::string_view kHangUpSignal = "hang-up signal";
 
 struct LineSettings {
     unsigned bitsPerSecond = 0;  // 0: the speed stays as it is
@@ -77,6 +80,10 @@ public:
     // CTS, so a sender waiting for it does not wait forever.
     uint8_t modemLines();
     bool connected();
+    // Why the line went dead, in the same words on every kind of line: "line closed" (with the
+    // system's reason when a read or write failed), "hang-up signal", "stalled: ..."; empty while
+    // it is up.
+    std::string hangUpCause();
 
     // A line whose caller's side is not open yet (a pty of the door's own): it has no carrier
     // yet, and holds what is sent until the caller comes.
@@ -98,8 +105,9 @@ protected:
 
     // Modem lines while the line is up; a descriptor line has carrier, DSR and CTS.
     virtual uint8_t liveModemLines() { return modem::kCarrier | modem::kDsr | modem::kCts; }
-    // Carrier drops, and what the caller sent that was not read yet is thrown away.
-    void hangUp();
+    // Carrier drops, and what the caller sent that was not read yet is thrown away. The first
+    // cause told is the one kept.
+    void hangUp(std::string_view cause);
     void queueOutput(std::span<const uint8_t> bytes);  // as is, no escaping
     // From now until the caller's side is opened (its descriptor stops reporting a hang-up).
     void awaitCaller() { awaiting_.store(true); }
@@ -116,7 +124,7 @@ private:
     void flushLocked();
     bool stalledLocked(Clock::time_point now) const;
     void hangUpStalled();
-    bool dropCarrier();  // true when the line was up until now
+    void dropCarrierLocked(std::string_view cause);
     ssize_t writeSome(const uint8_t* bytes, size_t count);
 
     std::string name_;
@@ -130,6 +138,7 @@ private:
     bool afterCr_ = false;                     // the last byte from the caller was CR
     std::optional<Clock::time_point> stalled_;  // since when the descriptor has taken nothing
     std::atomic<bool> dead_{false};
+    std::string hangUpCause_;  // once dead_
     std::atomic<bool> awaiting_{false};
 };
 

@@ -72,7 +72,11 @@ bool headlessBySetting() { return setting("VANDARA_CONSOLE") == "headless"; }
 }  // namespace
 
 void startLocalConsole(ConsoleMode mode) {
-    if (active || mode == ConsoleMode::Headless || headlessBySetting()) return;
+    if (active || mode == ConsoleMode::Headless) return;
+    if (headlessBySetting()) {
+        problem = "VANDARA_CONSOLE=headless leaves it no screen and no keys";
+        return;
+    }
     auto console = std::make_unique<Console>();
     console->terminal = ConsoleTerminal::open();
     if (!console->terminal) {

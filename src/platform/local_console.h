@@ -26,8 +26,9 @@ void startDeferredLocalConsole(bool callerOnStandardIo);
 // True while the console draws on a terminal.
 bool localConsoleActive();
 
-// Why the console does not draw, once started: no terminal, or a terminal type that cannot show a
-// screen. Empty while it draws, and when it was asked to stay headless.
+// Why the console does not draw, once started: no terminal, a terminal type that cannot show a
+// screen, or the setting VANDARA_CONSOLE=headless. Empty while it draws, and when the program
+// started it headless (a caller on standard input and output).
 const std::string& localConsoleProblem();
 
 // Foreground: brings the terminal in step with the text screen (cheap when nothing changed) and

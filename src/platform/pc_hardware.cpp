@@ -56,6 +56,13 @@ std::string comLineSetting(int index) { return comUart(index).lineSettingInUse()
 std::string comLineError(int index) { return comUart(index).lineError(); }
 bool comLineOpen(int index) { return comUart(index).line() != nullptr; }
 
+std::string comLineHangUp(int index) {
+    const std::shared_ptr<HostLine> line = comUart(index).line();
+    if (!line) return "no line";
+    const std::string cause = line->hangUpCause();
+    return cause.empty() ? "modem carrier dropped" : cause;
+}
+
 bool comLineIsStandardIo(int index) {
     std::string error;
     const std::optional<LineSetting> line = parseLineSetting(comLineSetting(index), error);

@@ -29,11 +29,14 @@ void resetSerialHardware();
 
 // The host line behind a port (0 = COM1): the setting it is chosen from, chosen in place of
 // VANDARA_COMn; whether that is standard input and output; why it could not be opened (the
-// setting, a colon and the reason; empty when it opened or was never tried); whether it is open.
+// setting, a colon and the reason; empty when it opened or was never tried); whether it is open;
+// why it has no carrier, in the words of HostLine::hangUpCause, or "modem carrier dropped" for a
+// line that is up, "no line" for a port without one.
 void chooseComLine(int index, std::string setting);
 std::string comLineSetting(int index);
 bool comLineIsStandardIo(int index);
 std::string comLineError(int index);
 bool comLineOpen(int index);
+std::string comLineHangUp(int index);
 
 }  // namespace vandara::platform

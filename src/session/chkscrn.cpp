@@ -146,7 +146,7 @@ void CHECKSCREEN() {
     const bool goOn = callerInput();
     if (gisInCount != before) rt::reportIdleActivity();
     if (!goOn) return;
-    if (!gibDirect && !carrierPresent(MODEMSTATUS(gisComPort))) endSession("carrier lost");
+    if (!gibDirect && !carrierPresent(MODEMSTATUS(gisComPort))) endSessionCarrierLost();
     checkTime();
     askToBeCalledWhenDue();
 }

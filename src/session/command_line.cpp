@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/settings.h"
 #include "runtime/strings.h"
 
 namespace vandara {
@@ -104,19 +105,24 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string usageText() {
     return "usage: vandara [DROPFILE | DIRECTORY] [/DEBUG] [/DIRECT]   a caller session\n"
-           "       vandara /LOCAL [/DEBUG]                             the sysop at this terminal\n"
-           "       vandara /TODAYBULL /TOMORROWBULL /ICAL[:N] /HTML    write bulletins and files, end\n"
-           "       vandara --import=FILE [/ICAL[:N] /HTML ...]         import an iCalendar file first\n"
+           "       vandara /LOCAL [/DEBUG]                             the local sysop\n"
+           "       vandara /TODAYBULL /TOMORROWBULL /ICAL[:N] /HTML    write files and end\n"
+           "       vandara --import=FILE [/ICAL[:N] /HTML ...]         import an iCalendar file\n"
            "\n"
-           "The drop file is DOOR.SYS or DOOR32.SYS, named or found in the directory given (or\n"
-           "the working directory) in any letter case. Switches may be written /LOCAL, -local or\n"
-           "together (/local/debug), each as a whole argument.\n"
+           "The drop file is DOOR.SYS or DOOR32.SYS, named or found in the directory given\n"
+           "(or the working directory) in any letter case. Switches may be written /LOCAL,\n"
+           "-local or together (/local/debug), each as a whole argument.\n"
            "\n"
-           "  --line=SETTING  the caller's line (stdio, fd:N, connect:HOST:PORT, a device, ...)\n"
-           "  --data=DIR      the directory of the data files (default: the working directory)\n"
+           "  --line=SETTING  the caller's line (stdio, fd:N, connect:HOST:PORT, a device)\n"
+           "  --data=DIR      the directory of the data files (else the working directory)\n"
            "  --import=FILE   store the events of an iCalendar file as items, in step with it\n"
            "  --help, -h      this text\n"
-           "  --version       the version\n";
+           "  --version       the version\n"
+           "\n"
+           "Settings are environment variables or NAME = value lines of vandara.conf in\n"
+           "the data directory, for every node; the environment wins over the file, --line\n"
+           "and /ICAL:N over both:\n" +
+           platform::settingsHelp();
 }
 
 }  // namespace vandara

@@ -7,7 +7,7 @@
 #include "data/files.h"
 #include "platform/console_output.h"
 #include "platform/event_log.h"
-#include "platform/settings.h"
+#include "platform/file_group.h"
 #include "platform/signals.h"
 #include "data/records.h"
 #include "runtime/colors.h"
@@ -16,6 +16,7 @@
 #include "runtime/errors.h"
 #include "runtime/keyboard.h"
 #include "runtime/record_file.h"
+#include "runtime/record_store.h"
 #include "runtime/strings.h"
 #include "session/fatal.h"
 #include "session/main.h"
@@ -23,13 +24,15 @@
 namespace vandara {
 
 namespace {
-// Ends the run when the last file operation failed. A file this user may not write is named,
-// with where to look: the BBS may run its doors as another user than the one who set them up.
+// Ends the run when the last file operation failed. A file this user may not write is named, or
+// its directory when that is what stands in the way (each file's journal is made beside it), with
+// where to look: the BBS may run its doors as another user than the one who set them up.
 void stopOnError(const files::DataFile& entry) {
     if (rt::errorCode() == 0) return;
-    if (rt::errorCode() == rt::err::kFileReadOnly || rt::errorCode() == rt::err::kAccessDenied)
-        platform::writeConsole(entry.file.fileName() + " cannot be written by user " + platform::runningUser() +
-                               ": check the file's owner and permissions\n\r");
+    const bool onFiles = rt::databaseSetting().empty();
+    if (onFiles && (rt::errorCode() == rt::err::kFileReadOnly || rt::errorCode() == rt::err::kAccessDenied))
+        if (const std::string obstacle = platform::writeObstacle(entry.file.fileName(), true); !obstacle.empty())
+            platform::writeConsole(obstacle + "\n\r");
     FATALERROR(std::string(entry.label) + " - " + rt::errorText());
 }
 

@@ -12,6 +12,8 @@ namespace vandara {
 namespace {
 constexpr std::string_view kLocalSysop = "Vandara_Sysop";
 constexpr size_t kNameWidth = 40;
+// A refused value is shown up to this length: a line of a broken file may be very long.
+constexpr size_t kShownValue = 200;
 
 // Lines numbered from 1; a line the file does not have reads as empty, so its check fails with
 // its own message.
@@ -32,6 +34,13 @@ DropFileReading refuse(DropFileReading reading, std::string message) {
 
 bool isSixteenBit(int64_t value) { return value >= INT16_MIN && value <= INT16_MAX; }
 
+// Any speed written as a whole number, as the code of a line nothing paces.
+std::optional<int16_t> anySpeed(const std::string& text) {
+    const std::optional<int64_t> speed = rt::parseNumber(text);
+    if (!speed || *speed < 0) return std::nullopt;
+    return static_cast<int16_t>(0);
+}
+
 // Minutes and the node must be whole numbers; the node one of 0 to 65535.
 std::optional<int16_t> minutesOf(const std::string& text) {
     const std::optional<int64_t> minutes = rt::parseNumber(text);
@@ -45,7 +54,7 @@ std::optional<int> nodeOf(const std::string& text) {
 }
 
 std::string invalid(const std::string& text, std::string_view what) {
-    return "MAIN - " + rt::clip(text) + " is an invalid " + std::string(what);
+    return "MAIN - " + rt::clip(rt::clip(text).substr(0, kShownValue)) + " is an invalid " + std::string(what);
 }
 
 // The checks both files make, in the same words: minutes left and the node. False when refused.
@@ -64,7 +73,7 @@ bool takeNode(const std::string& text, DropFileReading& reading, DropFileSetting
         reading.error = invalid(text, "node number");
         return false;
     }
-    s.node = *node;
+    s.node = reading.node = *node;
     reading.traces.push_back("Node number = " + rt::number(s.node));
     return true;
 }
@@ -137,7 +146,9 @@ DropFileReading readDoorSys(std::string_view text) {
     // Line 4 is the node in every BBS's DOOR.SYS; the line runs with one stop bit.
     if (!takeNode(line(4), reading, s)) return refuse(reading, reading.error);
 
-    const std::optional<int16_t> baud = speedCode(line(5));
+    // A local logon's line is standard input and output, which nothing paces: any speed will do
+    // (MBSE writes 0 there for a caller who is not on a modem).
+    const std::optional<int16_t> baud = localLogon ? anySpeed(line(5)) : speedCode(line(5));
     if (!baud) return refuse(reading, invalid(line(5), "baud rate"));
     s.baud = *baud;
 
@@ -163,11 +174,12 @@ DropFileReading readDoor32Sys(std::string_view text) {
     static constexpr std::array<DropFileLine::Kind, 3> kKinds = {
         DropFileLine::Kind::StandardIo, DropFileLine::Kind::Serial, DropFileLine::Kind::Telnet};
     s.line.kind = kKinds[static_cast<size_t>(*type)];
+    // A negative handle is none: the BBS runs its doors on standard input and output (ENiGMA's
+    // telnet -1, Synchronet's -1 under Standard I/O).
     if (*type != 0) {
         const std::optional<int64_t> handle = rt::parseNumber(line(2));
-        if (!handle || *handle < 0 || *handle > INT_MAX)
-            return refuse(reading, invalid(line(2), "comm handle"));
-        s.line.handle = static_cast<int>(*handle);
+        if (!handle || *handle > INT_MAX) return refuse(reading, invalid(line(2), "comm handle"));
+        s.line.handle = *handle < 0 ? -1 : static_cast<int>(*handle);
     }
     reading.traces.push_back("Comm type " + rt::number(*type) + ", handle " + rt::number(s.line.handle));
 

@@ -26,7 +26,7 @@ struct DropFileLine {
         Telnet,      // DOOR32.SYS comm type 2: the handle is the caller's telnet connection
     };
     Kind kind = Kind::Port;
-    int handle = -1;
+    int handle = -1;  // negative: none (a BBS that runs its doors on standard input and output)
     bool operator==(const DropFileLine&) const = default;
 };
 
@@ -46,6 +46,7 @@ struct DropFileReading {
     std::optional<DropFileSettings> settings;  // nothing when the file cannot be used
     std::string error;                         // then the message that ends the run
     std::vector<std::string> traces;           // the /DEBUG lines, up to the first error
+    int node = 0;                              // the node number, as far as the file was read
 };
 
 DropFileReading readDoorSys(std::string_view text);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/console_output.h"
+#include "platform/event_log.h"
 #include "platform/local_console.h"
 #include "platform/pc_hardware.h"
 #include "platform/tone.h"
@@ -18,6 +19,15 @@
 
 namespace vandara {
 
+namespace {
+// The message's line in the log is what the sysop looks for: a log that could not take it is told
+// with the message.
+std::string logTrouble() {
+    const std::string& problem = platform::logProblem();
+    return problem.empty() ? "" : problem + "\n\r";
+}
+}  // namespace
+
 void FATALERROR(std::string_view message) {
     noteFatalError(rt::clipView(message));
     const std::string text(rt::clipView(message.substr(0, 80)));
@@ -26,7 +36,7 @@ void FATALERROR(std::string_view message) {
     rt::clearScreen();
     rt::setDefaultColor();
     rt::setCursor(10, 1);
-    platform::writeConsole(text + "\n\r");
+    platform::writeConsole(text + "\n\r" + logTrouble());
     SENDTEXT("\x1b[2J" + text);
     // The pause lets the caller or the sysop read the message; with neither there, it only keeps
     // the BBS waiting.
@@ -37,7 +47,7 @@ void FATALERROR(std::string_view message) {
 
 void stopAtStartUp(std::string_view message) {
     noteFatalError(rt::clipView(message));
-    platform::writeConsole(std::string(rt::clipView(message)) + "\n\r");
+    platform::writeConsole(std::string(rt::clipView(message)) + "\n\r" + logTrouble());
     rt::setExitStatus(1);
     rt::passControl(QUIT);
 }

@@ -21,7 +21,7 @@ int32_t signOnStart = 0;
 
 // Nothing has arrived: a caller who hung up or let the time pass must not hold the node.
 void waitForCaller() {
-    if (!gibDirect && !carrierPresent(MODEMSTATUS(gisComPort))) endSession("carrier lost");
+    if (!gibDirect && !carrierPresent(MODEMSTATUS(gisComPort))) endSessionCarrierLost();
     if (NEWTIME(platform::clock().timeOfDay(), signOnStart, "-") - 1 > kSignOnLimit) endSession(kSignOnTooLong);
     rt::waitForEvent(20);
 }

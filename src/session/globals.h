@@ -59,7 +59,8 @@ inline int32_t& gilSelDate = sessionGlobals.gilSelDate;
 inline int16_t& gisAction = sessionGlobals.gisAction;
 
 // Everything a run leaves behind in the session, as at program start: the globals above, the
-// caller's port and pending input, the screen mirror and the session log's noted reason.
+// caller's port and pending input, the screen mirror, the session log's noted reason and the node
+// and drop file its lines name.
 void resetSessionState();
 
 }  // namespace vandara

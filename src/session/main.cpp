@@ -13,6 +13,7 @@
 #include "platform/event_log.h"
 #include "platform/host_line.h"
 #include "platform/interrupts.h"
+#include "platform/log_line.h"
 #include "platform/local_console.h"
 #include "platform/pc_hardware.h"
 #include "platform/signals.h"
@@ -84,33 +85,42 @@ void localSession() {
     rt::passControl(QUIT);
 }
 
-// The drop file read and checked; every refusal ends the run with its message.
+// The drop file read and checked; every refusal ends the run with its message, logged with the
+// node as far as the file named it.
 DropFileSettings checkedDropFile(const DropFilePlace& place) {
     const DropFileReading reading = readDropFile(place);
     for (const std::string& trace : reading.traces) traceLine(trace);
-    if (!reading.settings) FATALERROR(reading.error);
+    if (!reading.settings) {
+        platform::setLogNode(reading.node);
+        FATALERROR(reading.error);
+    }
     return *reading.settings;
 }
 
 // The line the drop file names, as a line setting; empty when it leaves the port's own setting.
-// A DOOR32.SYS handle that is no socket of ours comes from a BBS that runs its doors on standard
-// input and output and writes its own socket there.
-std::string dropFileLineSetting(const DropFileLine& line) {
+// A DOOR32.SYS handle that is negative, or for telnet no socket of ours, comes from a BBS that
+// runs its doors on standard input and output (and may write its own socket there): the port's
+// own setting holds, standard input and output unless VANDARA_COM1 says otherwise.
+std::string dropFileLineSetting(const DropFileLine& line, bool& handleUnused) {
     const std::string handle = std::to_string(line.handle);
+    handleUnused = false;
     switch (line.kind) {
         case DropFileLine::Kind::Port: return "";
         case DropFileLine::Kind::StandardIo: return "stdio";
-        case DropFileLine::Kind::Serial: return "fd:" + handle;
+        case DropFileLine::Kind::Serial:
+            if (line.handle >= 0) return "fd:" + handle;
+            break;
         case DropFileLine::Kind::Telnet:
-            if (platform::isSocketDescriptor(line.handle)) return "fd:" + handle + ",telnet,negotiated";
-            platform::logEvent("DOOR32.SYS handle " + handle + " is no open socket: the caller is on standard input and output");
-            return "stdio";
+            if (line.handle >= 0 && platform::isSocketDescriptor(line.handle)) return "fd:" + handle + ",telnet,negotiated";
+            break;
     }
+    handleUnused = true;
     return "";
 }
 
 void callerSession(const CommandLine& command) {
     const DropFilePlace place = findDropFile(command.dropFile);
+    platform::setLogDropFile(place.path);
     const DropFileSettings drop = checkedDropFile(place);
     stopIfAsked();
 
@@ -126,12 +136,17 @@ void callerSession(const CommandLine& command) {
     rt::setStationNode(drop.node);
 
     // The command line's line wins over the drop file's, which wins over the port's setting.
-    const std::string chosen = command.line.empty() ? dropFileLineSetting(drop.line) : command.line;
+    bool handleUnused = false;
+    const std::string chosen = command.line.empty() ? dropFileLineSetting(drop.line, handleUnused) : command.line;
     if (!chosen.empty()) platform::chooseComLine(gisComPort, chosen);
+    if (handleUnused)
+        platform::logEvent("DOOR32.SYS handle " + std::to_string(drop.line.handle) + " is " +
+                           (drop.line.handle < 0 ? "none" : "no open socket") + ": the caller is on the port's line " +
+                           platform::quotedPath(platform::comLineSetting(gisComPort)));
     platform::startDeferredLocalConsole(platform::comLineIsStandardIo(gisComPort));
-    platform::logEvent("caller session start: caller \"" + std::string(gs40UserName.clippedView()) + "\", drop file " +
-                       place.path + (place.kind == DropFileKind::Door32Sys ? " (DOOR32.SYS)" : " (DOOR.SYS)") +
-                       ", line " + platform::comLineSetting(gisComPort));
+    platform::logEvent("caller session start: caller " + platform::quotedName(gs40UserName.clippedView()) + ", " +
+                       (place.kind == DropFileKind::Door32Sys ? "DOOR32.SYS" : "DOOR.SYS") + ", line " +
+                       platform::quotedPath(platform::comLineSetting(gisComPort)));
 
     gisMaxLength = 100;
     CLEARCOM(gisComPort);

@@ -2,7 +2,9 @@
 // ends of a session that pass control to it.
 #include "session/quit.h"
 
+#include "platform/pc_hardware.h"
 #include "runtime/control.h"
+#include "session/globals.h"
 #include "session/session_log.h"
 
 namespace vandara {
@@ -13,5 +15,7 @@ void endSession(std::string_view why) {
     noteSessionEnd(why);
     rt::passControl(QUIT);
 }
+
+void endSessionCarrierLost() { endSession(carrierLost(platform::comLineHangUp(gisComPort))); }
 
 }  // namespace vandara

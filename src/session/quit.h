@@ -12,4 +12,7 @@ void QUIT();
 // Ends the session from any depth through QUIT, telling the session log why.
 [[noreturn]] void endSession(std::string_view why);
 
+// The same for a caller's line without carrier: "carrier lost: " and why the line went down.
+[[noreturn]] void endSessionCarrierLost();
+
 }  // namespace vandara

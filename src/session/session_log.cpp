@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/event_log.h"
+#include "platform/host_line.h"
 #include "platform/signals.h"
 #include "session/globals.h"
 
@@ -40,10 +41,16 @@ void noteFatalError(std::string_view message) {
     reason = "fatal error";
 }
 
+std::string carrierLost(std::string_view cause) { return "carrier lost: " + std::string(cause); }
+
 void logSessionEnd() {
     std::string why = reason;
-    // A signal tells more than the carrier loss or the unwinding it caused.
-    if (!fatal && platform::terminationRequested()) why = "signal " + signalName(platform::terminationSignal());
+    // A signal tells more than the carrier loss or the unwinding it caused; a hang-up signal to a
+    // caller session is the carrier loss, named as every line names it.
+    const int signal = platform::terminationSignal();
+    if (!fatal && platform::terminationRequested())
+        why = signal == SIGHUP && !gibBulletinRun && !gibLocal ? carrierLost(platform::kHangUpSignal)
+                                                               : "signal " + signalName(signal);
     if (why.empty()) why = ordinaryEnd();
     platform::logEvent("session end: " + why);
     resetSessionEnd();

@@ -2,6 +2,7 @@
 // go to the shared log (platform/event_log.h), each written whole.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vandara {
@@ -13,8 +14,11 @@ void noteSessionEnd(std::string_view why);
 void noteFatalError(std::string_view message);
 
 // "session end: " and the reason: the one noted, else the signal that ended the run, else the
-// ordinary end of this kind of run.
+// ordinary end of this kind of run. A hang-up signal in a caller session is a carrier loss.
 void logSessionEnd();
+
+// The end reason of a caller whose line went down: "carrier lost: " and the cause.
+std::string carrierLost(std::string_view cause);
 
 // Forgets the noted reason (a new program run in the same process; DONE's line does so too).
 void resetSessionEnd();

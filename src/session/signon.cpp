@@ -77,7 +77,7 @@ struct SignOn {
     void checkBetweenSteps() const {
         checkTimeLimit();
         if (gibDirect || platform::lineAwaitsCaller(gisComPort)) return;
-        if (!carrierPresent(MODEMSTATUS(gisComPort))) endSession("carrier lost");
+        if (!carrierPresent(MODEMSTATUS(gisComPort))) endSessionCarrierLost();
     }
 
     // A line of the door's own has its caller only once their terminal program opens it: what

@@ -17,10 +17,6 @@ namespace vandara::sysop {
 // False when a read failed; the error is left.
 bool walkItems(int32_t from, int32_t until, const std::function<bool()>& each);
 
-// The length of the UTF-8 character that starts at `at` (a code point that is no overlong form and
-// no surrogate), or 0 when none does.
-size_t utf8Length(std::string_view text, size_t at);
-
 // Text from outside as clean UTF-8: control characters read as blanks and bytes that are not
 // UTF-8 as "?".
 std::string cleanUtf8(std::string_view text);

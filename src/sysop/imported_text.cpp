@@ -2,6 +2,7 @@
 #include "sysop/imported_text.h"
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 #include "sysop/feed_items.h"
 
 namespace vandara::sysop {
@@ -56,7 +57,7 @@ void appendCp437(std::string& out, char32_t c) {
 std::string cp437OfUtf8(std::string_view utf8) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
-        const size_t n = utf8Length(utf8, i);
+        const size_t n = platform::utf8Length(utf8, i);
         if (n == 0) {
             out += '?';
             ++i;

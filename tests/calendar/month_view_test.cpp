@@ -222,7 +222,7 @@ TEST_F(MonthView, ADamagedCountRecordBlanksOnlyItsOwnDate) {
     view(script);
 
     std::vector<std::string> named;
-    for (const LogLine& line : readSessionLog("VANDARA.LOG"))
+    for (const LogLine& line : readSessionLog(ownSessionLog()))
         if (line.text.find("CAL.DAT") != std::string::npos) named.push_back(line.text);
     EXPECT_EQ(named, (std::vector<std::string>{
                          "CAL.DAT: the count record of January 12, 2022 is damaged; the month view shows no items "

@@ -74,7 +74,8 @@ TEST(VandaraSetup, MakesTheDirectoryAndFilesTheProgramOpens) {
     const SetupRun run = runSetup(dir.string());
     EXPECT_EQ(run.status, 0) << run.output;
     for (const char* name : kDataFiles) EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
-    EXPECT_EQ(contents(dir).size(), 5u) << "no journal or other files are left behind";
+    EXPECT_EQ(contents(dir)["VANDARA.LOG"], "") << "the session log is made empty beside them";
+    EXPECT_EQ(contents(dir).size(), 6u) << "no journal or other files are left behind";
 
     top.enter();
     fs::current_path(dir);
@@ -98,6 +99,11 @@ TEST(VandaraSetup, RefusesToOverwriteAnyExistingFile) {
     EXPECT_NE(again.status, 0);
     EXPECT_NE(again.output.find("CONTROL.DAT already exists; nothing was changed"), std::string::npos) << again.output;
     EXPECT_EQ(contents(dir.path()), before);
+
+    TempDirectory keptLog;
+    std::ofstream(keptLog.path() / "VANDARA.LOG") << "a log of earlier runs\n";
+    ASSERT_EQ(runSetup(keptLog.path().string()).status, 0);
+    EXPECT_EQ(contents(keptLog.path())["VANDARA.LOG"], "a log of earlier runs\n") << "a log that is there is kept";
 
     TempDirectory partial;
     std::ofstream(partial.path() / "CAL.DAT") << "the sysop's own file";
@@ -300,7 +306,8 @@ struct stat statOf(const fs::path& path) {
     return st;
 }
 
-// The files take the group of a directory it may write, and the group may write them too.
+// The files take the group of a directory it may write, and the group may write them too; so does
+// the session log.
 TEST(VandaraSetup, ADirectoryItsGroupMayWriteSharesTheFilesWithThatGroup) {
     TempDirectory top;
     for (const bool groupWrites : {true, false}) {
@@ -312,7 +319,9 @@ TEST(VandaraSetup, ADirectoryItsGroupMayWriteSharesTheFilesWithThatGroup) {
         }
         ::chmod(dir.c_str(), groupWrites ? 0775 : 0755);
         ASSERT_EQ(runSetup(dir.string()).status, 0);
-        for (const char* name : kDataFiles) {
+        std::vector<std::string> names(std::begin(kDataFiles), std::end(kDataFiles));
+        names.push_back("VANDARA.LOG");
+        for (const std::string& name : names) {
             const struct stat st = statOf(dir / name);
             if (groupWrites) {
                 EXPECT_EQ(st.st_gid, statOf(dir).st_gid) << name;

@@ -62,10 +62,13 @@ TEST_F(PicTest, InServiceHoldsOffItselfAndLowerPriorityUntilTheEndOfInterrupt) {
     EXPECT_EQ(pic.inService(), 0);
 }
 
+// The UART stands alone on a setting of its own, as COM4's is (nothing else here reads it), with no
+// line unless the test names one.
 class UartTest : public ::testing::Test {
 protected:
     static constexpr uint16_t kBase = 0x3F8;
-    UartTest() : uart(kBase, 4, pic, "VANDARA_TEST_UART_LINE", "none") {
+    UartTest() : uart(kBase, 4, pic, "VANDARA_COM4", "none") {
+        unsetenv("VANDARA_COM4");
         pic.connect(4, [this] { return uart.interruptLine(); });
         pic.write(Pic8259::kMaskPort, 0x00);
     }
@@ -148,9 +151,9 @@ TEST_F(UartTest, ThrEmptyInterruptIsClearedByReadingItsIdentification) {
 }
 
 TEST_F(UartTest, ALineThatCannotBeOpenedIsReported) {
-    setenv("VANDARA_TEST_UART_LINE", "fd:nothing", 1);
+    setenv("VANDARA_COM4", "fd:nothing", 1);
     out(4, 0x01);
-    unsetenv("VANDARA_TEST_UART_LINE");
+    unsetenv("VANDARA_COM4");
     EXPECT_EQ(uart.line(), nullptr);
     EXPECT_EQ(uart.lineError().substr(0, 12), "fd:nothing: ") << uart.lineError();
     EXPECT_EQ(in(6) & 0x80, 0);

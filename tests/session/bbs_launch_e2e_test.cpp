@@ -1,9 +1,11 @@
-// The real door started the way each BBS package starts a native Linux door: the drop file where
-// that BBS writes it (per-node directory, its name's letter case, its line ends, node number and
-// speed), the command line its set-up gives, and the caller on the line it hands over. Each
-// session signs on, moves the month view's highlight, leaves with status 0 and logs its node.
+// The real door started the way each BBS package starts a native Linux door, as its own source or
+// manual says it does: the drop file where that BBS writes it (per-node directory, its name's letter
+// case, its line ends, comm type, handle, node and speed), the command line its set-up gives, and
+// the caller on the line it hands over. Each session signs on, moves the month view's highlight,
+// leaves with status 0 and logs its node and drop file on every line.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "caller_session_fixture.h"
@@ -14,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Where the BBS keeps its node directories; a directory apart from the door's data.
 struct BbsRoot {
@@ -31,7 +28,9 @@ struct Launch {
     std::string dropFile;    // as the log names it
     std::string callerName;  // as the drop file makes it
     int node;
+    std::string started;           // the session log's start line from ", DOOR..." on (a prefix)
     std::string sendBeforeAnswer;  // what the caller's client sends while the first question waits
+    std::string note{};            // a log line before the start, if any
 };
 
 struct BbsCase {
@@ -57,52 +56,80 @@ std::vector<std::string> door32SysWith(int commType, int handle, const std::stri
     return lines;
 }
 
+DoorOptions onStandardIo(std::vector<std::string> arguments) {
+    DoorOptions o;
+    o.callerLine = CallerLine::Stdio;
+    o.arguments = std::move(arguments);
+    return o;
+}
+
 const BbsCase kBbses[] = {
-    // SCFG: Native Executable, I/O Method Standard, drop file GAP DOOR.SYS in the node directory
-    // (lower case on Linux), command line "vandara %f", start-up directory the data directory.
+    // Synchronet, SCFG's online program with I/O Method Standard, Native Executable, BBS Drop File
+    // Type GAP DOOR.SYS, Create Drop File In the Node Directory, command line "vandara %f".
+    // src/sbbs3/xtrn_sec.cpp (xtrndat) names the file DOOR.SYS, in lower case only with the
+    // program's "Lowercase Filename" option (src/sbbs3/scfg/scfgxtrn.c), and ends a native
+    // program's lines with a line feed alone (lfexpand leaves XTRN_NATIVE alone).
     {"SynchronetDoorSysOnStandardIo",
      [](const BbsRoot& bbs, const fs::path&) {
-         const fs::path file = bbs / "usr/local/sbbs/node1/door.sys";
-         writeDropFile(file, doorSysWith("COM1:", "1", "38400"));
-         DoorOptions o;
-         o.callerLine = CallerLine::Stdio;
-         o.arguments = {file.string()};
-         return Launch{o, file.string(), kName, 1, ""};
+         const fs::path file = bbs / "sbbs/node1/DOOR.SYS";
+         writeDropFile(file, doorSysWith("COM1:", "1", "38400"), "\n");
+         return Launch{onStandardIo({file.string()}), file.string(), kName, 1, ", DOOR.SYS, line \"stdio\"", ""};
      }},
-    // The same with DOOR32.SYS: Synchronet writes its own socket's number, which the door does not
-    // have: the caller is on standard input and output all the same.
-    {"SynchronetDoor32SysWithTheBbsOwnSocket",
+    // The same with BBS Drop File Type DOOR32.SYS and "Lowercase Filename" on: under Standard I/O
+    // xtrndat writes comm type 0 (local) and INVALID_SOCKET, -1, as the handle.
+    {"SynchronetDoor32SysOnStandardIo",
      [](const BbsRoot& bbs, const fs::path&) {
          const fs::path file = bbs / "sbbs/node3/door32.sys";
-         writeDropFile(file, door32SysWith(2, 47, "3"));
-         DoorOptions o;
-         o.callerLine = CallerLine::Stdio;
-         o.arguments = {file.string()};
-         return Launch{o, file.string(), kJohnSmith, 3, ""};
+         auto lines = door32SysWith(0, -1, "3");
+         lines[3] = "Synchronet BBS for Linux Version 3.20";
+         writeDropFile(file, lines, "\n");
+         return Launch{onStandardIo({file.string()}), file.string(), kJohnSmith, 3, ", DOOR32.SYS, line \"stdio\"",
+                       ""};
      }},
-    // Menu command DD with the data "/usr/bin/vandara /mystic/temp%N/": the node's temporary
-    // directory, whose door32.sys names standard output (1) as the handle on Unix.
+    // Mystic, menu command DD with the data "/usr/bin/vandara --data=... %P": %P is the node's
+    // temporary directory with its slash (mystic/bbs_doors.pas, ExecuteDoor: Session.TempPath),
+    // where it writes door32.sys and DOOR.SYS with line feeds on Unix.
     {"MysticDoor32SysInTheNodesTempDirectory",
      [](const BbsRoot& bbs, const fs::path&) {
-         writeDropFile(bbs / "mystic/temp12/door32.sys", door32SysWith(2, 1, "12"));
-         writeDropFile(bbs / "mystic/temp12/door.sys", doorSysWith("COM1:", "12", "38400"));
-         DoorOptions o;
-         o.callerLine = CallerLine::Stdio;
-         o.arguments = {(bbs / "mystic/temp12/").string()};
-         return Launch{o, (bbs / "mystic/temp12/door32.sys").string(), kJohnSmith, 12, ""};
+         writeDropFile(bbs / "mystic/temp12/door32.sys", door32SysWith(2, 1, "12"), "\n");
+         writeDropFile(bbs / "mystic/temp12/DOOR.SYS", doorSysWith("COM1:", "12", "38400"), "\n");
+         return Launch{onStandardIo({(bbs / "mystic/temp12/").string()}),
+                       (bbs / "mystic/temp12/door32.sys").string(),
+                       kJohnSmith,
+                       12,
+                       ", DOOR32.SYS, line \"stdio\"",
+                       "",
+                       "DOOR32.SYS handle 1 is no open socket: the caller is on the port's line \"stdio\""};
      }},
-    // abracadabra with io: stdio (a pty), dropFileType DOOR, args ["{dropFilePath}"], cwd the data
-    // directory; ENiGMA writes a locked 57600.
+    // ENiGMA, abracadabra with dropFileType DOOR, args ["{dropFilePath}"], io stdio and cwd the data
+    // directory: core/dropfile.js writes DOOR.SYS into paths.dropFiles/node<N>/ with CR LF, locked at
+    // 57600, and core/door.js runs the door on a node-pty (docs/_docs/modding/local-doors-abracadabra.md).
     {"EnigmaDoorSysAt57600OnAPty",
      [](const BbsRoot& bbs, const fs::path&) {
          const fs::path file = bbs / "enigma-bbs/drop/node250/DOOR.SYS";
          writeDropFile(file, doorSysWith("COM1:", "250", "57600"));
-         DoorOptions o;
-         o.callerLine = CallerLine::Stdio;
-         o.arguments = {file.string()};
-         return Launch{o, file.string(), kName, 250, ""};
+         return Launch{onStandardIo({file.string()}), file.string(), kName, 250, ", DOOR.SYS, line \"stdio\"", ""};
      }},
-    // abracadabra with io: socket: ENiGMA listens on {srvPort} and the door connects back.
+    // The same with dropFileType DOOR32: core/dropfile.js (getDoor32Buffer) writes door32.sys with
+    // comm type 2 (telnet), handle -1, 115200 and 546 minutes, whatever the line.
+    {"EnigmaDoor32SysWithHandleMinusOneOnAPty",
+     [](const BbsRoot& bbs, const fs::path&) {
+         const fs::path file = bbs / "enigma-bbs/drop/node7/door32.sys";
+         auto lines = door32SysWith(2, -1, "7");
+         lines[2] = "115200";
+         lines[3] = "ENiGMA BBS";
+         lines[8] = "546";
+         writeDropFile(file, lines);
+         return Launch{onStandardIo({file.string()}),
+                       file.string(),
+                       kJohnSmith,
+                       7,
+                       ", DOOR32.SYS, line \"stdio\"",
+                       "",
+                       "DOOR32.SYS handle -1 is none: the caller is on the port's line \"stdio\""};
+     }},
+    // abracadabra with io: socket: ENiGMA listens on {srvPort} on loopback and the door connects back
+    // (core/door.js, prepare).
     {"EnigmaSocketModeConnectsBack",
      [](const BbsRoot& bbs, const fs::path&) {
          const fs::path file = bbs / "enigma-bbs/drop/node3/DOOR.SYS";
@@ -110,32 +137,40 @@ const BbsCase kBbses[] = {
          DoorOptions o;
          o.callerLine = CallerLine::ConnectBack;
          o.arguments = {"--line=connect:127.0.0.1:{port}", file.string()};
-         return Launch{o, file.string(), kName, 3, ""};
+         return Launch{o, file.string(), kName, 3, ", DOOR.SYS, line \"connect:127.0.0.1:", ""};
      }},
-    // Chain with Exec Mode STDIO and the filename "/usr/bin/vandara %R"; WWIV on Linux writes line
-    // feeds only, the last line without one.
+    // WWIV, chain editor B) Filename "/usr/bin/vandara %R", E) Exec Mode STDIO (bbs/chnedit.cpp;
+    // %R is DOOR.SYS in the instance's temporary directory, docs/chains/parameters.md of its
+    // manual). bbs/dropfile.cpp writes door.sys with "COM%d" and no colon, at 38400, line feeds.
     {"WwivDoorSysStdioWithLineFeeds",
      [](const BbsRoot& bbs, const fs::path&) {
          const fs::path file = bbs / "wwiv/e/3/temp/door.sys";
-         writeDropFile(file, doorSysWith("COM1:", "3", "38400"), "\n", false);
-         DoorOptions o;
-         o.callerLine = CallerLine::Stdio;
-         o.arguments = {file.string()};
-         return Launch{o, file.string(), kName, 3, ""};
+         writeDropFile(file, doorSysWith("COM1", "3", "38400"), "\n");
+         return Launch{onStandardIo({file.string()}), file.string(), kName, 3, ", DOOR.SYS, line \"stdio\"", ""};
      }},
-    // Exec Mode Normal, "/usr/bin/vandara %E": DOOR32.SYS type 2 with the inherited socket, which
-    // WWIV has already negotiated; the caller's client sends telnet commands, one of them a
-    // sub-negotiation holding a "Y" that must not answer the first question.
-    {"WwivDoor32SysWithItsTelnetSocket",
+    // Exec Mode "DOOR32 (Socket)" on Linux: bbs/dropfile.cpp (GetDoor32CommType) writes comm type 0
+    // off Windows and the socket's handle, which %H gives the command line, so the sysop names the
+    // line: "/usr/bin/vandara --line=fd:%H,telnet,negotiated %E". The door's standard input is not
+    // the caller's. The caller's client sends telnet commands, one of them a sub-negotiation holding
+    // a "Y" that must not answer the first question; WWIV writes the minutes times 60 on line 9.
+    {"WwivDoor32SysWithItsSocketNamedByH",
      [](const BbsRoot& bbs, const fs::path&) {
          const fs::path file = bbs / "wwiv/e/4/temp/door32.sys";
-         writeDropFile(file, door32SysWith(2, 5, "4"));
+         auto lines = door32SysWith(0, 5, "4");
+         lines[3] = "WWIV 5.8";
+         lines[8] = "1800";
+         writeDropFile(file, lines, "\n");
          DoorOptions o;
          o.callerLine = CallerLine::Socket;
          o.socketFd = 5;
          o.telnetCaller = true;
-         o.arguments = {file.string()};
-         return Launch{o, file.string(), kJohnSmith, 4, "\xff\xf1\xff\xfa\x18\x00YES\xff\xf0\xff\xfd\x01"s};
+         o.arguments = {"--line=fd:5,telnet,negotiated", file.string()};
+         return Launch{o,
+                       file.string(),
+                       kJohnSmith,
+                       4,
+                       ", DOOR32.SYS, line \"fd:5,telnet,negotiated\"",
+                       "\xff\xf1\xff\xfa\x18\x00YES\xff\xf0\xff\xfd\x01"s};
      }},
     // Menu item RUNDOOR: Talisman runs the script named with the node number; it writes both drop
     // files in temp/NODE, and the door takes DOOR32.SYS.
@@ -148,23 +183,23 @@ const BbsCase kBbses[] = {
          std::ofstream(script) << "#!/bin/sh\ncd '" << data.string() << "' && exec '" << VANDARA_BINARY << "' '"
                                << (bbs / "talisman/temp").string() << "/'\"$1\"\n";
          fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
-         DoorOptions o;
-         o.callerLine = CallerLine::Stdio;
+         DoorOptions o = onStandardIo({"12"});
          o.program = script.string();
-         o.arguments = {"12"};
-         return Launch{o, (bbs / "talisman/temp/12/door32.sys").string(), kJohnSmith, 12, ""};
+         return Launch{o, (bbs / "talisman/temp/12/door32.sys").string(), kJohnSmith, 12,
+                       ", DOOR32.SYS, line \"stdio\"", ""};
      }},
-    // Menu type 7 with the optional data "/usr/bin/vandara /H": the drop files are in the user's
-    // home directory; a telnet caller has COM0: and speed 0 on line 2.
-    {"MbseDoorSysWithComZeroInTheHomeDirectory",
+    // MBSE, a menu entry that runs an external program with the optional data "/usr/bin/vandara /H":
+    // /H is the user's home directory, where MBSE writes door.sys with CR LF (its manual,
+    // mbseman/misc/dropfile.html and mbseman/doors/ldoors.html); for a caller who is not on a modem
+    // the port is COM0: and the speeds on lines 2 and 5 are 0.
+    {"MbseDoorSysWithComZeroAndSpeedZeroInTheHomeDirectory",
      [](const BbsRoot& bbs, const fs::path&) {
-         auto lines = doorSysWith("COM0:", "250", "38400");
+         auto lines = doorSysWith("COM0:", "250", "0");
          lines[1] = "0";
          writeDropFile(bbs / "opt/mbse/home/jsmith/door.sys", lines);
-         DoorOptions o;
-         o.callerLine = CallerLine::Stdio;
-         o.arguments = {(bbs / "opt/mbse/home/jsmith").string()};
-         return Launch{o, (bbs / "opt/mbse/home/jsmith/door.sys").string(), kName, 250, ""};
+         return Launch{onStandardIo({(bbs / "opt/mbse/home/jsmith").string()}),
+                       (bbs / "opt/mbse/home/jsmith/door.sys").string(), kName, 250, ", DOOR.SYS, line \"stdio\"",
+                       ""};
      }},
 };
 
@@ -195,13 +230,24 @@ TEST_P(StartedByABbs, SignsOnServesTheCallerEndsCleanlyAndLogsItsNode) {
     EXPECT_EQ(onStdio ? door->standardError() : door->standardOutput(), kClosingLines);
     EXPECT_EQ(onStdio ? door->standardOutput() : door->standardError(), "");
 
-    const std::string log = readAll(dir.path() / "VANDARA.LOG");
-    const std::string node = " node " + std::to_string(launch.node) + " pid ";
-    EXPECT_NE(log.find(node), std::string::npos) << log;
-    EXPECT_NE(log.find("caller session start: caller \"" + launch.callerName + "\", drop file " + launch.dropFile),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find(node + std::to_string(door->pid()) + ": session end: caller left\n"), std::string::npos) << log;
+    const std::vector<LogLine> log = readSessionLog(dir.path() / "VANDARA.LOG");
+    ASSERT_FALSE(log.empty());
+    for (const LogLine& l : log) {
+        EXPECT_EQ(l.node, launch.node) << l.text;
+        EXPECT_EQ(l.dropFile, launch.dropFile) << l.text;
+    }
+    std::vector<std::string> texts;
+    for (const LogLine& l : log) texts.push_back(l.text);
+    const std::string start = "caller session start: caller \"" + launch.callerName + "\"" + launch.started;
+    const auto started =
+        std::find_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.starts_with(start); });
+    ASSERT_NE(started, texts.end()) << "no line starts " << start << "; the first is " << texts.front();
+    if (!launch.note.empty()) {
+        EXPECT_EQ(std::count(texts.begin(), started, launch.note), 1) << "said once, before the start";
+    } else {
+        EXPECT_EQ(started, texts.begin()) << texts.front();
+    }
+    EXPECT_EQ(texts.back(), "session end: caller left");
 }
 
 INSTANTIATE_TEST_SUITE_P(Bbses, StartedByABbs, ::testing::ValuesIn(kBbses),
@@ -241,7 +287,7 @@ TEST_F(CallerSession, TwoNodesStartedAtOnceEachReadTheirOwnDropFileAndLogTheirOw
         const std::vector<std::string> logged = loggedTexts(dir.path() / "VANDARA.LOG", nodes[i].number, doors[i]->pid());
         ASSERT_FALSE(logged.empty()) << "node " << nodes[i].number << " logged nothing under its number";
         EXPECT_EQ(logged.front(), "caller session start: caller \"" + nodes[i].name + ":" + nodes[i].location +
-                                      "\", drop file " + nodes[i].file.string() + " (DOOR.SYS), line stdio");
+                                      "\", DOOR.SYS, line \"stdio\"");
         EXPECT_EQ(logged.back(), "session end: caller ended the sign-on");
     }
 }

@@ -86,8 +86,17 @@ TEST(DoorSys, ReadsTheFilesBbsesWrite) {
         {"no line end after the last line", nullptr, Want{kJohn}, "", "\r\n", false},
         {"COM1 without its colon", line(1, "COM1"), Want{kJohn, 1}},
         {"COM4", line(1, "COM4:"), Want{kJohn, 4}},
-        {"COM0: of a local logon: standard input and output", line(1, "COM0:"),
-         Want{.userName = kJohn, .port = 1, .line = {Kind::StandardIo}}},
+        {"COM0: of a local logon: standard input and output, which nothing paces", line(1, "COM0:"),
+         Want{.userName = kJohn, .port = 1, .baud = 0, .line = {Kind::StandardIo}}},
+        {"MBSE's COM0: with speed 0 on lines 2 and 5",
+         [](Lines& l) {
+             l[0] = "COM0:";
+             l[1] = "0";
+             l[4] = "0";
+         },
+         Want{.userName = kJohn, .port = 1, .baud = 0, .line = {Kind::StandardIo}}},
+        {"COM0: with a speed no port has", [](Lines& l) { l[0] = "COM0:"; l[4] = "33600"; },
+         Want{.userName = kJohn, .port = 1, .baud = 0, .line = {Kind::StandardIo}}},
         {"node 3 on line 4, one stop bit", line(4, "3"), Want{.userName = kJohn, .node = 3}},
         {"node 12", line(4, "12"), Want{.userName = kJohn, .node = 12}},
         {"node 250", line(4, "250"), Want{.userName = kJohn, .node = 250}},
@@ -127,6 +136,12 @@ TEST(DoorSys, RefusesWhatItCannotUseWithItsMessage) {
         {"a node beyond 16 bits", line(4, "65536"), std::nullopt, "MAIN - 65536 is an invalid node number"},
         {"a speed the port has not", line(5, "14400"), std::nullopt, "MAIN - 14400 is an invalid baud rate"},
         {"a speed that is a flag", line(5, "Y"), std::nullopt, "MAIN - Y is an invalid baud rate"},
+        {"COM0: with a speed that is no number", [](Lines& l) { l[0] = "COM0:"; l[4] = "fast"; }, std::nullopt,
+         "MAIN - fast is an invalid baud rate"},
+        {"COM0: with a negative speed", [](Lines& l) { l[0] = "COM0:"; l[4] = "-1"; }, std::nullopt,
+         "MAIN - -1 is an invalid baud rate"},
+        {"a speed of 5000 characters is shown up to 200", line(5, std::string(5000, '9')), std::nullopt,
+         "MAIN - " + std::string(200, '9') + " is an invalid baud rate"},
         {"minutes that are no number", line(19, "lots"), std::nullopt, "MAIN - lots is an invalid time"},
         {"minutes beyond 16 bits", line(19, "99999"), std::nullopt, "MAIN - 99999 is an invalid time"},
         {"a file of 18 lines", [](Lines& l) { l.resize(18); }, std::nullopt, "MAIN -  is an invalid time"},
@@ -148,6 +163,24 @@ TEST(DoorSys, TracesEachStepUpToARefusal) {
     EXPECT_EQ(readDoorSys(textOf(lines)).traces, (std::vector<std::string>{"User name is " + name, "using COM2"}));
 }
 
+// A refused file still tells the node it names, as far as it was read, for the session log.
+TEST(DropFiles, ARefusalKeepsTheNodeReadSoFar) {
+    Lines doorSys = test::typicalDoorSys();
+    doorSys[3] = "7";
+    doorSys[4] = "14400";
+    const DropFileReading refusedAtTheSpeed = readDoorSys(textOf(doorSys));
+    EXPECT_FALSE(refusedAtTheSpeed.settings);
+    EXPECT_EQ(refusedAtTheSpeed.node, 7);
+    doorSys[2] = "9";
+    EXPECT_EQ(readDoorSys(textOf(doorSys)).node, 0) << "the data bits come before the node";
+
+    Lines door32Sys = test::typicalDoor32Sys(2, 5);
+    door32Sys[10] = "12";
+    EXPECT_EQ(readDoor32Sys(textOf(door32Sys)).node, 12);
+    door32Sys[8] = "lots";
+    EXPECT_EQ(readDoor32Sys(textOf(door32Sys)).node, 0) << "the node is the last line";
+}
+
 TEST(Door32Sys, ReadsEachCommTypeAndSpeed) {
     const std::string john = "JOHN SMITH";
     const DropCase cases[] = {
@@ -167,6 +200,13 @@ TEST(Door32Sys, ReadsEachCommTypeAndSpeed) {
         {"control characters in the name are taken out", line(6, "JOHN\x1b[31m SMITH"),
          Want{.userName = "JOHN[31m SMITH", .port = 1, .line = {Kind::Telnet, 5}}},
         {"minutes", line(9, "45"), Want{.userName = john, .port = 1, .minutes = 45, .line = {Kind::Telnet, 5}}},
+        {"ENiGMA's telnet with handle -1 at 115200", [](Lines& l) { l[1] = "-1"; l[2] = "115200"; },
+         Want{.userName = john, .port = 1, .baud = 1152, .line = {Kind::Telnet, -1}}},
+        {"any negative handle is none", line(2, "-7"), Want{.userName = john, .port = 1, .line = {Kind::Telnet, -1}}},
+        {"serial with handle -1", [](Lines& l) { l[0] = "1"; l[1] = "-1"; },
+         Want{.userName = john, .port = 1, .line = {Kind::Serial, -1}}},
+        {"Synchronet's Standard I/O: local with handle -1", [](Lines& l) { l[0] = "0"; l[1] = "-1"; },
+         Want{.userName = john, .port = 1, .line = {Kind::StandardIo}}},
     };
     for (const DropCase& c : cases) {
         Lines lines = test::typicalDoor32Sys(2, 5);
@@ -179,7 +219,7 @@ TEST(Door32Sys, RefusesWhatItCannotUseWithItsMessage) {
     const DropCase cases[] = {
         {"comm type 3", line(1, "3"), std::nullopt, "MAIN - 3 is an invalid comm type"},
         {"a comm type that is no number", line(1, "telnet"), std::nullopt, "MAIN - telnet is an invalid comm type"},
-        {"a negative handle", line(2, "-1"), std::nullopt, "MAIN - -1 is an invalid comm handle"},
+        {"a handle that is no number", line(2, "socket"), std::nullopt, "MAIN - socket is an invalid comm handle"},
         {"a handle beyond a descriptor's range", line(2, "99999999999"), std::nullopt,
          "MAIN - 99999999999 is an invalid comm handle"},
         {"a speed the port has not", line(3, "33600"), std::nullopt, "MAIN - 33600 is an invalid baud rate"},

@@ -144,6 +144,55 @@ TEST(Launch, ALocalSessionOnATerminalThatCannotDrawEndsWithItsReason) {
     }
 }
 
+// A DOOR32.SYS handle that names no line leaves the caller on the port's own line: standard input
+// and output, unless VANDARA_COM1 names another; --line names it over both.
+TEST(Launch, ADoor32SysHandleThatNamesNoLineLeavesThePortsOwn) {
+    TempDirectory dir;
+    ASSERT_FALSE(installDataFiles(dir.path()));
+    writeDropFile(dir.path() / "DOOR32.SYS", typicalDoor32Sys(2, -1));
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::string line;
+    } cases[] = {
+        {{}, {}, "stdio"},
+        {{}, {{"VANDARA_COM1", "none"}}, "none"},
+        {{"--line=none"}, {{"VANDARA_COM1", "stdio,cp437"}}, "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        fs::remove(dir.path() / "VANDARA.LOG");
+        ProgramOptions options;
+        options.environment = c.environment;
+        EXPECT_EQ(runProgram(dir.path(), c.arguments, options).status, 0);
+        const std::string log = fileContents(dir.path() / "VANDARA.LOG");
+        const bool noted = log.find("DOOR32.SYS handle -1 is none: the caller is on the port's line \"" + c.line + "\"\n") !=
+                           std::string::npos;
+        EXPECT_EQ(noted, c.arguments.empty()) << log;
+        EXPECT_NE(log.find(": caller session start: caller \"JOHN SMITH\", DOOR32.SYS, line \"" + c.line + "\"\n"),
+                  std::string::npos)
+            << log;
+    }
+}
+
+// A local session on a terminal, ended by SIGTERM: nothing is written, and the status is 0.
+TEST(Launch, ALocalSessionEndedBySigtermWritesNothing) {
+    TempDirectory dir;
+    ASSERT_FALSE(installDataFiles(dir.path()));
+    DoorOptions options;
+    options.arguments = {"/LOCAL"};
+    DoorProcess door(dir.path(), options);
+    const auto started = [&] {
+        return fileContents(dir.path() / "VANDARA.LOG").find("local session start") != std::string::npos;
+    };
+    ASSERT_TRUE(door.waitFor(started)) << door.standardOutput();
+    door.terminate();
+    const std::optional<int> status = door.waitForExit(20s);
+    ASSERT_TRUE(status) << "the door did not end";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(door.standardOutput(), "");
+}
+
 // The BBS's drop file is only read: every opening of it closes without a write.
 TEST(Launch, TheDropFileIsOpenedForReadingOnly) {
     TempDirectory dir;
@@ -182,7 +231,8 @@ TEST(Launch, TheDataDirectoryMayBeNamedAndTheDropFileIsFoundFromWhereTheDoorStar
     EXPECT_EQ(run.out, kCallerClosing);
     std::ifstream log(data.path() / "VANDARA.LOG");
     const std::string logged((std::istreambuf_iterator<char>(log)), {});
-    EXPECT_NE(logged.find("drop file " + (fs::canonical(node.path()) / "door.sys").string()), std::string::npos) << logged;
+    EXPECT_NE(logged.find("drop file \"" + (fs::canonical(node.path()) / "door.sys").string() + "\": "), std::string::npos)
+        << logged;
     EXPECT_FALSE(fs::exists(node.path() / "VANDARA.LOG")) << "nothing is written where the door started";
 
     const ProgramRun missing = runProgram(node.path(), {"--data=" + (data.path() / "nosuch").string()});

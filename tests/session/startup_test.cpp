@@ -33,8 +33,6 @@ struct StartCase {
     std::string out;  // all of standard output
     int status;
     bool unprivileged = false;
-    const char* terminateOnceLogged = nullptr;  // SIGTERM once the session log has this (a local
-                                                // session has nobody at the keyboard)
 };
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
@@ -74,7 +72,8 @@ const StartCase kCases[] = {
     {"PortFive", doorSysWith(1, "COM5:"), {}, "MAIN - COM5 is an invalid port\n\r" + kCallerClosing, 1},
     {"BothBulletinsInMixedCaseInOneArgument", [](const fs::path&) {}, {"/TodayBull/tomorrowBULL"}, kBulletinClosing, 0},
     {"BulletinSwitchesWithADash", [](const fs::path&) {}, {"-todaybull", "-TOMORROWBULL"}, kBulletinClosing, 0},
-    {"LocalSessionEndedBySigtermWritesNothing", [](const fs::path&) {}, {"/local"}, "", 0, false, "local session start"},
+    {"LocalSessionWithoutAScreenIsRefused", [](const fs::path&) {}, {"/local"},
+     "MAIN - The local console cannot show the screen: VANDARA_CONSOLE=headless leaves it no screen and no keys\n\r", 1},
 };
 
 class StartUp : public ::testing::TestWithParam<StartCase> {};
@@ -89,10 +88,6 @@ TEST_P(StartUp, ShowsItsMessageAndEndsWithItsStatus) {
     ProgramOptions options;
     options.unprivileged = c.unprivileged;
     options.timeout = std::chrono::seconds(30);
-    if (c.terminateOnceLogged)
-        options.terminateWhen = [&](pid_t) {
-            return fileContents(dir / "VANDARA.LOG").find(c.terminateOnceLogged) != std::string::npos;
-        };
     const ProgramRun run = runProgram(dir, c.arguments, options);
     ASSERT_FALSE(run.timedOut) << run.out << run.err;
     EXPECT_EQ(run.out, c.out) << run.err;
@@ -101,6 +96,31 @@ TEST_P(StartUp, ShowsItsMessageAndEndsWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartUp, ::testing::ValuesIn(kCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The group may write the data files but not their directory (2755 over files of 0664): no
+// journal can be made beside a file, and the message names the directory, not the file.
+TEST(StartUp, ADirectoryTheUserMayNotWriteIsNamedAsTheFault) {
+    ReachableDirectory top;
+    const fs::path dir = top.path() / "data";
+    ASSERT_FALSE(installDataFiles(dir));
+    if (geteuid() == 0) {
+        ASSERT_EQ(::chown(dir.c_str(), 0, ordinaryGid()), 0);
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            ASSERT_EQ(::chown(entry.path().c_str(), 0, ordinaryGid()), 0);
+            ASSERT_EQ(::chmod(entry.path().c_str(), 0664), 0);
+        }
+    }
+    ASSERT_EQ(::chmod(dir.c_str(), geteuid() == 0 ? 02755 : 0555), 0);
+    ProgramOptions options;
+    options.unprivileged = true;
+    const ProgramRun run = runProgram(dir, {"/TODAYBULL"}, options);
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "The directory " + fs::canonical(dir).string() + " cannot be written by user " +
+                           ordinaryUserName() + ": check the directory's owner and permissions\n\r" +
+                           "CONTROL - FILE OPENED READ-ONLY\n\r")
+        << run.err;
+}
 
 std::string fileText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -35,6 +35,7 @@ ProgramRun runProgram(const std::filesystem::path& dir, const std::vector<std::s
         setsid();  // no controlling terminal: the console stays headless
         if (chdir(dir.c_str()) != 0) _exit(126);
         setenv("VANDARA_CONSOLE", "headless", 1);
+        unsetenv("VANDARA_LOG");  // the test's own: the program logs in its data directory unless told
         for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
         if (options.fileSizeLimit > 0) {
             signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
