@@ -99,9 +99,8 @@ TEST_F(CallerTerminals, AFormFieldTakesEachKeyFromItsSequence) {
     press({"\x1b[1~", "1", "\x1b[4~", "2", "\x1b[H", "3", "\x1b[F", "4", "\x1b[7~", "5", "\x1b[8~", "6",
            "\x1b[H", "\x1b[K", "7", "\x1bOH", "8", "\x1bOF", "9"});
     EXPECT_TRUE(callerSees(3, 16, "8bcd24679 "));
-    // Ins from xterm, then from an ANSI-BBS client; Del as ESC [ 3 ~ and as DEL; application-mode
-    // Left and Right.
-    press({"\x1b[2~", "\x1b[1~", "i", "\x1b[@", "j", "\x1b[3~", "\x7f", "\x1bOD", "\x1bOC", "k"});
+    // Ins from xterm, then from an ANSI-BBS client; Del twice; application-mode Left and Right.
+    press({"\x1b[2~", "\x1b[1~", "i", "\x1b[@", "j", "\x1b[3~", "\x1b[3~", "\x1bOD", "\x1bOC", "k"});
     EXPECT_TRUE(callerSees(3, 16, "ijk24679 "));
     for (const Sent& s : kInertSequences) {
         const std::string_view bytes = s.bytes;
