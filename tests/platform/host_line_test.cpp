@@ -313,7 +313,7 @@ TEST(DescriptorLine, TheProbesAnswersStayOutOfTheInput) {
     auto line = socketLine(sv);
     ASSERT_NE(line, nullptr);
     ASSERT_TRUE(line->startCharsetProbe());
-    EXPECT_EQ(drainFar(sv[0], *line), "\x1b[6n");
+    EXPECT_EQ(drainFar(sv[0], *line), "\r\x1b[6n");
     const std::string first = "\x1b[10;1R", second = "\x1b[10;2Rn";
     ASSERT_EQ(send(sv[0], first.data(), first.size(), 0), static_cast<ssize_t>(first.size()));
     EXPECT_EQ(drainFar(sv[0], *line), "\xc3\xa9\x1b[6n");

@@ -73,9 +73,10 @@ inline std::string visible(std::string_view bytes) {
 namespace dialogue {
 // VT100-type terminals leave the cursor where it was on ESC [2J: the sign-on homes it after each.
 inline const std::string clear = "\x1b[2J\x1b[H";
-// Before the first question: where is the cursor; then one character in UTF-8 and again, which a
-// PC-font terminal shows as two; then the two cells blanked and the cursor back at the top.
-inline const std::string cp437Probe = "\x1b[6n\xc3\xa9\x1b[6n\x1b[1;1H  \x1b[1;1H";
+// Before the first question: to column 1 and where is the cursor; then one character in UTF-8 and
+// again, which a PC-font terminal shows as two; then the two cells blanked and the cursor back at
+// the top.
+inline const std::string cp437Probe = "\r\x1b[6n\xc3\xa9\x1b[6n\x1b[1;1H  \x1b[1;1H";
 inline const std::string opening = cp437Probe + line();
 inline const std::string reconfigure = line("If you have changed terminal emulations or gone from monochrome to") +
                                        "color you may need to re-configure. Do you want to do this now? y/n: ";

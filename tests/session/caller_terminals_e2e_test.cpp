@@ -270,7 +270,7 @@ TEST_F(CallerTerminals, AUtf8CallerGetsTheLocalScreenFramesIncluded) {
     DoorOptions options;
     options.callerUtf8 = true;
     start(options);
-    ASSERT_TRUE(receives("\x1b[6n\xc3\xa9\x1b[6n\x1b[1;1H \x1b[1;1H" + line() + dialogue::ready));
+    ASSERT_TRUE(receives("\r\x1b[6n\xc3\xa9\x1b[6n\x1b[1;1H \x1b[1;1H" + line() + dialogue::ready));
     for (const std::string& next : {dialogue::cursorTest, dialogue::clear + dialogue::colours}) {
         type("y\r");
         ASSERT_TRUE(receives("y" + next));
@@ -306,7 +306,7 @@ TEST_F(CallerTerminals, ATerminalThatDoesNotAnswerGetsCodePage437) {
     DoorOptions options;
     options.callerAnswers = false;
     start(options);
-    EXPECT_TRUE(receives("\x1b[6n" + line() + dialogue::reconfigure));
+    EXPECT_TRUE(receives("\r\x1b[6n" + line() + dialogue::reconfigure));
     type("n\r");
     EXPECT_TRUE(callerSeesScreen({{2, 44, "DECEMBER 2026"}}));
     EXPECT_NE(door->caller().received().find("\xcd\xcd\xcd"), std::string::npos) << "frames in code page 437";
