@@ -32,24 +32,6 @@ const Sent kInertSequences[] = {
 
 class CallerTerminals : public CallerSession {
 protected:
-    // A caller who signed on before, in the month view.
-    void startInTheCalendar(const StoredTerminal& terminal = {}, DoorOptions options = {}) {
-        storeUser(terminal);
-        start(options);
-        ASSERT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
-        type("n\r");
-        ASSERT_TRUE(callerSees(2, 44, "DECEMBER 2026"));
-        ASSERT_TRUE(callerSeesTheLocalScreen());
-    }
-
-    // Each key on its own, as a person presses them: the next once the door has read the last.
-    void press(std::initializer_list<std::string_view> keys) {
-        for (std::string_view key : keys) {
-            type(key);
-            ASSERT_TRUE(door->waitTaken()) << "the door never read " << visible(key);
-        }
-    }
-
     // The rows 1 to 23 hold still through each sequence: no key acted, nothing was typed.
     ::testing::AssertionResult inertSequencesChangeNothing() {
         if (auto same = callerSeesTheLocalScreen(); !same) return same;
@@ -235,14 +217,7 @@ TEST_P(ScreenOf, ShowsItsTopLineAndTakesTheHonestAnswer) {
     const std::string top = rows >= 24 ? "24" : "23";
     DoorOptions options;
     options.callerRows = rows;
-    start(options);
-    ASSERT_TRUE(receives(dialogue::opening + dialogue::ready));
-    for (const std::string& next : {dialogue::cursorTest, dialogue::clear + dialogue::colours, dialogue::square}) {
-        type("y\r");
-        ASSERT_TRUE(receives("y" + next));
-    }
-    type("y\r");
-    ASSERT_TRUE(receives("y" + dialogue::screenLines()));
+    signOnUpToTheLineCount(options);
     EXPECT_EQ(callerText(0, 0, 3), top + " ");
     type(top + "\r");
     if (rows < 24) {
@@ -253,12 +228,7 @@ TEST_P(ScreenOf, ShowsItsTopLineAndTakesTheHonestAnswer) {
         return;
     }
     EXPECT_TRUE(receives(top + dialogue::lineWrap));
-    type("y\r");
-    EXPECT_TRUE(callerSees(2, 44, "DECEMBER 2026"));
-    leaveTheCalendar();
-    expectEndedThroughDone();
-    ASSERT_TRUE(storedUser());
-    EXPECT_EQ(storedUser()->isScreenLines, 24);
+    answerTheLineWrapAndLeave();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ScreenOf, ::testing::Values(23, 24, 25),
