@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kLeft = "\x1b[D";  // kcub1 in its normal form, every terminal here
 
-class CallerKeys : public CallerSession {
+class TodaysTerminals : public CallerSession {
 protected:
     // From the month view, the item form for the 23rd, which has no items; the cursor in its date.
     void openTheFormOnThe23rd() {
@@ -74,7 +74,7 @@ const Backspace kBackspaces[] = {
     {"CtrlH", "\x08"},  // kbs=^H: vt100, ansi, and minicom as it comes
 };
 
-class BackspaceAs : public CallerKeys, public ::testing::WithParamInterface<Backspace> {};
+class BackspaceAs : public TodaysTerminals, public ::testing::WithParamInterface<Backspace> {};
 
 // "ABello" with the cursor on the e: Backspace takes the B.
 TEST_P(BackspaceAs, DeletesTheCharacterBeforeTheCursorInAField) {
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, BackspaceAs, ::testing::ValuesIn(kBackspaces
 
 // Del as kdch1=\E[3~ (xterm, screen, tmux-256color, linux, rxvt) takes the character under the
 // cursor.
-TEST_F(CallerKeys, DelDeletesTheCharacterUnderTheCursor) {
+TEST_F(TodaysTerminals, DelDeletesTheCharacterUnderTheCursor) {
     startInTheCalendar();
     openTheFormOnThe23rd();
     toTheDescription();
@@ -134,7 +134,7 @@ TEST_F(CallerKeys, DelDeletesTheCharacterUnderTheCursor) {
 // The Linux console's F1 to F5 (terminfo linux: kf1=\E[[A to kf5=\E[[E) are keys of their own:
 // the month view and a field have no use for them, and none types a letter (A would open the
 // about box, C the colour set-up).
-TEST_F(CallerKeys, TheLinuxConsolesF1ToF5ComeWhole) {
+TEST_F(TodaysTerminals, TheLinuxConsolesF1ToF5ComeWhole) {
     const std::initializer_list<std::string_view> fKeys = {"\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D", "\x1b[[E"};
     startInTheCalendar();
     EXPECT_TRUE(nothingChangesFor(fKeys));
@@ -151,7 +151,7 @@ TEST_F(CallerKeys, TheLinuxConsolesF1ToF5ComeWhole) {
 // 50,000 bytes pasted into the month view (digits and blanks, which it has no use for) are more
 // than any field holds: they are thrown away, and a Right sent after them moves the highlight once,
 // at once rather than once the line has carried them all (13 seconds at 38400 bit/s).
-TEST_F(CallerKeys, AHugePasteIsThrownAwayAndTheNextKeyActsOnce) {
+TEST_F(TodaysTerminals, AHugePasteIsThrownAwayAndTheNextKeyActsOnce) {
     startInTheCalendar();
     std::string paste;
     while (paste.size() < 50000) paste += "0123456789 ";
@@ -169,7 +169,7 @@ TEST_F(CallerKeys, AHugePasteIsThrownAwayAndTheNextKeyActsOnce) {
 
 // 200 characters pasted into the 60-character description: the first 60 fill it, in order; the
 // rest does not overwrite its last cell. Backspace then takes that last character.
-TEST_F(CallerKeys, APasteIntoTheDescriptionKeepsItsHeadAndStopsAtTheFieldsEnd) {
+TEST_F(TodaysTerminals, APasteIntoTheDescriptionKeepsItsHeadAndStopsAtTheFieldsEnd) {
     startInTheCalendar();
     openTheFormOnThe23rd();
     toTheDescription();
@@ -189,7 +189,7 @@ TEST_F(CallerKeys, APasteIntoTheDescriptionKeepsItsHeadAndStopsAtTheFieldsEnd) {
 
 // A terminal that does not wrap (minicom's default), its cursor left in column 80 by what the BBS
 // showed last: the probe starts from column 1, so a UTF-8 terminal is found.
-TEST_F(CallerKeys, TheProbeFindsUtf8FromColumn80OfATerminalThatDoesNotWrap) {
+TEST_F(TodaysTerminals, TheProbeFindsUtf8FromColumn80OfATerminalThatDoesNotWrap) {
     DoorOptions options;
     options.callerUtf8 = true;
     options.callerAutowrap = false;
