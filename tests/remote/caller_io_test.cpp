@@ -121,7 +121,7 @@ TEST_F(CallerIo, AFloodThrowsAwayWhatWaitsBehindTheRingToo) {
     gs100InBuffer = "\x1b" + std::string(34, 'x');
     gisInCount = 35;
     GETNEXTBLOCK();
-    EXPECT_EQ(gisInCount, 0);
+    EXPECT_LE(gisInCount, 1) << "the byte in the UART's receive register may come in after the flood";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     platform::settleInterrupts();
     EXPECT_LE(waiting(), 1) << "at most the byte that stood in the UART's receive register";
