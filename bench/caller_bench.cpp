@@ -2,8 +2,8 @@
 // screen is in step with the local one (the line passes bytes as fast as the pty takes them), what
 // a session that waits for the caller costs the machine, and how soon a key's echo leaves the port;
 // and a caller on a UTF-8 terminal: their keys' echo, and the bytes of a full month screen beside
-// those of a PC-font terminal. The local console draws on a second pty, as it would on the
-// sysop's terminal.
+// those of a PC-font terminal; and how soon a key acts after a paste far bigger than any field. The
+// local console draws on a second pty, as it would on the sysop's terminal.
 // Run by hand: build-bench/bench/caller_bench [seconds of waiting, default 10].
 #include <unistd.h>
 
@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/install.h"
+#include "platform/host_line.h"
 #include "support/door_process.h"
 #include "support/program_run.h"
 #include "support/temp_directory.h"
@@ -132,6 +134,28 @@ size_t bytesOfAFullMonthScreen(DoorProcess& door) {
     return door.caller().sinceMark().size();
 }
 
+// 50,000 bytes pasted into the month view (digits and blanks, which it has no use for), then, once
+// the door has read them and the caller has paused, a Right: from the Right sent to the first byte
+// of the highlight's move leaving the port.
+std::vector<double> keyAfterAHugePaste(DoorProcess& door) {
+    std::string paste;
+    while (paste.size() < 50000) paste += "0123456789 ";
+    paste.resize(50000);
+    std::vector<double> times;
+    for (int round = 0; round < 5; ++round) {
+        door.settle(30ms);
+        door.caller().send(paste);
+        if (!door.waitTaken()) fail("the door did not read the paste");
+        std::this_thread::sleep_for(2 * platform::HostLine::kFloodPause);
+        door.caller().setMark();
+        const auto sent = Clock::now();
+        door.caller().send("\x1b[C");
+        if (!door.waitFor([&] { return !door.caller().sinceMark().empty(); }, 30s)) fail("the Right did nothing");
+        times.push_back(milliseconds(Clock::now() - sent));
+    }
+    return times;
+}
+
 void printKeyToEcho(const char* caller, std::vector<double> echo) {
     std::sort(echo.begin(), echo.end());
     std::printf("key to echo, %s: median %.2f ms, 90%% within %.2f ms, slowest %.2f ms (%zu keys)\n", caller,
@@ -169,6 +193,11 @@ int main(int argc, char** argv) {
 
         printKeyToEcho("code page 437", keyToEcho(door));
         std::printf("full month screen, code page 437: %zu bytes\n", bytesOfAFullMonthScreen(door));
+        std::vector<double> afterPaste = keyAfterAHugePaste(door);
+        std::sort(afterPaste.begin(), afterPaste.end());
+        std::printf("a Right after a 50,000-byte paste, to its move leaving the port: median %.1f ms, "
+                    "slowest %.1f ms (%zu pastes)\n",
+                    median(afterPaste), afterPaste.back(), afterPaste.size());
         leave(door);
     }
 

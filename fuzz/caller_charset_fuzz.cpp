@@ -61,9 +61,10 @@ std::vector<uint8_t> ascii(std::span<const uint8_t> bytes) {
     return out;
 }
 
-// What the probe sends: asking for the cursor, its test character, placing the cursor, blanks.
+// What the probe sends: to column 1, asking for the cursor, its test character, placing the
+// cursor, blanks.
 bool probeBytes(std::string_view sent) {
-    return sent.find_first_not_of("\x1b[0123456789;Hn \xc3\xa9") == std::string_view::npos;
+    return sent.find_first_not_of("\r\x1b[0123456789;Hn \xc3\xa9") == std::string_view::npos;
 }
 
 // The bytes as the door's output, on a line of the set (mode 1 UTF-8, else code page 437).

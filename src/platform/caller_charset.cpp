@@ -10,6 +10,9 @@ namespace vandara::platform {
 
 namespace {
 constexpr std::string_view kAskPosition = "\x1b[6n";
+// The probe starts in column 1: at the right edge of a terminal that does not wrap, the character
+// would overwrite the last column and move the cursor nowhere.
+constexpr std::string_view kToColumnOne = "\r";
 // é: two glyphs on a terminal that shows the bytes as code page 437 (or Latin-1), one on a UTF-8
 // terminal; both bytes are printable in every 8-bit set, so no terminal takes them for controls.
 constexpr std::string_view kProbeCharacter = "\xc3\xa9";
@@ -81,7 +84,7 @@ std::string CallerCharset::startProbe(Clock::time_point now) {
     if (forced_ || probe_ != Probe::Idle) return {};
     probe_ = Probe::FirstAnswer;
     probeDeadline_ = now + kAnswerWait;
-    return std::string(kAskPosition);
+    return std::string(kToColumnOne) + std::string(kAskPosition);
 }
 
 void CallerCharset::receive(std::span<const uint8_t> bytes, Clock::time_point now, std::vector<uint8_t>& keys,

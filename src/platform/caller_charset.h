@@ -1,6 +1,7 @@
 // The character set of the caller's terminal, as the line speaks it: code page 437 bytes as they
 // are, or each one's glyph as UTF-8. A probe finds out which a terminal takes: it asks where the
-// cursor stands, sends one character as UTF-8 and asks again; a move of one column means UTF-8.
+// cursor stands (in column 1 of its line), sends one character as UTF-8 and asks again; a move of
+// one column means UTF-8.
 #pragma once
 
 #include <chrono>

@@ -28,4 +28,8 @@ bool charsetProbeRunning(int port) {
     return line && line->charsetProbeRunning();
 }
 
+void discardCallerInput(int port) {
+    if (const std::shared_ptr<HostLine> line = lineOf(port)) line->discardInput();
+}
+
 }  // namespace vandara::platform

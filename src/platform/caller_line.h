@@ -1,5 +1,6 @@
-// What the sign-on asks of the caller's line beyond its UART: whether the caller has come to a
-// line that waits for them, and which character set their terminal takes. Ports are 0 to 3.
+// What the sign-on and the caller's input ask of the caller's line beyond its UART: whether the
+// caller has come to a line that waits for them, which character set their terminal takes, and
+// to throw away input that floods. Ports are 0 to 3.
 #pragma once
 
 namespace vandara::platform {
@@ -13,5 +14,9 @@ bool lineAwaitsCaller(int port);
 // wait the line stays code page 437.
 void startCharsetProbe(int port);
 bool charsetProbeRunning(int port);
+
+// Throws away what the caller sent that the port's UART has not taken yet: when the caller's
+// input floods, what waits behind the receive ring goes with it.
+void discardCallerInput(int port);
 
 }  // namespace vandara::platform

@@ -38,6 +38,12 @@ int32_t Clock::timeOfDay() const { return static_cast<int32_t>(floorMod(nowHundr
 
 int32_t Clock::today() const { return static_cast<int32_t>(floorDiv(nowHundredths(), kPerDay)); }
 
+int64_t Clock::intervalMilliseconds() const {
+    using namespace std::chrono;
+    const int64_t steady = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return steady + offset_.load(std::memory_order_relaxed) * 10;
+}
+
 uint32_t Clock::ticks() const {
     const int64_t sinceMidnight = floorMod(nowHundredths(), kPerDay);
     return static_cast<uint32_t>(sinceMidnight * kTicksPerDay / kPerDay);

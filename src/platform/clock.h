@@ -20,6 +20,10 @@ public:
     int32_t today() const;
     // Count of 18.2 Hz ticks since midnight.
     uint32_t ticks() const;
+    // Milliseconds for timing what follows on what (the rest of a key sequence): a clock that no
+    // step of the system clock moves, moved on as this clock is (advance, startAt), so a test can
+    // let time pass.
+    int64_t intervalMilliseconds() const;
 
     // From now on the clock reads this instant and runs on from there.
     void startAt(int32_t dayNumber, int32_t timeOfDay);

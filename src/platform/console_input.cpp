@@ -17,8 +17,8 @@
 
 namespace vandara::platform {
 
-ConsoleInput::ConsoleInput(int terminalFd)
-    : terminalFd_(terminalFd), stopFd_(eventfd(0, EFD_CLOEXEC)), thread_([this] { run(); }) {}
+ConsoleInput::ConsoleInput(int terminalFd, const KeyTable& table)
+    : terminalFd_(terminalFd), table_(table), stopFd_(eventfd(0, EFD_CLOEXEC)), thread_([this] { run(); }) {}
 
 ConsoleInput::~ConsoleInput() {
     const uint64_t one = 1;
@@ -33,12 +33,15 @@ void ConsoleInput::run() {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
 
-    KeyDecoder decoder([](const DecodedKey& key) {
-        if (key.ctrlBreak)
-            requestCtrlBreak();
-        else
-            keyboardQueue().push(key.keystroke);  // a full queue loses the key, as on the PC
-    });
+    KeyDecoder decoder(kConsoleKeys, table_);
+    const KeyDecoder::Sink put = [](const DecodedKey& key) {
+        switch (key.kind) {
+            // A full queue loses the key, as on the PC.
+            case DecodedKey::Kind::Keystroke: keyboardQueue().push(key.keystroke); break;
+            case DecodedKey::Kind::CtrlBreak: requestCtrlBreak(); break;
+            case DecodedKey::Kind::Redraw: break;  // the console draws every change anyway
+        }
+    };
     using Clock = KeyDecoder::Clock;
     for (;;) {
         int timeoutMs = -1;
@@ -54,14 +57,14 @@ void ConsoleInput::run() {
             char bytes[256];
             const ssize_t n = read(terminalFd_, bytes, sizeof bytes);
             if (n > 0) {
-                decoder.feed({bytes, static_cast<size_t>(n)}, Clock::now());
+                decoder.feed({bytes, static_cast<size_t>(n)}, Clock::now(), put);
                 continue;
             }
             if (n == 0 || (errno != EAGAIN && errno != EINTR)) return;  // the terminal is gone
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             return;
         }
-        decoder.tick(Clock::now());
+        decoder.tick(Clock::now(), put);
     }
 }
 

@@ -5,11 +5,14 @@
 
 #include <thread>
 
+#include "platform/key_table.h"
+
 namespace vandara::platform {
 
 class ConsoleInput {
 public:
-    explicit ConsoleInput(int terminalFd);  // starts reading
+    // Starts reading; the terminal's keys are read by the table given.
+    explicit ConsoleInput(int terminalFd, const KeyTable& table = standardKeyTable());
     ~ConsoleInput();                        // stops and waits for the thread
     ConsoleInput(const ConsoleInput&) = delete;
     ConsoleInput& operator=(const ConsoleInput&) = delete;
@@ -18,6 +21,7 @@ private:
     void run();
 
     int terminalFd_;
+    const KeyTable& table_;
     int stopFd_;
     std::thread thread_;
 };

@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/event_log.h"
+#include "platform/log_line.h"
 #include "platform/signals.h"
 #include "platform/wake.h"
 
@@ -20,9 +22,13 @@ namespace vandara::platform {
 
 namespace {
 constexpr size_t kOutputCapacity = 4096;  // the transmitter reads busy beyond this
-// Unread input beyond this is a flood no caller types (17 seconds of it at 38400 bit/s), and is
-// thrown away: the line reads on, so that it meets a hang-up behind it at once.
-constexpr size_t kInputCapacity = 64 * 1024;
+// Caller input waiting for the UART beyond this is a flood (a paste longer than the item's whole
+// text, a file sent by mistake), which would hold every key after it for as long as the line takes
+// to carry it: it is thrown away, and the line reads on, so that it meets a hang-up behind it at
+// once.
+constexpr size_t kInputCapacity = 8 * 1024;
+// What one look at the descriptor reads at most, so that a burst is seen whole.
+constexpr size_t kReadAtOnce = 64 * 1024;
 constexpr size_t kWriteChunk = 256;       // what a terminal or pipe surely takes after POLLOUT
 // A caller who takes nothing for this long has gone without hanging up (or stopped reading), and
 // must not hold the node: every send would wait for them.
@@ -85,43 +91,74 @@ void HostLine::takePollResults(const pollfd* results) {
     }
 }
 
+// Reads on while the descriptor has more (it is never switched to non-blocking mode, so a look
+// comes before each further read).
 void HostLine::readInput() {
-    uint8_t buffer[4096];
-    ssize_t n;
-    do {
-        n = inSocket_ ? recv(inFd_, buffer, sizeof buffer, MSG_DONTWAIT) : read(inFd_, buffer, sizeof buffer);
-    } while (n < 0 && errno == EINTR);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-        // End of file, EIO after a hang-up, a reset connection.
-        hangUp(n == 0 ? std::string(kClosed) : closedBecause(errno));
-        return;
+    bool flooded = false;
+    for (size_t total = 0; total < kReadAtOnce;) {
+        uint8_t buffer[4096];
+        ssize_t n;
+        do {
+            n = inSocket_ ? recv(inFd_, buffer, sizeof buffer, MSG_DONTWAIT) : read(inFd_, buffer, sizeof buffer);
+        } while (n < 0 && errno == EINTR);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            // End of file, EIO after a hang-up, a reset connection.
+            hangUp(n == 0 ? std::string(kClosed) : closedBecause(errno));
+            return;
+        }
+        if (n < 0) break;
+        total += static_cast<size_t>(n);
+        {
+            std::lock_guard guard(lock_);
+            std::vector<uint8_t> data;
+            if (telnet_) {
+                std::vector<uint8_t> replies;
+                telnet_->receive(std::span<const uint8_t>(buffer, static_cast<size_t>(n)), data, replies);
+                output_.insert(output_.end(), replies.begin(), replies.end());
+            } else {
+                data.assign(buffer, buffer + n);
+            }
+            flooded = takeCallerBytes(data) || flooded;
+        }
+        pollfd more{inFd_, POLLIN, 0};
+        if (poll(&more, 1, 0) <= 0 || !(more.revents & POLLIN)) break;
     }
-    if (n < 0) return;
-    std::lock_guard guard(lock_);
-    std::vector<uint8_t> data;
-    if (telnet_) {
-        std::vector<uint8_t> replies;
-        telnet_->receive(std::span<const uint8_t>(buffer, static_cast<size_t>(n)), data, replies);
-        output_.insert(output_.end(), replies.begin(), replies.end());
-    } else {
-        data.assign(buffer, buffer + n);
-    }
-    takeCallerBytes(data);
+    if (flooded)
+        logEvent("caller input flooded: the caller's line " + quotedPath(name()) + " sent more than " +
+                 std::to_string(kInputCapacity) + " bytes at once, thrown away");
 }
 
 // The caller's data, out of the telnet layer: Enter folded, the probe's answers taken out, typed
-// UTF-8 characters dropped.
-void HostLine::takeCallerBytes(std::vector<uint8_t>& data) {
+// UTF-8 characters dropped. True when a flood began.
+bool HostLine::takeCallerBytes(std::vector<uint8_t>& data) {
     foldLineEnds(data);
     const bool probing = charset_.probing();
     std::vector<uint8_t> keys;
     std::string send;
-    charset_.receive(data, Clock::now(), keys, send);
-    keys.resize(std::min(keys.size(), kInputCapacity - std::min(kInputCapacity, input_.size())));
-    input_.insert(input_.end(), keys.begin(), keys.end());
+    const auto now = Clock::now();
+    charset_.receive(data, now, keys, send);
+    const bool flooded = queueInputLocked(keys, now);
     output_.insert(output_.end(), send.begin(), send.end());
     if (!output_.empty()) flushLocked();
     if (probing && !charset_.probing()) wakeForeground();  // the sign-on waits for the answer
+    return flooded;
+}
+
+// A flood goes whole: what waited when it came, and what follows it until the caller pauses, so
+// that no piece of it comes after a gap and the caller's next key acts at once. True when a flood
+// began.
+bool HostLine::queueInputLocked(const std::vector<uint8_t>& keys, Clock::time_point now) {
+    if (keys.empty()) return false;
+    const bool floodGoesOn = flooding_ && now - lastInput_ < kFloodPause;
+    lastInput_ = now;
+    if (floodGoesOn) return false;
+    flooding_ = input_.size() + keys.size() > kInputCapacity;
+    if (flooding_) {
+        input_.clear();
+        return true;
+    }
+    input_.insert(input_.end(), keys.begin(), keys.end());
+    return false;
 }
 
 // Enter as CR LF or CR NUL, as many terminal programs send it, is one CR on every line.
@@ -165,7 +202,7 @@ void HostLine::recheck() {
         std::vector<uint8_t> keys;
         std::string send;
         charset_.expire(now, keys, send);
-        input_.insert(input_.end(), keys.begin(), keys.end());
+        queueInputLocked(keys, now);
         output_.insert(output_.end(), send.begin(), send.end());
         if (!send.empty()) flushLocked();
         if (probing && !charset_.probing()) wakeForeground();  // no answer came: the sign-on goes on
@@ -213,6 +250,11 @@ std::optional<uint8_t> HostLine::takeByte() {
 bool HostLine::hasInput() {
     std::lock_guard guard(lock_);
     return !input_.empty();
+}
+
+void HostLine::discardInput() {
+    std::lock_guard guard(lock_);
+    input_.clear();
 }
 
 bool HostLine::connected() {

@@ -65,6 +65,12 @@ public:
     // The next byte the caller sent, if one has arrived.
     std::optional<uint8_t> takeByte();
     bool hasInput();
+    // Throws away what the caller sent that the UART has not taken yet.
+    void discardInput();
+
+    // Once the caller's input has flooded, what they send is thrown away until they pause this
+    // long: a paste comes in without a pause, a person's next key comes later.
+    static constexpr auto kFloodPause = std::chrono::milliseconds(200);
 
     // Room for one more byte; always on a dead line, where bytes are thrown away.
     bool canTransmit();
@@ -119,7 +125,8 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void readInput();
-    void takeCallerBytes(std::vector<uint8_t>& data);
+    bool takeCallerBytes(std::vector<uint8_t>& data);
+    bool queueInputLocked(const std::vector<uint8_t>& keys, Clock::time_point now);
     void foldLineEnds(std::vector<uint8_t>& data);
     void flushLocked();
     bool stalledLocked(Clock::time_point now) const;
@@ -136,6 +143,8 @@ private:
     std::optional<TelnetFilter> telnet_;
     CallerCharset charset_;
     bool afterCr_ = false;                     // the last byte from the caller was CR
+    bool flooding_ = false;                    // the caller's input flooded and has not paused yet
+    Clock::time_point lastInput_{};            // when the caller's last byte came
     std::optional<Clock::time_point> stalled_;  // since when the descriptor has taken nothing
     std::atomic<bool> dead_{false};
     std::string hangUpCause_;  // once dead_

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/key_decoder.h"
 #include "runtime/fixed_string.h"
 
 namespace vandara {
@@ -16,6 +17,9 @@ struct CallerGlobals {
     uint8_t gibHeld = 0;                 // bytes held back from a split block wait
     rt::FixedString<10> gs10HeldBytes;
     uint8_t gibHeldCount = 0;
+
+    // The start of a key sequence taken from the pending input, waiting there for its rest.
+    platform::KeyDecoder keys{platform::kCallerKeys};
 };
 
 inline CallerGlobals callerGlobals;

@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/caller_line.h"
 #include "platform/keyboard_queue.h"
 #include "remote/caller_globals.h"
 #include "serial/comm.h"
@@ -39,6 +40,17 @@ bool splitAtSequence(const std::array<char, kBlock>& block, int n) {
     }
     return false;
 }
+
+// The caller's input has flooded: everything goes, from what waits behind the receive ring to the
+// keys already in the keyboard buffer.
+void flood() {
+    CLEARCOM(gisComPort);
+    platform::discardCallerInput(gisComPort);
+    gs100InBuffer = "";
+    gisInCount = 0;
+    callerGlobals.keys.clear();
+    platform::keyboardQueue().clear();
+}
 }  // namespace
 
 void GETNEXTBLOCK() {
@@ -49,21 +61,22 @@ void GETNEXTBLOCK() {
     }
     for (;;) {
         const int32_t status = BUFFERSTATUS(gisComPort);
+        // A ring that overflowed lost bytes from the middle of what the caller sent: none of the
+        // rest may come in after the gap.
+        if (status & 4) {
+            flood();
+            return;
+        }
         if ((status & 2) == 0) return;
+        // Type-ahead beyond 20 characters waits in the ring, in order, until the idle loop has
+        // taken enough.
+        if (gisInCount > 20 && !pendingHoldsEsc()) return;
         const int n = std::min(status >> 16, kBlock);
         std::array<char, kBlock> block{};
         RECVBLOCK(block, static_cast<int16_t>(n));
-        if (gisInCount > 20) {
-            if (!pendingHoldsEsc()) return;  // type-ahead beyond 20 characters is dropped
-            if (splitAtSequence(block, n)) return;
-        }
+        if (gisInCount > 20 && splitAtSequence(block, n)) return;
         appendPending(block.data(), n);
-        if (gisInCount > 40) {
-            CLEARCOM(gisComPort);
-            gs100InBuffer = "";
-            gisInCount = 0;
-            platform::keyboardQueue().clear();
-        }
+        if (gisInCount > 40) flood();
     }
 }
 

@@ -6,7 +6,7 @@
 namespace vandara {
 
 // Moves the bytes waiting at the port into the pending input (gs100InBuffer, gisInCount), in
-// blocks of up to 10; limits type-ahead and empties everything when the input floods.
+// blocks of up to 10; leaves type-ahead in the ring and empties everything when the input floods.
 void GETNEXTBLOCK();
 
 // The next pending character, 0 when none is pending (it refills first when one or none is left).

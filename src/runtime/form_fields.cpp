@@ -2,6 +2,7 @@
 #include "runtime/form_fields.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "runtime/dates.h"
 #include "runtime/keycodes.h"
@@ -56,17 +57,22 @@ public:
     void setText(std::string_view text) override {
         text_ = conform(text);
         pos_ = first();
+        full_ = false;
     }
 
     void draw(const FieldCanvas& canvas, bool editing) const override {
         canvas.put(row_, col_, text_, editing ? canvas.selected() : color.value_or(canvas.entry(row_, col_)));
     }
-    void enter() override { pos_ = first(); }
+    void enter() override {
+        pos_ = first();
+        full_ = false;
+    }
     std::optional<std::pair<int, int>> cursor() const override {
         return std::pair{row_, col_ + static_cast<int>(pos_)};
     }
 
     FieldAction key(int keycode, bool insertMode) override {
+        const bool full = std::exchange(full_, false);
         switch (keycode) {
             case key::Enter:
             case key::Tab:
@@ -79,7 +85,9 @@ public:
             case key::End: pos_ = end(); return FieldAction::Stay;
             case key::Del: erase(pos_); return FieldAction::Stay;
             case key::Backspace:
-                if (auto p = before(pos_)) {
+                if (full) {
+                    erase(pos_);
+                } else if (auto p = before(pos_)) {
                     pos_ = *p;
                     erase(pos_);
                 }
@@ -88,6 +96,11 @@ public:
         }
         if (!isCharacter(keycode)) return FieldAction::Stay;
         const char ch = static_cast<char>(keycode);
+        // The field is full: more typing (a paste running on) does not overwrite its last cell.
+        if (full) {
+            full_ = true;
+            return FieldAction::Refuse;
+        }
         if (!accepts(mask_[pos_], ch)) return FieldAction::Refuse;
         if (insertMode && freeText_) {
             if (text_.back() != ' ') return FieldAction::Refuse;
@@ -96,7 +109,9 @@ public:
         } else {
             text_[pos_] = ch;
         }
-        pos_ = after(pos_).value_or(pos_);
+        const std::optional<size_t> next = after(pos_);
+        pos_ = next.value_or(pos_);
+        full_ = !next;
         return FieldAction::Stay;
     }
 
@@ -165,6 +180,9 @@ private:
     bool freeText_;
     std::string text_;
     size_t pos_ = 0;
+    // The last cell was just typed: the cursor stands after it, though it shows on it. Any key
+    // but a character ends that.
+    bool full_ = false;
 };
 
 class TextEntry final : public EntryField {

@@ -76,7 +76,9 @@ std::unique_ptr<Field> makeDisplay(int row, int col, int width, Align align, Tex
 std::unique_ptr<Field> makeDisplay(int row, int col, int width, Align align, NumberAccess access);
 
 // Entry fields. Text: any character, with insert mode. Number: digits and a sign, refused when
-// beyond the variable's range. Date: mm/dd/yy. Time: hh:mm on the 24-hour clock.
+// beyond the variable's range. Date: mm/dd/yy. Time: hh:mm on the 24-hour clock. Typing a field's
+// last cell fills it: the characters that follow are refused, until another key (Backspace then
+// erases that last cell, End lets the next character replace it).
 std::unique_ptr<Field> makeTextEntry(int row, int col, int width, TextAccess access);
 std::unique_ptr<Field> makeNumberEntry(int row, int col, int width, NumberAccess access);
 std::unique_ptr<Field> makeDateEntry(int row, int col, NumberAccess access);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "runtime/keycodes.h"
 #include "runtime/strings.h"
@@ -27,6 +28,7 @@ public:
     void setText(std::string_view text) override {
         text_ = pad(text, text_.size());
         line_ = column_ = top_ = 0;
+        full_ = false;
     }
 
     void draw(const FieldCanvas& canvas, bool editing) const override {
@@ -34,13 +36,17 @@ public:
         for (int r = 0; r < window_; ++r) canvas.put(row_ + r, col_, lineText(top_ + r), shown);
     }
 
-    void enter() override { line_ = column_ = top_ = 0; }
+    void enter() override {
+        line_ = column_ = top_ = 0;
+        full_ = false;
+    }
 
     std::optional<std::pair<int, int>> cursor() const override {
         return std::pair{row_ + line_ - top_, col_ + column_};
     }
 
     FieldAction key(int keycode, bool insertMode) override {
+        const bool full = std::exchange(full_, false);
         switch (keycode) {
             case key::Tab: return FieldAction::Complete;
             case key::ShiftTab: return FieldAction::Previous;
@@ -80,7 +86,9 @@ public:
                 column_ = 0;
                 break;
             case key::Backspace:
-                if (column_ > 0) {
+                if (full) {
+                    erase();
+                } else if (column_ > 0) {
                     --column_;
                     erase();
                 } else if (line_ > 0) {
@@ -91,6 +99,11 @@ public:
             case key::Del: erase(); break;
             default:
                 if (keycode < 32 || keycode >= 256) break;
+                // The text is full: more typing (a paste running on) does not overwrite its last cell.
+                if (full) {
+                    full_ = true;
+                    return FieldAction::Refuse;
+                }
                 if (!type(static_cast<char>(keycode), insertMode)) return FieldAction::Refuse;
                 break;
         }
@@ -122,6 +135,7 @@ private:
         } else {
             text_[at(line_, column_)] = ch;
         }
+        full_ = line_ + 1 == lines_ && column_ + 1 == width_;
         forward();
         return true;
     }
@@ -139,6 +153,9 @@ private:
     TextAccess access_;
     std::string text_;
     int line_ = 0, column_ = 0, top_ = 0;
+    // The text's last cell was just typed: the cursor stands after it, though it shows on it. Any
+    // key but a character ends that.
+    bool full_ = false;
 };
 
 }  // namespace

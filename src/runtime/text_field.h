@@ -12,7 +12,8 @@ namespace vandara::rt {
 // line; Enter goes to the start of the next line; the cursor keys move, Left and Right running on
 // over the line ends; Home and End go to the start and the end of the line's text; PgUp and PgDn
 // move a window's height; Ctrl-PgUp and Ctrl-PgDn go to the first and the last line. Tab
-// completes the field; Shift-Tab, and Up on the first line, go to the field before.
+// completes the field; Shift-Tab, and Up on the first line, go to the field before. Typing the
+// text's very last cell fills it, as an entry field's last cell does.
 std::unique_ptr<Field> makeTextArea(int row, int col, int windowRows, int width, int lines, TextAccess access);
 
 }  // namespace vandara::rt

@@ -40,58 +40,26 @@ std::string changes(2000, '\0');
 int32_t lastTimeCheck = 0;
 int32_t timeLeft = 0;
 
-// The bytes of one sequence come a character time apart (33 ms at 300 bit/s), and the idle loop
-// may look in between: input that ends inside a sequence is taken as it stands only once no more
-// of it has come for this long.
-constexpr int32_t kRestOfSequenceWait = 10;  // hundredths
-int32_t cutShortSince = 0;                   // clock value; 0 while no sequence waits for its rest
-size_t cutShortLength = 0;                   // how much of it had come then
-
 // Wide enough that a shorter number leaves nothing of a longer one behind.
 void showMemory() { rt::showText(25, 1, rt::pad(memoryDisplay(), 20)); }
 
-std::string_view pendingInput() { return std::string_view(gs100InBuffer.data, static_cast<size_t>(gisInCount)); }
-
-// True while an unfinished sequence may still get its rest.
-bool waitForTheRest() {
-    const int32_t now = platform::clock().timeOfDay();
-    const auto length = static_cast<size_t>(gisInCount);
-    if (cutShortSince == 0 || length != cutShortLength) {
-        cutShortSince = now;
-        cutShortLength = length;
-    }
-    return NEWTIME(now, cutShortSince, "-") - 1 < kRestOfSequenceWait;
-}
-
-// Step 5 of the caller branch: one key, or one whole sequence, taken from the pending input.
-// False when the call ends at once (a plain character was put).
+// Step 5 of the caller branch: one key, or one whole sequence, taken from the pending input; with
+// none pending, a look at the port, and a sequence whose rest did not come settled. False when the
+// call ends at once (a plain character was put).
 bool callerInput() {
+    CallerKeys key;
     if (gisInCount == 0) {
         GETNEXTBLOCK();
-        return true;
+        if (gisInCount == 0) key = settleCallerKey();
+    } else {
+        gisRestartScan = 1;
+        key = takeCallerKey();
     }
-    gisRestartScan = 1;
-    CallerKey key = readCallerKey(pendingInput());
-    if (key.kind == CallerKey::Kind::Unfinished) {
-        GETNEXTBLOCK();                    // the rest may be waiting at the port
-        if (gisInCount == 0) return true;  // it flooded, and everything went
-        key = readCallerKey(pendingInput());
-    }
-    if (key.kind == CallerKey::Kind::Unfinished) {
-        if (waitForTheRest()) return true;
-        key = readCutShort(pendingInput());
-    }
-    cutShortSince = 0;
-    for (size_t i = 0; i < key.length; ++i) GETNEXTCHAR();
-    switch (key.kind) {
-        case CallerKey::Kind::Key: {
-            PUTKBD2(key.keys);
-            const bool plainCharacter = key.keys.size() == 1;
-            return !plainCharacter;
-        }
-        case CallerKey::Kind::Redraw: FORCERESET(); return true;
-        default: return true;
-    }
+    if (key.redraw) FORCERESET();
+    if (key.keys.empty()) return true;
+    gisRestartScan = 1;  // also for a key settled after its wait
+    PUTKBD2(key.keys);
+    return !key.typed();
 }
 
 void checkTime() {
@@ -115,9 +83,10 @@ void checkTime() {
 // or until a sequence's rest has had its time.
 void askToBeCalledWhenDue() {
     const int32_t now = platform::clock().timeOfDay();
-    int32_t hundredths = std::min(lastTimeCheck + 501, platform::Clock::kHundredthsPerDay + 1) - now;
-    if (cutShortSince != 0) hundredths = std::min(hundredths, cutShortSince + kRestOfSequenceWait - now);
-    rt::callIdleAgainWithin(std::chrono::milliseconds(10 * std::clamp<int32_t>(hundredths, 0, 501)));
+    const int32_t hundredths = std::min(lastTimeCheck + 501, platform::Clock::kHundredthsPerDay + 1) - now;
+    std::chrono::milliseconds due(10 * std::clamp<int32_t>(hundredths, 0, 501));
+    if (const auto rest = callerKeyDueIn()) due = std::min(due, *rest);
+    rt::callIdleAgainWithin(due);
 }
 }  // namespace
 
@@ -153,7 +122,7 @@ void CHECKSCREEN() {
 
 void resetCheckScreenClock() {
     lastTimeCheck = 0;
-    cutShortSince = 0;
+    callerGlobals.keys.clear();
 }
 
 }  // namespace vandara

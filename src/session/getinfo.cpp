@@ -2,10 +2,14 @@
 #include "session/getinfo.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "platform/clock.h"
+#include "platform/key_decoder.h"
 #include "remote/caller_globals.h"
 #include "remote/caller_io.h"
+#include "remote/caller_keys.h"
 #include "runtime/control.h"
 #include "runtime/keyboard.h"
 #include "serial/comm.h"
@@ -29,34 +33,46 @@ void waitForCaller() {
 
 void setSignOnStart(int32_t clockValue) { signOnStart = clockValue; }
 
+// The caller's bytes are read as keys, with the caller's line of the key table: Backspace (DEL or
+// Ctrl-H) edits, a sequence gives its key or nothing and is never taken into the answer.
 int16_t GETINFO(char* answer, size_t capacity, int16_t mask, int16_t ynOnly) {
     std::fill_n(answer, capacity, ' ');
     size_t count = 0;
-    for (;;) {
-        const int32_t c = RECVCHAR();
-        if (c == 0) {
-            waitForCaller();
-            continue;
-        }
+    std::optional<int16_t> result;
+    const platform::KeyDecoder::Sink take = [&](const platform::DecodedKey& key) {
+        if (result || key.kind != platform::DecodedKey::Kind::Keystroke) return;
+        const uint8_t c = key.keystroke.ch;
         if (c == 8) {
             if (count > 0) {
                 --count;
                 if (count < capacity) answer[count] = ' ';
                 SENDCHAR(8);
             }
-        } else if (c == 13 || c == 257) {
-            if (!ynOnly || count > 0) return 1;
+        } else if (c == 13) {
+            if (!ynOnly || count > 0) result = 1;
         } else if (c == 27) {
             count = 0;
-            if (!ynOnly) return 0;
-        } else if (!ynOnly || c == 'y' || c == 'Y' || c == 'n' || c == 'N') {
+            if (!ynOnly) result = 0;
+        } else if (c >= 0x20 && c <= 0x7E && (!ynOnly || c == 'y' || c == 'Y' || c == 'n' || c == 'N')) {
             const size_t keep = std::min(count, capacity);
             std::fill(answer + keep, answer + capacity, ' ');
             if (keep < capacity) answer[keep] = static_cast<char>(c);
             ++count;
-            SENDCHAR(mask ? '*' : static_cast<uint8_t>(c));
+            SENDCHAR(mask ? '*' : c);
         }
+    };
+    platform::KeyDecoder keys(platform::kCallerKeys);
+    while (!result) {
+        const int32_t c = RECVCHAR();
+        if (c == 0) {
+            keys.tick(callerKeyTime(), take);
+            if (!result) waitForCaller();
+            continue;
+        }
+        const char byte = static_cast<char>(c);
+        keys.feed(std::string_view(&byte, 1), callerKeyTime(), take);
     }
+    return *result;
 }
 
 }  // namespace vandara

@@ -50,7 +50,7 @@ TEST(CallerCharset, TheProbeTellsTerminalsApartByHowFarOneCharacterMovesTheCurso
     for (const Case& c : cases) {
         CallerCharset charset;
         const auto t = Clock::now();
-        EXPECT_EQ(charset.startProbe(t), "\x1b[6n") << c.terminal;
+        EXPECT_EQ(charset.startProbe(t), "\r\x1b[6n") << c.terminal;
         EXPECT_TRUE(charset.probing());
         // The answer may come in pieces, and keys typed meanwhile wait for the probe's end.
         Exchange step = feed(charset, "y\x1b[3;", t);

@@ -213,9 +213,8 @@ TEST(DescriptorLine, EndOfFileIsAHangUpAndUnreadInputGoes) {
         int sv[2];
         auto line = socketLine(sv);
         ASSERT_NE(line, nullptr);
-        const std::string queued(64 * 1024, 'z');
-        fcntl(sv[0], F_SETFL, O_NONBLOCK);
-        ASSERT_GT(write(sv[0], queued.data(), queued.size()), 8192) << c.name;
+        const std::string queued(4096, 'z');  // no flood, which would go at once anyway
+        ASSERT_EQ(write(sv[0], queued.data(), queued.size()), 4096) << c.name;
         pollOnce(*line);
         EXPECT_TRUE(line->hasInput()) << c.name;
         if (c.how < 0)
@@ -313,7 +312,7 @@ TEST(DescriptorLine, TheProbesAnswersStayOutOfTheInput) {
     auto line = socketLine(sv);
     ASSERT_NE(line, nullptr);
     ASSERT_TRUE(line->startCharsetProbe());
-    EXPECT_EQ(drainFar(sv[0], *line), "\x1b[6n");
+    EXPECT_EQ(drainFar(sv[0], *line), "\r\x1b[6n");
     const std::string first = "\x1b[10;1R", second = "\x1b[10;2Rn";
     ASSERT_EQ(send(sv[0], first.data(), first.size(), 0), static_cast<ssize_t>(first.size()));
     EXPECT_EQ(drainFar(sv[0], *line), "\xc3\xa9\x1b[6n");
@@ -322,6 +321,41 @@ TEST(DescriptorLine, TheProbesAnswersStayOutOfTheInput) {
     EXPECT_FALSE(line->charsetProbeRunning());
     EXPECT_EQ(line->charset(), Charset::Utf8);
     EXPECT_EQ(takeInput(*line), "n");
+    close(sv[0]);
+}
+
+// A burst beyond what any field holds is a flood: it goes whole, with what waited before it and
+// what comes on its heels, so that no piece of it comes after a gap and the key after it at once.
+TEST(DescriptorLine, AFloodGoesWholeAndTheKeyAfterAPauseComes) {
+    int sv[2];
+    auto line = socketLine(sv);
+    ASSERT_NE(line, nullptr);
+    const auto sendAll = [&](const std::string& bytes) {
+        ASSERT_EQ(send(sv[0], bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    };
+    const std::string paste(8 * 1024, 'p');  // as much as the line keeps
+    sendAll(paste);
+    pollOnce(*line);
+    EXPECT_EQ(takeInput(*line), paste) << "whole, in order";
+
+    sendAll("before");
+    pollOnce(*line);
+    EXPECT_TRUE(line->hasInput());
+    sendAll(std::string(8 * 1024 + 1, 'f') + "after");
+    pollOnce(*line);
+    const auto flooded = std::chrono::steady_clock::now();
+    EXPECT_FALSE(line->hasInput()) << "what waited, the flood and what came with it all went";
+    sendAll("close behind");
+    pollOnce(*line);
+    if (std::chrono::steady_clock::now() - flooded < HostLine::kFloodPause) {
+        EXPECT_FALSE(line->hasInput()) << "the flood goes on until the caller pauses";
+    }
+    takeInput(*line);
+
+    std::this_thread::sleep_for(2 * HostLine::kFloodPause);
+    sendAll("[C");
+    pollOnce(*line);
+    EXPECT_EQ(takeInput(*line), "[C");
     close(sv[0]);
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/keyboard_queue.h"
 #include "remote/caller_globals.h"
@@ -71,14 +73,19 @@ TEST_F(CallerIo, GetNextCharRefillsFirstAndGivesTheOldest) {
     EXPECT_EQ(gs100InBuffer, "") << "what is taken is blanked";
 }
 
-TEST_F(CallerIo, TypeAheadBeyondTwentyPlainCharactersIsDropped) {
+// Type-ahead waits in the ring, in order, so a paste reaches the screens without a gap.
+TEST_F(CallerIo, TypeAheadBeyondTwentyPlainCharactersWaitsInTheRing) {
     gs100InBuffer = std::string(21, 'x');
     gisInCount = 21;
     arrive("0123456789AB", 12);
     GETNEXTBLOCK();
-    EXPECT_EQ(gisInCount, 21);
     EXPECT_EQ(pending(), std::string(21, 'x'));
-    EXPECT_EQ(waiting(), 2) << "one block of ten was read and dropped; the call then stopped";
+    EXPECT_EQ(waiting(), 12) << "nothing was read";
+    for (int i = 0; i < 20; ++i) GETNEXTCHAR();
+    EXPECT_EQ(waiting(), 12);
+    EXPECT_EQ(GETNEXTCHAR(), 'x');
+    EXPECT_EQ(pending(), "0123456789AB") << "read once at most one character was left";
+    EXPECT_EQ(waiting(), 0);
 }
 
 TEST_F(CallerIo, ABurstOfCursorKeysIsSplitAfterItsFirstSequence) {
@@ -105,6 +112,35 @@ TEST_F(CallerIo, AFloodEmptiesThePortThePendingInputAndTheKeyboard) {
     EXPECT_EQ(gs100InBuffer, "");
     EXPECT_TRUE(platform::keyboardQueue().empty());
     EXPECT_EQ(GETNEXTCHAR(), 0);
+}
+
+// When the input floods, what the line holds behind the ring goes too: none of it comes later.
+TEST_F(CallerIo, AFloodThrowsAwayWhatWaitsBehindTheRingToo) {
+    far.send(std::string(2000, 'q'));  // half a second of the line's time
+    ASSERT_TRUE(eventually([&] { return waiting() >= 10; }));
+    gs100InBuffer = "\x1b" + std::string(34, 'x');
+    gisInCount = 35;
+    GETNEXTBLOCK();
+    EXPECT_LE(gisInCount, 1) << "the byte in the UART's receive register may come in after the flood";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    platform::settleInterrupts();
+    EXPECT_LE(waiting(), 1) << "at most the byte that stood in the UART's receive register";
+}
+
+// A ring that overflowed has lost bytes from the middle of what the caller sent: what is pending,
+// what is in the ring and what waits behind it all go, so that nothing comes in after the gap.
+TEST_F(CallerIo, ARingThatOverflowedIsAFlood) {
+    gs100InBuffer = "ab";
+    gisInCount = 2;
+    platform::keyboardQueue().push({'k', 0});
+    far.send(std::string(600, 'z'));
+    ASSERT_TRUE(eventually([&] { return (comm::module().ports[0].receiveState.load() & comm::kRingOverflowed) != 0; }));
+    GETNEXTBLOCK();
+    EXPECT_EQ(gisInCount, 0);
+    EXPECT_TRUE(platform::keyboardQueue().empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    platform::settleInterrupts();
+    EXPECT_LE(waiting(), 1);
 }
 
 TEST(MonoPal, ClearsTheMonochromeDisplayFlag) {

@@ -54,7 +54,12 @@ TEST_F(Fields, TextFieldEditing) {
         {"Home, Left and Right", "abc", {key::End, key::Left, key::Home, key::Right, key::Left, 'X'}, "Xbc", 0},
         {"Ins inserts", "hello", with(with({key::Ins}, typed("ab")), {key::Ins}), "abhello", 0},
         {"a full field refuses an insert", "abcdefghij", {key::Ins, 'x', key::Ins}, "abcdefghij", 1},
-        {"the last position is typed over", "", typed("0123456789AB"), "012345678B", 0},
+        // Typing the last cell fills the field: a paste running on past it does not overwrite it.
+        {"a full field refuses what is typed after", "", typed("0123456789AB"), "0123456789", 2},
+        {"Backspace in a full field takes the last character", "", with(typed("0123456789"), {key::Backspace, 'x'}),
+         "012345678x", 0},
+        {"End lets the last character be typed over", "", with(typed("0123456789"), {key::End, 'Z', 'Y'}), "012345678Z", 1},
+        {"so does any key between", "", with(typed("0123456789"), {key::Left, key::Right, 'Z'}), "012345678Z", 0},
         {"code page 437 characters", "", {0x84, 0xE1}, "\x84\xE1", 0},
     };
     for (const Case& t : cases) {
@@ -190,6 +195,9 @@ TEST_F(Fields, DateAndTimeValues) {
         {"a blanked date is no date", Date, DATE(1, 2, 1993), {' ', ' ', ' ', ' ', ' ', ' '}, 0},
         {"Del and Backspace blank positions", Date, DATE(1, 2, 1993), {key::Right, key::Del, '3', key::Backspace, '4'}, DATE(4, 2, 1993)},
         {"a date typed into an empty field", Date, 0, {'0', '7', '0', '4', '9', '2'}, DATE(7, 4, 1992)},
+        {"Backspace after the year's last digit takes it", Date, 0, {'0', '7', '0', '4', '9', '2', key::Backspace, '3'},
+         DATE(7, 4, 1993)},
+        {"a digit after the last is refused", Date, 0, {'0', '7', '0', '4', '9', '2', '5'}, DATE(7, 4, 1992), 1},
         {"a time on the 24-hour clock", Time, 0, {'1', '8', '0', '5'}, timeValue(18, 5)},
         {"a blank time is time 0", Time, timeValue(9, 30), {' ', ' ', ' ', ' '}, 0},
         {"an untouched time keeps its seconds", Time, timeValue(18, 0, 30), {}, timeValue(18, 0, 30)},

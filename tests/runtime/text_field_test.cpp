@@ -2,6 +2,7 @@
 #include "runtime/text_field.h"
 
 #include <array>
+#include <tuple>
 
 #include "runtime/direct_output.h"
 #include "runtime/form.h"
@@ -135,6 +136,31 @@ TEST_F(TextArea, EditingKeys) {
     }
     // The last case typed on line 80.
     EXPECT_EQ(line(80), padded("z"));
+}
+
+// The very last cell of the text fills it as an entry field's does: what is typed after it is
+// refused, and Backspace takes that last character.
+TEST_F(TextArea, ItsLastCellIsNotTypedOver) {
+    const std::string last = std::string(kWidth - 1, 'a') + "b";
+    const std::tuple<std::vector<int>, std::string, int> cases[] = {
+        {{'c', 'd'}, last, 2},
+        {{key::Backspace, 'e'}, last.substr(0, kWidth - 1) + "e", 0},
+    };
+    for (const auto& [keys, line80, refused] : cases) {
+        beeps = 0;
+        memo = "";
+        form.show();
+        form.select(area);
+        test::ScriptedSession script;
+        script.press(key::CtrlPgDn).type(last);
+        for (int k : keys) script.press(k);
+        script.press(key::Tab);
+        form.accept();
+        ASSERT_TRUE(form.take());
+        EXPECT_EQ(line(80), padded(line80));
+        EXPECT_EQ(line(79), padded("")) << "nothing ran on backwards";
+        EXPECT_EQ(beeps, refused);
+    }
 }
 
 TEST_F(TextArea, UpOnTheFirstLineAndShiftTabGoToTheFieldBefore) {

@@ -17,20 +17,6 @@ namespace {
 
 class TheCallersLine : public CallerSession {
 protected:
-    // A caller who signed on before, in the month view.
-    void startInTheCalendar(DoorOptions options = {}) {
-        storeUser({});
-        start(std::move(options));
-        ASSERT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
-        type("n\r");
-        ASSERT_TRUE(callerSees(2, 44, "DECEMBER 2026"));
-    }
-
-    std::string sessionLog() const {
-        std::ifstream file(dir.path() / "VANDARA.LOG");
-        return std::string((std::istreambuf_iterator<char>(file)), {});
-    }
-
     DoorOptions logged(DoorOptions options = {}) const {
         options.environment.emplace_back("VANDARA_LOG", (dir.path() / "VANDARA.LOG").string());
         return options;
@@ -40,7 +26,7 @@ protected:
 // The caller's terminal program takes nothing more while the door has screens to send: a minute
 // later the carrier counts as lost, and the session ends as any other does.
 TEST_F(TheCallersLine, ACallerWhoStopsReadingIsGoneAMinuteLater) {
-    startInTheCalendar(logged());
+    startInTheCalendar({}, logged());
     door->caller().stopReading();
     // Redraws, asked for and never read, fill what the line can hold. The requests come at a
     // typist's pace, each its own: forty waiting at once would be thrown away as a flood, and the
@@ -121,7 +107,7 @@ class CtrlBreak : public TheCallersLine, public ::testing::WithParamInterface<Mo
 protected:
     void startAndReach(DoorOptions options) {
         if (GetParam().inTheCalendar) {
-            startInTheCalendar(std::move(options));
+            startInTheCalendar({}, std::move(options));
             return;
         }
         start(std::move(options));

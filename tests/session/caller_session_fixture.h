@@ -73,9 +73,10 @@ inline std::string visible(std::string_view bytes) {
 namespace dialogue {
 // VT100-type terminals leave the cursor where it was on ESC [2J: the sign-on homes it after each.
 inline const std::string clear = "\x1b[2J\x1b[H";
-// Before the first question: where is the cursor; then one character in UTF-8 and again, which a
-// PC-font terminal shows as two; then the two cells blanked and the cursor back at the top.
-inline const std::string cp437Probe = "\x1b[6n\xc3\xa9\x1b[6n\x1b[1;1H  \x1b[1;1H";
+// Before the first question: to column 1 and where is the cursor; then one character in UTF-8 and
+// again, which a PC-font terminal shows as two; then the two cells blanked and the cursor back at
+// the top.
+inline const std::string cp437Probe = "\r\x1b[6n\xc3\xa9\x1b[6n\x1b[1;1H  \x1b[1;1H";
 inline const std::string opening = cp437Probe + line();
 inline const std::string reconfigure = line("If you have changed terminal emulations or gone from monochrome to") +
                                        "color you may need to re-configure. Do you want to do this now? y/n: ";
@@ -217,6 +218,51 @@ protected:
     }
 
     void type(std::string_view keys) { door->caller().send(keys); }
+
+    // Each key on its own, as a person presses them: the next once the door has read the last.
+    void press(std::initializer_list<std::string_view> keys) {
+        for (std::string_view key : keys) {
+            type(key);
+            ASSERT_TRUE(door->waitTaken()) << "the door never read " << visible(key);
+        }
+    }
+
+    // A caller who signed on before, in the month view.
+    void startInTheCalendar(const StoredTerminal& terminal = {}, DoorOptions options = {}) {
+        storeUser(terminal);
+        start(options);
+        ASSERT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
+        type("n\r");
+        ASSERT_TRUE(callerSees(2, 44, "DECEMBER 2026"));
+    }
+
+    // A new caller's sign-on, answered yes up to the screen-height question.
+    void signOnUpToTheLineCount(DoorOptions options = {}) {
+        start(std::move(options));
+        ASSERT_TRUE(receives(dialogue::opening + dialogue::ready));
+        for (const std::string& next : {dialogue::cursorTest, dialogue::clear + dialogue::colours, dialogue::square}) {
+            type("y\r");
+            ASSERT_TRUE(receives("y" + next));
+        }
+        type("y\r");
+        ASSERT_TRUE(receives("y" + dialogue::screenLines()));
+    }
+
+    // Yes to the line-wrap question, and out of the calendar: the user record keeps 24 lines.
+    void answerTheLineWrapAndLeave() {
+        type("y\r");
+        EXPECT_TRUE(callerSees(2, 44, "DECEMBER 2026"));
+        leaveTheCalendar();
+        expectEndedThroughDone();
+        ASSERT_TRUE(storedUser());
+        EXPECT_EQ(storedUser()->isScreenLines, 24);
+    }
+
+    // The session log as it stands, in the data directory.
+    std::string sessionLog() const {
+        std::ifstream file(dir.path() / "VANDARA.LOG");
+        return std::string((std::istreambuf_iterator<char>(file)), {});
+    }
 
     // Typed as a person types into blank fields, a few characters at a time, each few once the
     // caller's screen has echoed them: more than 20 waiting at once are cut back by the door's

@@ -32,24 +32,6 @@ const Sent kInertSequences[] = {
 
 class CallerTerminals : public CallerSession {
 protected:
-    // A caller who signed on before, in the month view.
-    void startInTheCalendar(const StoredTerminal& terminal = {}, DoorOptions options = {}) {
-        storeUser(terminal);
-        start(options);
-        ASSERT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
-        type("n\r");
-        ASSERT_TRUE(callerSees(2, 44, "DECEMBER 2026"));
-        ASSERT_TRUE(callerSeesTheLocalScreen());
-    }
-
-    // Each key on its own, as a person presses them: the next once the door has read the last.
-    void press(std::initializer_list<std::string_view> keys) {
-        for (std::string_view key : keys) {
-            type(key);
-            ASSERT_TRUE(door->waitTaken()) << "the door never read " << visible(key);
-        }
-    }
-
     // The rows 1 to 23 hold still through each sequence: no key acted, nothing was typed.
     ::testing::AssertionResult inertSequencesChangeNothing() {
         if (auto same = callerSeesTheLocalScreen(); !same) return same;
@@ -99,9 +81,8 @@ TEST_F(CallerTerminals, AFormFieldTakesEachKeyFromItsSequence) {
     press({"\x1b[1~", "1", "\x1b[4~", "2", "\x1b[H", "3", "\x1b[F", "4", "\x1b[7~", "5", "\x1b[8~", "6",
            "\x1b[H", "\x1b[K", "7", "\x1bOH", "8", "\x1bOF", "9"});
     EXPECT_TRUE(callerSees(3, 16, "8bcd24679 "));
-    // Ins from xterm, then from an ANSI-BBS client; Del as ESC [ 3 ~ and as DEL; application-mode
-    // Left and Right.
-    press({"\x1b[2~", "\x1b[1~", "i", "\x1b[@", "j", "\x1b[3~", "\x7f", "\x1bOD", "\x1bOC", "k"});
+    // Ins from xterm, then from an ANSI-BBS client; Del twice; application-mode Left and Right.
+    press({"\x1b[2~", "\x1b[1~", "i", "\x1b[@", "j", "\x1b[3~", "\x1b[3~", "\x1bOD", "\x1bOC", "k"});
     EXPECT_TRUE(callerSees(3, 16, "ijk24679 "));
     for (const Sent& s : kInertSequences) {
         const std::string_view bytes = s.bytes;
@@ -236,14 +217,7 @@ TEST_P(ScreenOf, ShowsItsTopLineAndTakesTheHonestAnswer) {
     const std::string top = rows >= 24 ? "24" : "23";
     DoorOptions options;
     options.callerRows = rows;
-    start(options);
-    ASSERT_TRUE(receives(dialogue::opening + dialogue::ready));
-    for (const std::string& next : {dialogue::cursorTest, dialogue::clear + dialogue::colours, dialogue::square}) {
-        type("y\r");
-        ASSERT_TRUE(receives("y" + next));
-    }
-    type("y\r");
-    ASSERT_TRUE(receives("y" + dialogue::screenLines()));
+    signOnUpToTheLineCount(options);
     EXPECT_EQ(callerText(0, 0, 3), top + " ");
     type(top + "\r");
     if (rows < 24) {
@@ -254,12 +228,7 @@ TEST_P(ScreenOf, ShowsItsTopLineAndTakesTheHonestAnswer) {
         return;
     }
     EXPECT_TRUE(receives(top + dialogue::lineWrap));
-    type("y\r");
-    EXPECT_TRUE(callerSees(2, 44, "DECEMBER 2026"));
-    leaveTheCalendar();
-    expectEndedThroughDone();
-    ASSERT_TRUE(storedUser());
-    EXPECT_EQ(storedUser()->isScreenLines, 24);
+    answerTheLineWrapAndLeave();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ScreenOf, ::testing::Values(23, 24, 25),
@@ -271,7 +240,7 @@ TEST_F(CallerTerminals, AUtf8CallerGetsTheLocalScreenFramesIncluded) {
     DoorOptions options;
     options.callerUtf8 = true;
     start(options);
-    ASSERT_TRUE(receives("\x1b[6n\xc3\xa9\x1b[6n\x1b[1;1H \x1b[1;1H" + line() + dialogue::ready));
+    ASSERT_TRUE(receives("\r\x1b[6n\xc3\xa9\x1b[6n\x1b[1;1H \x1b[1;1H" + line() + dialogue::ready));
     for (const std::string& next : {dialogue::cursorTest, dialogue::clear + dialogue::colours}) {
         type("y\r");
         ASSERT_TRUE(receives("y" + next));
@@ -307,7 +276,7 @@ TEST_F(CallerTerminals, ATerminalThatDoesNotAnswerGetsCodePage437) {
     DoorOptions options;
     options.callerAnswers = false;
     start(options);
-    EXPECT_TRUE(receives("\x1b[6n" + line() + dialogue::reconfigure));
+    EXPECT_TRUE(receives("\r\x1b[6n" + line() + dialogue::reconfigure));
     type("n\r");
     EXPECT_TRUE(callerSeesScreen({{2, 44, "DECEMBER 2026"}}));
     EXPECT_NE(door->caller().received().find("\xcd\xcd\xcd"), std::string::npos) << "frames in code page 437";

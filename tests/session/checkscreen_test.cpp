@@ -2,7 +2,14 @@
 // keystrokes, the screen goes out, carrier loss and the time limit end the session.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/console_input.h"
+#include "platform/key_table.h"
 #include "platform/keyboard_queue.h"
+#include "platform/pc_keys.h"
 #include "platform/text_screen.h"
 #include "remote/caller_globals.h"
 #include "runtime/control.h"
@@ -57,7 +64,9 @@ TEST_F(CheckScreen, CallerBytesBecomeKeystrokes) {
         {"ESC ESC [ A", "\x1b\x1b[A", {Esc, Up}},
         {"ESC [ Z", "\x1b[Z", {}},
         {"function keys", "\x1bOQ\x1bOw\x1bOx\x1bOt\x1bOu\x1bOq\x1bOr\x1bOp", {F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(10)}},
-        {"controls", "\r\x08\x7f\xe0", {Enter, Backspace, Del, Ins}},
+        {"controls: Backspace as Ctrl-H and as DEL", "\r\x08\x7f\xe0", {Enter, Backspace, Backspace, Ins}},
+        {"Del", "\x1b[3~", {Del}},
+        {"the Linux console's F1 to F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {F(1), F(2), F(3), F(4), F(5)}},
         {"dropped singles", std::string("\x01\x0b\x1f\x80", 4), {}},
         // What a meta-sending terminal makes of Alt-S is a sequence of its own; the x after it
         // is typed.
@@ -112,6 +121,26 @@ TEST_F(CheckScreen, ASequenceWhoseBytesComeApartIsOneKey) {
     }
 }
 
+// The screens may keep the idle loop away for a while: what came meanwhile is the rest of the
+// sequence, however long that was, as no look found the input ended.
+TEST_F(CheckScreen, TheRestOfASequenceThatCameWhileTheScreensWereBusyCompletesIt) {
+    FixedClock clock("2026-12-22 12:00:00");
+    gilSessionEnd = NEWTIME(platform::clock().timeOfDay(), 60 * 6000 + 1, "+");
+    resetCheckScreenClock();
+    arrive("\x1b", 1);
+    CHECKSCREEN();
+    CHECKSCREEN();
+    ASSERT_EQ(gisInCount, 0);
+    platform::clock().advance(50);
+    arrive("[C", 2);
+    std::vector<int> keys;
+    for (int call = 0; call < 6; ++call) {
+        CHECKSCREEN();
+        while (auto k = platform::keyboardQueue().pop()) keys.push_back(rt::key::fromKeystroke(*k));
+    }
+    EXPECT_EQ(keys, std::vector<int>{rt::key::Right});
+}
+
 // Over the line, in the bursts a terminal writes: the keys that reach the screens hold no Alt key
 // and no byte of a sequence, only what the caller typed.
 TEST_F(CheckScreen, SequencesAmongTypingReachTheScreensWholeOrNotAtAll) {
@@ -142,6 +171,32 @@ TEST_F(CheckScreen, SequencesAmongTypingReachTheScreensWholeOrNotAtAll) {
         idleUntilTaken();
         ASSERT_EQ(typed, s.typed) << ::testing::PrintToString(s.bytes());
     }
+}
+
+// The console and every caller's line read their keys by one table: an entry added to it once
+// (here VT220's Help key, as F1) acts at the console's terminal and from a caller alike.
+TEST_F(CheckScreen, ASequenceAddedToTheTableOnceActsOnTheConsoleAndTheCallersLine) {
+    const platform::KeySequence help[] = {{"\x1b[28~", {platform::DecodedKey::Kind::Keystroke, platform::pc::F(1)}}};
+    const platform::KeyTable table(help);
+
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    {
+        platform::ConsoleInput console(slave, table);
+        ASSERT_EQ(write(master, "\x1b[28~", 5), 5);
+        ASSERT_TRUE(eventually([] { return !platform::keyboardQueue().empty(); }));
+        EXPECT_EQ(rt::key::fromKeystroke(*platform::keyboardQueue().pop()), rt::key::F(1)) << "at the console";
+    }
+    close(master);
+    close(slave);
+
+    EXPECT_EQ(keysFrom("\x1b[28~"), std::vector<int>{}) << "the standard table lacks it";
+    callerGlobals.keys = platform::KeyDecoder(platform::kCallerKeys, table);
+    EXPECT_EQ(keysFrom("\x1b[28~"), std::vector<int>{rt::key::F(1)}) << "from the caller";
 }
 
 TEST_F(CheckScreen, ScreenChangesGoOutAndARedrawIsForcedByCtrlCAndEscOP) {

@@ -16,16 +16,34 @@ public:
     char byteIn(int low, int high) { return static_cast<char>(pick(low, high)); }
 
     // ESC [ parameters intermediates final; ESC O and a byte; ESC intermediates final; or ESC and
-    // one byte, what meta-sending terminals make of Alt and a key.
+    // one byte, what meta-sending terminals make of Alt and a key. Two forms terminals send are
+    // read as they mean it: rxvt ends its shifted keys with $, so no $ stands among the
+    // intermediates, and the Linux console's ESC [ [ takes a letter after it.
     std::string sequence() {
         std::string s = "\x1b";
         switch (pick(0, 3)) {
-            case 0:
+            case 0: {
                 s += '[';
+                const size_t start = s.size();
                 for (int i = pick(0, 6); i > 0; --i) s += byteIn(0x30, 0x3F);
-                for (int i = pick(0, 2); i > 0; --i) s += byteIn(0x20, 0x2F);
-                s += byteIn(0x40, 0x7E);
+                for (int i = pick(0, 2); i > 0; --i) {
+                    char c;
+                    do c = byteIn(0x20, 0x2F);
+                    while (c == '$');
+                    s += c;
+                }
+                const bool bare = s.size() == start;
+                if (bare && pick(0, 3) == 0) {
+                    s += '[';  // the Linux console's F1 to F5 and their kin
+                    s += byteIn(0x40, 0x7E);
+                    break;
+                }
+                char final;
+                do final = byteIn(0x40, 0x7E);
+                while (bare && final == '[');
+                s += final;
                 break;
+            }
             case 1:
                 s += 'O';
                 s += byteIn(0x40, 0x7E);
