@@ -3,7 +3,6 @@
 #include "calendar/updcal.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -45,7 +44,7 @@ public:
     bool run();
 
 private:
-    void openItem();
+    bool openItem();
     void setMessage(std::string_view text);
     int exitMenu();
     enum class Outcome { Saved, Refused, Locked };
@@ -57,7 +56,6 @@ private:
     void takeUpStoredAfterBrokenHold();
     void moveCount();
     Outcome refused(const ItemTransaction& transaction, std::string& lockedFile);
-    bool waitForLockedFile(const std::string& file);
     void leave();
     ItemRecord copy(int entry) const;
 
@@ -88,7 +86,8 @@ ItemForm::ItemForm()
     messageField_ = form_.display(21, 25, 30, gs30Message);
 }
 
-void ItemForm::openItem() {
+// False when the user stopped waiting for a file another station kept: the form does not open.
+bool ItemForm::openItem() {
     form_.open();
     rt::hideCursor();
     mode_ = gisAction == 2 ? Mode::Change : Mode::Add;
@@ -98,13 +97,16 @@ void ItemForm::openItem() {
         ITM.ilDateAdded = rt::TODAY();
         ITM.ilEventDate = gilSelDate;
         ITM.ilID = NEXTID("I");
+        if (ITM.ilID == 0) return false;
     }
     GETMEMO(ITM.ilID, "U");
+    if (rt::errorCode() == rt::err::kFileLocked) return false;
     copies_.add(ITM);
     // The item stays counted while it is open: whatever ends the session, the counts stay true.
     if (mode_ == Mode::Change) pointer_ = files::ITEMS.pointer();
     setMessage(mode_ == Mode::Add ? "Record will be Added" : "Record will be Changed");
     form_.show();
+    return true;
 }
 
 ItemRecord ItemForm::copy(int entry) const {
@@ -127,7 +129,7 @@ int ItemForm::exitMenu() {
 }
 
 bool ItemForm::run() {
-    openItem();
+    if (!openItem()) return false;
     for (;;) {
         form_.show(messageField_);
         const rt::Accepted got = form_.accept();
@@ -151,19 +153,6 @@ bool ItemForm::run() {
     leave();
     return false;
 }
-
-// While the save runs, a file another process keeps locked is given back to the form soon, so
-// the form can say why it waits (the runtime would otherwise wait for seconds in silence).
-class ShortLockWait {
-public:
-    ShortLockWait() : before_(rt::lockWait()) { rt::setLockWait(std::min(before_, std::chrono::milliseconds(500))); }
-    ~ShortLockWait() { rt::setLockWait(before_); }
-    ShortLockWait(const ShortLockWait&) = delete;
-    ShortLockWait& operator=(const ShortLockWait&) = delete;
-
-private:
-    std::chrono::milliseconds before_;
-};
 
 // The stored item read again under a hold and compared with the one the form opened. With
 // Unchanged the edited values are back in ITM and the item is held; with Changed the form has
@@ -210,17 +199,15 @@ bool ItemForm::save() {
         form_.select(dateField_);
         return false;
     }
-    for (;;) {
-        std::string lockedFile;
-        const Outcome outcome = trySave(lockedFile);
-        if (outcome != Outcome::Locked) return outcome == Outcome::Saved;
-        if (!waitForLockedFile(lockedFile)) return false;
-    }
+    std::string lockedFile;
+    const Outcome outcome = trySave(lockedFile);
+    // The user stopped waiting for a file another process keeps locked: what was typed stays.
+    if (outcome == Outcome::Locked) setMessage(lockedFile + " IN USE - NOT SAVED");
+    return outcome == Outcome::Saved;
 }
 
 // The item, its text and the move of its count in one transaction: all of it is stored or none.
 ItemForm::Outcome ItemForm::trySave(std::string& lockedFile) {
-    ShortLockWait shortWait;
     if (mode_ == Mode::Change) {
         switch (checkStored()) {
             case Stored::Unchanged: break;
@@ -306,21 +293,6 @@ void ItemForm::takeUpStoredAfterBrokenHold() {
     setMessage(kChangedElsewhere);
     form_.select(dateField_);
     rt::beep();
-}
-
-// Another process keeps a file locked: the save tries again every little while and the form
-// says why it waits, until the file is free or the user gives up with Esc (what was typed stays
-// on the form).
-bool ItemForm::waitForLockedFile(const std::string& file) {
-    setMessage(file + " IN USE - RETRYING");
-    form_.show(messageField_);
-    rt::idleFor(250);
-    while (rt::keyWaiting()) {
-        if (rt::waitKey() != rt::key::Esc) continue;
-        setMessage(file + " IN USE - NOT SAVED");
-        return false;
-    }
-    return true;
 }
 
 // Leaving without a save: the item buffer holds the item as the form opened it. Nothing was

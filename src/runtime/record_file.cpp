@@ -19,6 +19,7 @@
 #include "platform/signals.h"
 #include "runtime/control.h"
 #include "runtime/errors.h"
+#include "runtime/storage_wait.h"
 
 namespace vandara::rt {
 
@@ -93,14 +94,22 @@ RecordFile::~RecordFile() { engine_->close(stationName()); }
 
 bool RecordFile::isOpen() const { return engine_->isOpen(); }
 
-bool RecordFile::reportOnly(const Status& status) {
-    // A file that stayed locked because the program was asked to end: it ends now.
-    if (status.code == err::kFileLocked && platform::terminationRequested()) endProgram();
+bool RecordFile::reportQuietly(const Status& status) {
+    storageWaitOver();
     // Which disk is full matters: the files may not all live on one.
     if (status.code == err::kDiskFull)
         setError(status.code, fileName_ + " - " + status.text);
     else
         setError(status.code, status.text);
+    return status.ok();
+}
+
+bool RecordFile::reportOnly(const Status& status) {
+    reportQuietly(status);
+    // What the session met while the operation waited (a hang-up, the time up) goes on from here.
+    throwKept();
+    // A file that stayed locked because the program was asked to end: it ends now.
+    if (status.code == err::kFileLocked && platform::terminationRequested()) endProgram();
     return status.ok();
 }
 
@@ -145,6 +154,7 @@ void RecordFile::open() {
 
 void RecordFile::close() {
     engine_->close(stationName());
+    storageWaitOver();
     position_ = {};
     holdArmed_ = false;
     batchDepth_ = 0;
@@ -158,11 +168,13 @@ void RecordFile::build() {
 }
 
 // A read with a hold armed keeps trying while another station's hold is in force; that hold
-// ends at the latest when it has lasted the hold time.
+// ends at the latest when it has lasted the hold time. A hold let go at once is taken at once;
+// past a moment the wait is one of the storage waits, which the session answers (a box, Esc).
 Status RecordFile::readHeldOrNot(const std::function<Status(const Asker*)>& read) {
     if (!holdArmed_) return read(nullptr);
     holdArmed_ = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(holdWaitSeconds_);
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + std::chrono::seconds(holdWaitSeconds_);
     thread_local std::minstd_rand jitter(static_cast<unsigned>(getpid()));
     auto pause = std::chrono::microseconds(200);
     for (;;) {
@@ -170,11 +182,18 @@ Status RecordFile::readHeldOrNot(const std::function<Status(const Asker*)>& read
         Status status = read(&who);
         if (status.ok()) atStep("held");
         if (status.code != err::kRecordHeld) return status;
-        if (holdWaitSeconds_ != kKeepTrying && std::chrono::steady_clock::now() >= deadline) return status;
-        // A wait can last the whole hold time: a request to end the program must not.
-        if (platform::terminationRequested()) endProgram();
-        std::this_thread::sleep_for(pause + std::chrono::microseconds(jitter() % pause.count()));
+        const auto now = std::chrono::steady_clock::now();
+        if (holdWaitSeconds_ != kKeepTrying && now >= deadline) return status;
+        const auto sleep = pause + std::chrono::microseconds(jitter() % pause.count());
         pause = std::min(pause * 2, std::chrono::microseconds(10'000));
+        if (now - started < kQuietWait) {
+            // A wait can last the whole hold time: a request to end the program must not.
+            if (platform::terminationRequested()) endProgram();
+            std::this_thread::sleep_for(sleep);
+        } else if (!waitForStorage({WaitCause::RecordHeld, fileName_, started}, -1, 0,
+                                   static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(sleep).count()))) {
+            return Status::of(err::kFileLocked);
+        }
     }
 }
 
@@ -293,7 +312,10 @@ bool RecordFile::hasNeighbour(Direction direction) {
     std::vector<unsigned char> record(layout_.size);
     int64_t pointer = 0;
     const Bound& from = direction == Direction::Forward ? position_.forward : position_.backward;
-    return engine_->walk(position_.key, direction, from, record, pointer).ok();
+    const bool found = engine_->walk(position_.key, direction, from, record, pointer).ok();
+    storageWaitOver();
+    throwKept();
+    return found;
 }
 
 void RecordFile::add() {
@@ -363,7 +385,7 @@ void RecordFile::endBatch() {
 void RecordFile::cancelBatch() {
     if (!checkOpen()) return;
     batchDepth_ = 0;
-    reportOnly(engine_->cancelBatch());
+    reportQuietly(engine_->cancelBatch());  // it runs as transactions unwind: it never throws
 }
 
 }  // namespace vandara::rt

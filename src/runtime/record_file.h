@@ -120,6 +120,7 @@ private:
     void place(const KeyDefinition* key, Bound forward, Bound backward);
     bool report(const Status& status);      // sets the error; true on success
     bool reportOnly(const Status& status);  // the same, leaving an unreachable store to the caller
+    bool reportQuietly(const Status& status);  // the same, and never throws
     void followSetting();
     void atStep(std::string_view name) const;
     Asker asker();
@@ -146,8 +147,12 @@ private:
 void setHoldTime(std::chrono::milliseconds holdTime);
 std::chrono::milliseconds holdTime();
 
-// How long a write waits for another writer's lock on a file (10 seconds unless set).
+// How long a write waits for another writer's lock on a file, or a read for another station's
+// hold, when no session answers the wait (storage_wait.h): 10 seconds unless set.
 void setLockWait(std::chrono::milliseconds wait);
+
+// A lock or hold let go within this time is taken without a word; a longer wait is a storage wait.
+inline constexpr std::chrono::milliseconds kQuietWait{50};
 
 // Tests that stop or kill a process at a chosen step: called before every add, rewrite, remove
 // and empty, before every commit of a batch ("commit"), and after a read took a hold ("held").

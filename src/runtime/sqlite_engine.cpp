@@ -24,8 +24,10 @@
 #include "platform/signals.h"
 #include "runtime/errors.h"
 #include "runtime/read_ahead.h"
+#include "runtime/record_file.h"
 #include "runtime/record_file_columns.h"
 #include "runtime/sqlite_statement.h"
+#include "runtime/storage_wait.h"
 
 namespace vandara::rt {
 
@@ -34,6 +36,8 @@ namespace {
 constexpr int32_t kApplicationId = 0x56444131;  // marks our files among SQLite databases
 
 std::string indexName(const KeyDefinition& key) { return "key_" + std::string(key.name); }
+
+std::string fileLabel(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 std::string recordsTableSql(const RecordLayout& layout, std::string_view table) {
     return "CREATE TABLE " + std::string(table) + "(id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL" +
@@ -80,14 +84,18 @@ int limitParameter(const KeyDefinition* key, const Bound& bound) {
 }
 
 // Short, jittered sleeps: writers here hold the lock for well under a millisecond, so the
-// default back-off (up to 100 ms a try) would leave the file idle while nodes sleep.
-int busyHandler(void*, int attempt) {
+// default back-off (up to 100 ms a try) would leave the file idle while nodes sleep. A lock kept
+// longer (another program inside a write, a stalled node) makes it a storage wait, which the
+// session answers: the caller is served meanwhile, a box names the file and Esc gives up.
+int busyHandler(void* label, int attempt) {
     thread_local std::chrono::steady_clock::time_point started;
     thread_local std::minstd_rand jitter(static_cast<unsigned>(getpid()));
     const auto now = std::chrono::steady_clock::now();
     if (attempt == 0) started = now;
+    if (now - started >= kQuietWait)
+        return waitForStorage({WaitCause::FileInUse, *static_cast<const std::string*>(label), started}, -1, 0, 10);
     // A request to end the program does not wait for another station's lock.
-    if (now - started > lockWait() || platform::terminationRequested()) return 0;
+    if (platform::terminationRequested()) return 0;
     const int ceiling = std::min(100 + 100 * attempt, 2000);
     std::this_thread::sleep_for(std::chrono::microseconds(50 + jitter() % ceiling));
     return 1;
@@ -169,6 +177,7 @@ private:
     void disconnect();
 
     const RecordLayout& layout_;
+    std::string label_;  // the file as a wait names it: "ITEMS.DAT"
     SqliteConnection db_;
     bool needsRebuild_ = false;
     int64_t heldPointer_ = 0;  // our hold in this file, as far as we know
@@ -243,7 +252,7 @@ Status SqliteEngine::connect(const std::string& path, SqliteConnection& connecti
     int result = sqliteOpen(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, opened);
     sqlite3* const db = opened.get();
     if (result != SQLITE_OK) return sqliteStatus(result, db);
-    sqlite3_busy_handler(db, busyHandler, nullptr);
+    sqlite3_busy_handler(db, busyHandler, const_cast<std::string*>(&label_));
 
     {
         SqliteStatement id(db, "PRAGMA application_id");
@@ -315,6 +324,7 @@ Status SqliteEngine::checkKeys(sqlite3* db) const {
 
 Status SqliteEngine::open(const std::string& path) {
     disconnect();
+    label_ = fileLabel(path);
     SqliteConnection connection;
     Status status = connect(path, connection);
     if (!status.ok()) return status;
@@ -351,6 +361,7 @@ void SqliteEngine::close(std::string_view station) {
 
 Status SqliteEngine::rebuildKeys(const std::string& path) {
     disconnect();
+    label_ = fileLabel(path);
     SqliteConnection db;
     Status status = connect(path, db);
     if (status.ok() && sqlite3_db_readonly(db.get(), "main") == 1) status = Status::of(err::kFileReadOnly);

@@ -19,6 +19,7 @@
 #include "runtime/strings.h"
 #include "session/fatal.h"
 #include "session/main.h"
+#include "session/storage_wait_box.h"
 
 namespace vandara {
 
@@ -65,6 +66,7 @@ void DOOR() {
     rt::setColor(7, 0);
     rt::clearScreen();
     rt::setHoldTime(std::chrono::seconds(60));
+    installStorageWaitBox();
     // A database that drops the connection in the middle of a session: nothing can be read or
     // written any more, so the session ends at the first file operation that meets it.
     rt::setUnreachableHandler([](const rt::RecordFile& file) {

@@ -25,8 +25,9 @@ namespace vandara {
 using namespace sysop;
 
 namespace {
-// The occurrence in ITM, its text and its count in one transaction.
-void addOccurrence() {
+// The occurrence in ITM, its text and its count in one transaction. False, with nothing added,
+// when the sysop stopped waiting for a file another station kept; the file is named.
+bool addOccurrence(std::string& lockedFile) {
     ItemTransaction transaction(ItemTransaction::Kind::Save);
     if (transaction.ok()) files::ITEMS.add();
     if (transaction.ok() && transaction.check(files::ITEMS)) {
@@ -35,8 +36,12 @@ void addOccurrence() {
         files::MEMO.rewrite();
     }
     if (transaction.ok() && transaction.check(files::MEMO)) adjustCount(ITM.ilEventDate, ITM.ilEventTime, 1);
-    if (transaction.ok() && transaction.check(files::CAL) && transaction.commit()) return;
+    if (transaction.ok() && transaction.check(files::CAL) && transaction.commit()) return true;
     transaction.cancel();
+    if (transaction.failureCode() == rt::err::kFileLocked && !transaction.itemStored()) {
+        lockedFile = transaction.failedFile();
+        return false;
+    }
     FATALERROR("ADDEVENT - " + transaction.failureText());
 }
 }  // namespace
@@ -62,7 +67,12 @@ void ADDEVENTS() {
         ITM.s70Desc = gs70Desc;
         ITM.s1Announced = "Y";
         ITM.ilID = NEXTID("I");
-        addOccurrence();
+        std::string lockedFile = files::CONTROL.fileName();
+        if (ITM.ilID == 0 || !addOccurrence(lockedFile)) {
+            box.set(message, lockedFile + " IN USE - Press a key");
+            rt::waitKey();
+            return;
+        }
         gilStartDate += step;
     } while (gilStartDate <= gilEndDate);
 
