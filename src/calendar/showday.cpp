@@ -157,13 +157,16 @@ bool DayList::remove() {
     // Read once more under a hold, so that a change another node is saving lands first and the
     // counts lose the version that is removed.
     const rt::RecordPointer pointer = page_.entry(row_).pointer;
-    files::ITEMS.hold();
-    files::ITEMS.get(pointer);
-    if (rt::errorCode() == rt::err::kRecordNotFound) return true;  // another node removed it
-    if (rt::errorCode() == rt::err::kFileLocked) return notRemoved(files::ITEMS.fileName() + " IN USE");
-    if (rt::errorCode() != 0) FATALERROR("SHOWDAY - " + rt::errorText());
     std::string why;
-    if (removeHeldItem(why)) return true;
+    // A removal lost with the database connection is done again from the hold on.
+    do {
+        files::ITEMS.hold();
+        files::ITEMS.get(pointer);
+        if (rt::errorCode() == rt::err::kRecordNotFound) return true;  // another node removed it
+        if (rt::errorCode() == rt::err::kFileLocked) return notRemoved(files::ITEMS.fileName() + " IN USE");
+        if (rt::errorCode() != 0) FATALERROR("SHOWDAY - " + rt::errorText());
+    } while (!removeHeldItem(why) && why.empty());
+    if (why.empty()) return true;
     page_.reload();
     return notRemoved(why);
 }
@@ -176,7 +179,9 @@ bool DayList::notRemoved(std::string_view why) {
 
 // The held item in ITM, its text and its count go in one transaction. False, with nothing removed
 // and the reason, when the hold was broken meanwhile (the node stalled past the hold time and
-// another station took the item over) or the user stopped waiting for a file another station kept.
+// another station took the item over), the user stopped waiting for a file another station kept
+// or the server ended the transaction of a stalled node; false without a reason when it is to be
+// done again (lost with the database connection).
 bool DayList::removeHeldItem(std::string& why) const {
     ItemTransaction transaction(ItemTransaction::Kind::Removal);
     if (transaction.ok()) files::ITEMS.remove();
@@ -194,6 +199,11 @@ bool DayList::removeHeldItem(std::string& why) const {
     }
     if (transaction.failureCode() == rt::err::kFileLocked && !transaction.itemStored()) {
         why = transaction.failedFile() + " IN USE";
+        return false;
+    }
+    if (transaction.failureCode() == rt::err::kTransactionLost) return false;
+    if (transaction.failureCode() == rt::err::kTransactionTimedOut) {
+        why = "TIMED OUT";
         return false;
     }
     FATALERROR("SHOWDAY - " + transaction.failureText());

@@ -47,11 +47,12 @@ private:
     bool openItem();
     void setMessage(std::string_view text);
     int exitMenu();
-    enum class Outcome { Saved, Refused, Locked };
+    enum class Outcome { Saved, Refused, Locked, Again };
     enum class Stored { Unchanged, Changed, Removed, Locked };
     bool save();
     Outcome trySave(std::string& lockedFile);
     Stored checkStored();
+    bool textStored();
     void takeUpStored(const ItemRecord& stored);
     void takeUpStoredAfterBrokenHold();
     void moveCount();
@@ -68,6 +69,7 @@ private:
     Mode mode_ = Mode::Add;
     rt::RecordPointer pointer_ = 0;
     rt::MemoryTable<ItemRecord> copies_;
+    bool textGone_ = false;  // the item's text record is to be made anew by the save
 };
 
 ItemForm::ItemForm()
@@ -179,6 +181,18 @@ ItemForm::Stored ItemForm::checkStored() {
     return code == rt::err::kRecordNotFound ? Stored::Removed : Stored::Unchanged;
 }
 
+// Whether the item's text record is still stored (the edited text stays in MMO); it becomes the
+// current record of MEMO.DAT again.
+bool ItemForm::textStored() {
+    const MemoRecord edited = MMO;
+    MMO.ilID = ITM.ilID;
+    files::MEMO.get(MMO_IDKey);
+    const int code = rt::errorCode();
+    MMO = edited;
+    if (code != 0 && code != rt::err::kRecordNotFound) FATALERROR("UPDCAL - " + rt::errorText());
+    return code == 0;
+}
+
 // Another station's version becomes the one the form edits: its date, time and description are
 // shown; the text keeps the user's edits.
 void ItemForm::takeUpStored(const ItemRecord& stored) {
@@ -200,7 +214,10 @@ bool ItemForm::save() {
         return false;
     }
     std::string lockedFile;
-    const Outcome outcome = trySave(lockedFile);
+    Outcome outcome;
+    // A save lost with the database connection is done again as a whole from what the form holds.
+    while ((outcome = trySave(lockedFile)) == Outcome::Again) {
+    }
     // The user stopped waiting for a file another process keeps locked: what was typed stays.
     if (outcome == Outcome::Locked) setMessage(lockedFile + " IN USE - NOT SAVED");
     return outcome == Outcome::Saved;
@@ -215,9 +232,11 @@ ItemForm::Outcome ItemForm::trySave(std::string& lockedFile) {
             case Stored::Locked: lockedFile = files::ITEMS.fileName(); return Outcome::Locked;
             case Stored::Removed:
                 // Removed (or purged) by another node, whose removal counted it out: it is added
-                // back as a new record with its identifier, and counted in once.
+                // back as a new record with its identifier, and counted in once, its text too
+                // when the removal took that away.
                 mode_ = Mode::Add;
                 pointer_ = 0;
+                textGone_ = !textStored();
                 break;
         }
     }
@@ -234,12 +253,14 @@ ItemForm::Outcome ItemForm::trySave(std::string& lockedFile) {
     }
     if (transaction.ok() && transaction.check(files::ITEMS)) {
         MMO.ilID = ITM.ilID;
-        files::MEMO.rewrite();
-        // made again if a node that removed the item took its text away meanwhile
-        if (rt::errorCode() == rt::err::kRecordNotFound) files::MEMO.add();
+        if (textGone_)
+            files::MEMO.add();
+        else
+            files::MEMO.rewrite();
     }
     if (transaction.ok() && transaction.check(files::MEMO)) moveCount();
     if (transaction.ok() && transaction.check(files::CAL) && transaction.commit()) {
+        textGone_ = false;
         gisAction = 0;
         copies_.free();
         return Outcome::Saved;
@@ -270,6 +291,9 @@ ItemForm::Outcome ItemForm::refused(const ItemTransaction& transaction, std::str
     switch (transaction.failureCode()) {
         case rt::err::kFileLocked: lockedFile = transaction.failedFile(); return Outcome::Locked;
         case rt::err::kRecordHeld: takeUpStoredAfterBrokenHold(); return Outcome::Refused;
+        case rt::err::kTransactionLost: return Outcome::Again;
+        // The node stalled inside the save and the server ended it: nothing was saved.
+        case rt::err::kTransactionTimedOut:
         case rt::err::kDuplicateKey:
         case rt::err::kDiskFull:
             setMessage(transaction.failureText());

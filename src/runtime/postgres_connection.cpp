@@ -1,16 +1,25 @@
-// The shared PostgreSQL connection: connecting, prepared statements, results and errors.
+// The shared PostgreSQL connection: values and results, connecting and reopening, errors, and the
+// plain SQL of the installer and the key rebuild.
 #include "runtime/postgres_connection.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
+#include <mutex>
+#include <random>
+#include <thread>
 #include <utility>
 
 #include "platform/event_log.h"
+#include "platform/settings.h"
 #include "runtime/errors.h"
 #include "runtime/record_file.h"
+#include "runtime/storage_wait.h"
 #include "runtime/strings.h"
 
 namespace vandara::rt::pg {
@@ -229,6 +238,113 @@ void CopyRows::finish() { putBigEndian(data_, 0xffff, 2); }
 
 // --- Connection
 
+namespace {
+
+std::atomic<uint64_t> roundTripCount{0};
+
+// A connection that does not answer a lost link's packets is found dead within this time.
+constexpr const char* kUserTimeoutMs = "9000";
+
+std::string applicationName() { return ("vandara " + stationName()).substr(0, 63); }
+
+// The defaults come first and the setting last, so that what it says wins: a time-out for servers
+// that do not answer, keepalives and a user time-out that find a dead link within 10 seconds, and
+// with several hosts the one that takes writes.
+struct ConnectOptions {
+    std::vector<std::string> keywords, values;
+
+    explicit ConnectOptions(const std::string& setting) {
+        add("connect_timeout", "10");
+        add("keepalives_idle", "3");
+        add("keepalives_interval", "2");
+        add("keepalives_count", "3");
+        add("tcp_user_timeout", kUserTimeoutMs);
+        add("fallback_application_name", applicationName());
+        if (namesSeveralHosts(setting)) add("target_session_attrs", "read-write");
+        add("dbname", setting);
+    }
+    void add(const std::string& keyword, const std::string& value) {
+        keywords.push_back(keyword);
+        values.push_back(value);
+    }
+    PGconn* connect() const {
+        std::vector<const char*> k, v;
+        for (size_t i = 0; i < keywords.size(); ++i) {
+            k.push_back(keywords[i].c_str());
+            v.push_back(values[i].c_str());
+        }
+        k.push_back(nullptr);
+        v.push_back(nullptr);
+        return PQconnectdbParams(k.data(), v.data(), 1);
+    }
+
+    static bool namesSeveralHosts(const std::string& setting) {
+        if (!isConnectionString(setting)) return false;
+        PQconninfoOption* options = PQconninfoParse(setting.c_str(), nullptr);
+        if (!options) return false;
+        bool several = false, given = false;
+        for (const PQconninfoOption* option = options; option->keyword; ++option) {
+            const std::string keyword = option->keyword;
+            if ((keyword == "host" || keyword == "hostaddr") && option->val && std::strchr(option->val, ','))
+                several = true;
+            if (keyword == "target_session_attrs" && option->val) given = true;
+        }
+        PQconninfoFree(options);
+        return several && !given;
+    }
+};
+
+// A connection opened beside the session: libpq's own connect (which tries each host in turn,
+// each within the connect time-out) runs in a thread of its own and says when it is done.
+struct ConnectAttempt {
+    std::mutex mutex;
+    PGconn* conn = nullptr;
+    bool done = false;
+    bool abandoned = false;
+    int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ~ConnectAttempt() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::shared_ptr<ConnectAttempt> startConnecting(const ConnectOptions& options) {
+    auto attempt = std::make_shared<ConnectAttempt>();
+    std::thread([attempt, options] {
+        PGconn* conn = options.connect();
+        std::lock_guard<std::mutex> lock(attempt->mutex);
+        if (attempt->abandoned) {
+            PQfinish(conn);
+            return;
+        }
+        attempt->conn = conn;
+        attempt->done = true;
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(attempt->fd, &one, sizeof one);
+    }).detach();
+    return attempt;
+}
+
+// A connection given up before it was made is closed by its thread.
+PGconn* takeConnection(ConnectAttempt& attempt, bool abandon) {
+    std::lock_guard<std::mutex> lock(attempt.mutex);
+    if (!attempt.done) {
+        attempt.abandoned = abandon;
+        return nullptr;
+    }
+    return std::exchange(attempt.conn, nullptr);
+}
+
+}  // namespace
+
+uint64_t Connection::roundTrips() { return roundTripCount.load(); }
+void Connection::countRoundTrip() { ++roundTripCount; }
+
+std::chrono::milliseconds reconnectLimit() {
+    const std::optional<int64_t> seconds = parseNumber(trim(platform::setting("VANDARA_RECONNECT_SECONDS")));
+    if (!seconds || *seconds < 0) return std::chrono::minutes(2);
+    return std::chrono::seconds(std::min<int64_t>(*seconds, 86400));
+}
+
 std::shared_ptr<Connection> Connection::shared(const std::string& setting, Status& status) {
     // Never destroyed: files still open at exit reach it from their destructors.
     static auto* connections = new std::unordered_map<std::string, std::weak_ptr<Connection>>();
@@ -243,32 +359,28 @@ std::shared_ptr<Connection> Connection::shared(const std::string& setting, Statu
 
 Status Connection::connect(const std::string& setting) {
     pid_ = getpid();
+    setting_ = setting;
     bool readable = true;
-    const std::string password = passwordOf(setting, readable);
+    password_ = passwordOf(setting, readable);
     if (!readable) {
         platform::logEvent("database: the setting VANDARA_DATABASE is not a connection string libpq can read");
         return {err::kDatabaseUnreachable, "VANDARA_DATABASE IS NOT A CONNECTION STRING"};
     }
-    // The setting comes last, so that what it says wins over these defaults: a time-out for
-    // servers that do not answer, and keepalives that find a connection dead within a minute.
-    const std::string application = ("vandara " + stationName()).substr(0, 63);
-    const char* keywords[] = {"connect_timeout",
-                              "keepalives_idle",
-                              "keepalives_interval",
-                              "keepalives_count",
-                              "tcp_user_timeout",
-                              "fallback_application_name",
-                              "dbname",
-                              nullptr};
-    const char* values[] = {"10", "30", "10", "3", "60000", application.c_str(), setting.c_str(), nullptr};
-    conn_ = PQconnectdbParams(keywords, values, 1);
+    nextToken_ = static_cast<int64_t>(std::random_device{}() & 0x3fffffff) << 20;
+    conn_ = ConnectOptions(setting).connect();
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         const std::string reason = conn_ ? oneLine(PQerrorMessage(conn_)) : "out of memory";
-        platform::logEvent("database: cannot connect: " + redacted(reason, password));
+        platform::logEvent("database: cannot connect: " + redacted(reason, password_));
         PQfinish(conn_);
         conn_ = nullptr;
         return {err::kDatabaseUnreachable, "CANNOT REACH THE DATABASE"};
     }
+    countRoundTrip();
+    return opened();
+}
+
+// A connection just made: its notices go nowhere, and its session is set up.
+Status Connection::opened() {
     // The server's notices (a table that did not exist, ...) are nothing for the program's output.
     PQsetNoticeProcessor(
         conn_, [](void*, const char*) {}, nullptr);
@@ -276,10 +388,83 @@ Status Connection::connect(const std::string& setting) {
         platform::logEvent("database: the server is older than PostgreSQL 10");
         return {err::kDatabaseUnreachable, "DATABASE SERVER TOO OLD"};
     }
-    Result schema = execute("SELECT current_schema()");
-    if (Status status = statusOf(schema); !status.ok()) return status;
-    schema_ = schema.rows() == 1 && !schema.isNull(0, 0) ? quote(schema.text(0, 0)) : "";
-    return {};
+    lost_ = false;
+    prepared_.clear();
+    prepareCounter_ = 0;
+    idleTimeoutSet_ = -1;
+    return setUp();
+}
+
+// The connection is dead: it is closed, and the next exchange opens another.
+void Connection::markLost(const std::string& why) {
+    if (lost_) return;
+    lost_ = true;
+    platform::logEvent("database: connection lost: " + redacted(why, password_));
+    if (!conn_) return;
+    oldBackendPid_ = backendPid_;
+    oldBackendStart_ = backendStart_;
+    if (ours())
+        PQfinish(conn_);
+    else
+        ::close(PQsocket(conn_));
+    conn_ = nullptr;
+    unread_ = 0;
+}
+
+// Opens a new connection, trying again after a growing pause, while the session is served and a
+// box tells the caller, until the reconnect limit has passed since the trouble began.
+Status Connection::reopen(std::chrono::steady_clock::time_point since) {
+    if (givenUp_) return lostStatus();
+    auto pause = std::chrono::milliseconds(100);
+    const ConnectOptions options(setting_);
+    const StorageWait wait{WaitCause::ServerUnreachable, "", since};
+    bool told = false;
+    for (;;) {
+        const std::shared_ptr<ConnectAttempt> attempt = startConnecting(options);
+        PGconn* made = nullptr;
+        for (;;) {
+            made = takeConnection(*attempt, false);
+            if (made || attempt->done) break;
+            if (!waitForStorage(wait, attempt->fd, POLLIN, 100)) {
+                takeConnection(*attempt, true);
+                givenUp_ = true;
+                platform::logEvent("database: reconnecting given up");
+                return lostStatus();
+            }
+        }
+        countRoundTrip();
+        if (made && PQstatus(made) == CONNECTION_OK) {
+            conn_ = made;
+            if (Status status = opened(); status.ok()) {
+                platform::logEvent("database: connection reopened");
+                return {};
+            }
+            PQfinish(conn_);
+            conn_ = nullptr;
+        } else if (!told) {
+            told = true;
+            const std::string reason = made ? oneLine(PQerrorMessage(made)) : "out of memory";
+            platform::logEvent("database: cannot reconnect yet: " + redacted(reason, password_));
+            PQfinish(made);
+        } else {
+            PQfinish(made);
+        }
+        lost_ = true;
+        if (std::chrono::steady_clock::now() - since >= reconnectLimit()) {
+            givenUp_ = true;
+            platform::logEvent("database: the server stayed away past the reconnect limit");
+            return lostStatus();
+        }
+        const auto until = std::chrono::steady_clock::now() + pause;
+        while (std::chrono::steady_clock::now() < until) {
+            if (!waitForStorage(wait, -1, 0, 100)) {
+                givenUp_ = true;
+                platform::logEvent("database: reconnecting given up");
+                return lostStatus();
+            }
+        }
+        pause = std::min(pause * 2, std::chrono::milliseconds(5000));
+    }
 }
 
 Connection::~Connection() {
@@ -293,14 +478,16 @@ Connection::~Connection() {
     }
 }
 
-bool Connection::ours() const { return conn_ && pid_ == getpid(); }
+bool Connection::ours() const { return pid_ == getpid(); }
 
 std::string Connection::quote(std::string_view identifier) const {
-    char* quoted = PQescapeIdentifier(conn_, identifier.data(), identifier.size());
-    if (!quoted) return "\"\"";
-    std::string text(quoted);
-    PQfreemem(quoted);
-    return text;
+    // The same as the server's quote_ident, without a connection.
+    std::string text = "\"";
+    for (const char c : identifier) {
+        if (c == '"') text += '"';
+        text += c;
+    }
+    return text + "\"";
 }
 
 Status Connection::makeSchema() {
@@ -312,26 +499,28 @@ Status Connection::makeSchema() {
     Result schema = execute("SELECT current_schema()");
     if (Status status = statusOf(schema); !status.ok()) return status;
     schema_ = schema.rows() == 1 && !schema.isNull(0, 0) ? quote(schema.text(0, 0)) : "";
+    forgetCatalog();
     return {};
 }
 
-// A write waits for another session's lock on a record as long as the record files' lock wait;
-// it is set between transactions, where a change of it stays.
-void Connection::applyLockWait() {
-    const int64_t wait = lockWait().count();
-    if (wait == lockWaitSet_ || PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
-    const std::string sql = "SET lock_timeout = " + std::to_string(wait);
-    PGresult* result = PQexec(conn_, sql.c_str());
-    if (PQresultStatus(result) == PGRES_COMMAND_OK) lockWaitSet_ = wait;
-    PQclear(result);
+// --- The installer's and the key rebuild's plain SQL
+
+// What the exchanges left to send goes first; the plain calls block.
+bool Connection::legacyReady() {
+    if (!ours() || lost_ || givenUp_ || !conn_) return false;
+    if (!pending_.empty() || !undo_.empty() || unread_ > 0) flush();
+    if (lost_ || !conn_) return false;
+    if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_);
+    PQsetnonblocking(conn_, 0);
+    countRoundTrip();
+    return true;
 }
 
 Result Connection::run(const std::string& sql, const Params& params) {
-    if (lost_ || !ours()) return Result();
-    applyLockWait();
+    if (!legacyReady()) return Result();
     auto found = prepared_.find(sql);
     if (found == prepared_.end()) {
-        const std::string name = "vandara_" + std::to_string(prepared_.size() + 1);
+        const std::string name = "vandara_" + std::to_string(++prepareCounter_);
         Result prepared(PQprepare(conn_, name.c_str(), sql.c_str(), params.count(), params.types()));
         if (!prepared.ok()) return prepared;
         found = prepared_.emplace(sql, name).first;
@@ -342,63 +531,12 @@ Result Connection::run(const std::string& sql, const Params& params) {
 }
 
 Result Connection::execute(const std::string& sql) {
-    if (lost_ || !ours()) return Result();
-    applyLockWait();
+    if (!legacyReady()) return Result();
     return Result(PQexec(conn_, sql.c_str()));
 }
 
-std::vector<Result> Connection::pipeline(const std::vector<Call>& calls) {
-    std::vector<Result> results(calls.size());
-    if (lost_ || !ours()) return results;
-    applyLockWait();
-    if (PQenterPipelineMode(conn_) != 1) return results;
-    std::vector<std::string> preparing(calls.size());  // the names of statements prepared here
-    bool sent = true;
-    for (size_t i = 0; i < calls.size() && sent; ++i) {
-        const Call& call = calls[i];
-        if (!call.params) {
-            sent = PQsendQueryParams(conn_, call.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) == 1;
-            continue;
-        }
-        auto found = prepared_.find(call.sql);
-        std::string name = found != prepared_.end() ? found->second : "";
-        if (name.empty()) {
-            name = "vandara_" + std::to_string(prepared_.size() + 1) + "_" + std::to_string(i);
-            preparing[i] = name;
-            sent =
-                PQsendPrepare(conn_, name.c_str(), call.sql.c_str(), call.params->count(), call.params->types()) == 1;
-        }
-        const std::vector<const char*> values = call.params->values();
-        sent = sent && PQsendQueryPrepared(conn_, name.c_str(), call.params->count(), values.data(),
-                                           call.params->lengths(), call.params->formats(), 1) == 1;
-    }
-    sent = sent && PQpipelineSync(conn_) == 1;
-    // Each command's results end with a null; a prepare is a command of its own.
-    auto next = [&]() -> Result {
-        Result result(PQgetResult(conn_));
-        if (result.get())
-            while (PGresult* more = PQgetResult(conn_)) PQclear(more);
-        return result;
-    };
-    for (size_t i = 0; i < calls.size() && sent; ++i) {
-        if (!preparing[i].empty()) {
-            if (Result prepared = next(); prepared.ok()) prepared_.emplace(calls[i].sql, preparing[i]);
-        }
-        results[i] = next();
-    }
-    if (sent) {
-        while (PGresult* raw = PQgetResult(conn_)) {  // up to the sync's own result
-            const bool synced = PQresultStatus(raw) == PGRES_PIPELINE_SYNC;
-            PQclear(raw);
-            if (synced) break;
-        }
-    }
-    PQexitPipelineMode(conn_);
-    return results;
-}
-
 Result Connection::executeBinary(const std::string& sql) {
-    if (lost_ || !ours()) return Result();
+    if (!legacyReady()) return Result();
     return Result(PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
 }
 
@@ -407,10 +545,9 @@ Status Connection::lostStatus() const { return {err::kDatabaseUnreachable, "DATA
 Status Connection::statusOf(const Result& result) {
     if (result.ok()) return {};
     if (!ours()) return Status::of(err::kFileNotOpen);
-    if (lost_) return lostStatus();
-    if (PQstatus(conn_) != CONNECTION_OK) {
-        lost_ = true;
-        platform::logEvent("database: connection lost: " + oneLine(PQerrorMessage(conn_)));
+    if (givenUp_) return lostStatus();
+    if (lost_ || !conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        markLost(conn_ ? oneLine(PQerrorMessage(conn_)) : "closed");
         return lostStatus();
     }
     if (!result.get()) return Status::of(err::kOutOfMemory);
@@ -419,13 +556,13 @@ Status Connection::statusOf(const Result& result) {
 
 Status Connection::fromFailure(const std::string& state, const std::string& message) {
     const std::string kind = state.substr(0, 2);
-    if (kind == "08" || state == "57P01" || state == "57P02" || state == "57P03") {
-        lost_ = true;
-        platform::logEvent("database: connection lost: " + oneLine(message));
+    if (kind == "08" || state == "57P01" || state == "57P02" || state == "57P03" || state == "25P03") {
+        markLost(oneLine(message));
         return lostStatus();
     }
     if (state == "23505") return Status::of(err::kDuplicateKey);
     if (state == "VH043") return Status::of(err::kRecordHeld);  // a write another station's hold refused
+    if (state == "VH035") return Status::of(err::kRecordNotFound);  // a write of a record that is gone
     if (state == "42501") return Status::of(err::kAccessDenied);
     if (state == "25006") return Status::of(err::kFileReadOnly);
     if (state == "53100") return Status::of(err::kDiskFull);
@@ -440,50 +577,14 @@ Status Connection::fromFailure(const std::string& state, const std::string& mess
 
 bool Connection::inTransaction() const {
     if (!ours()) return false;
+    if (sharedOpen_) return true;
+    if (!conn_ || lost_) return false;
     const PGTransactionStatusType status = PQtransactionStatus(conn_);
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
-Status Connection::commit() {
-    Result result = execute("COMMIT");
-    Status status = statusOf(result);
-    // A transaction that met an error ends in a rollback, which COMMIT reports as done.
-    if (status.ok() && std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
-        status = {err::kIoError, "DATABASE ERROR: THE TRANSACTION WAS ROLLED BACK"};
-    if (!status.ok() && inTransaction()) execute("ROLLBACK");
-    return status;
-}
-
-Status Connection::beginShared() {
-    ++shared_;
-    Status status = statusOf(execute("BEGIN"));
-    sharedOpen_ = status.ok();
-    return status;
-}
-
-Status Connection::endShared(uint64_t transaction, bool keep) {
-    if (!sharedOpen_ || transaction != shared_) {
-        const auto found = outcomes_.find(transaction);
-        return found != outcomes_.end() ? found->second : Status{};
-    }
-    sharedOpen_ = false;
-    Status status;
-    if (lost_) {
-        status = lostStatus();
-    } else if (keep) {
-        status = commit();
-    } else {
-        if (inTransaction()) execute("ROLLBACK");
-        status = {err::kIoError, "DATABASE ERROR: THE BATCH WAS CANCELLED"};  // what the other files hear
-    }
-    if (!keep || !status.ok()) rolledBack_.insert(transaction);
-    outcomes_[transaction] = status;
-    if (outcomes_.size() > 16) outcomes_.erase(outcomes_.begin());
-    return keep ? status : Status{};
-}
-
 Status Connection::copyIn(const std::string& sql) {
-    if (lost_ || !ours()) return statusOf(Result());
+    if (!legacyReady()) return statusOf(Result());
     Result result(PQexec(conn_, sql.c_str()));
     if (result.get() && PQresultStatus(result.get()) == PGRES_COPY_IN) return {};
     Status status = statusOf(result);
@@ -491,13 +592,13 @@ Status Connection::copyIn(const std::string& sql) {
 }
 
 Status Connection::copyData(const std::string& bytes) {
-    if (lost_ || !ours()) return statusOf(Result());
+    if (lost_ || !conn_ || !ours()) return statusOf(Result());
     if (PQputCopyData(conn_, bytes.data(), static_cast<int>(bytes.size())) == 1) return {};
     return statusOf(Result());
 }
 
 Status Connection::copyEnd() {
-    if (lost_ || !ours()) return statusOf(Result());
+    if (lost_ || !conn_ || !ours()) return statusOf(Result());
     if (PQputCopyEnd(conn_, nullptr) != 1) return statusOf(Result());
     Status status;
     bool first = true;
@@ -523,26 +624,19 @@ Transaction::~Transaction() {
 }
 
 Status Transaction::commit() {
-    Status status =
-        nested_ ? connection_.statusOf(connection_.execute("RELEASE SAVEPOINT vandara_step")) : connection_.commit();
-    if (status.ok() || !nested_) open_ = false;
-    return status;
-}
-
-Result runAlone(Connection& connection, const std::string& sql, const Params& params, Status& status) {
-    if (!connection.inTransaction()) {
-        Result result = connection.run(sql, params);
-        status = connection.statusOf(result);
-        return result;
+    if (nested_) {
+        Status status = connection_.statusOf(connection_.execute("RELEASE SAVEPOINT vandara_step"));
+        if (status.ok()) open_ = false;
+        return status;
     }
-    static const std::string savepoint = "SAVEPOINT vandara_step", release = "RELEASE SAVEPOINT vandara_step";
-    std::vector<Result> results = connection.pipeline({{savepoint}, {sql, &params}, {release}});
-    status = connection.statusOf(results[0]);
-    if (status.ok()) status = connection.statusOf(results[1]);
-    if (status.ok()) status = connection.statusOf(results[2]);
-    if (!status.ok() && !connection.lost())
-        connection.execute("ROLLBACK TO SAVEPOINT vandara_step; RELEASE SAVEPOINT vandara_step");
-    return std::move(results[1]);
+    open_ = false;
+    Result result = connection_.execute("COMMIT");
+    Status status = connection_.statusOf(result);
+    // A transaction that met an error ends in a rollback, which COMMIT reports as done.
+    if (status.ok() && std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
+        status = {err::kIoError, "DATABASE ERROR: THE TRANSACTION WAS ROLLED BACK"};
+    if (!status.ok() && connection_.inTransaction()) connection_.execute("ROLLBACK");
+    return status;
 }
 
 }  // namespace vandara::rt::pg

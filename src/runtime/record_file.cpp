@@ -96,11 +96,13 @@ bool RecordFile::isOpen() const { return engine_->isOpen(); }
 
 bool RecordFile::reportQuietly(const Status& status) {
     storageWaitOver();
+    const std::string& file = status.file.empty() ? fileName_ : status.file;
     // Which disk is full matters: the files may not all live on one.
     if (status.code == err::kDiskFull)
-        setError(status.code, fileName_ + " - " + status.text);
+        setError(status.code, file + " - " + status.text);
     else
         setError(status.code, status.text);
+    if (!status.ok()) setErrorFile(file);
     return status.ok();
 }
 
@@ -129,7 +131,12 @@ void RecordFile::atStep(std::string_view name) const {
 
 bool RecordFile::checkOpen() { return isOpen() || report(Status::of(err::kFileNotOpen)); }
 
-bool RecordFile::checkCurrent() { return checkOpen() && (current_ != 0 || report(Status::of(err::kRecordNotFound))); }
+RecordPointer RecordFile::pointer() const {
+    if (current_ == RecordFileEngine::kPendingPointer) current_ = engine_->settledPointer();
+    return current_;
+}
+
+bool RecordFile::checkCurrent() { return checkOpen() && (pointer() > 0 || report(Status::of(err::kRecordNotFound))); }
 
 bool RecordFile::checkKey(const KeyDefinition& key) {
     if (std::find(layout_.keys.begin(), layout_.keys.end(), &key) == layout_.keys.end())
@@ -360,14 +367,14 @@ void RecordFile::release() {
     report(engine_->release(stationName()));
 }
 
-void RecordFile::beginBatch() {
+void RecordFile::beginBatch(Answers answers) {
     if (!checkOpen()) return;
     if (batchDepth_ > 0) {
         ++batchDepth_;
         clearError();
         return;
     }
-    if (report(engine_->beginBatch())) batchDepth_ = 1;
+    if (report(engine_->beginBatch(answers == Answers::AtTheEnd))) batchDepth_ = 1;
 }
 
 void RecordFile::endBatch() {

@@ -98,13 +98,17 @@ public:
     // are kept short, and holds taken in one are seen by others only at its end. endBatch leaves
     // the error of the commit; nothing of the batch is kept then. cancelBatch keeps nothing of it.
     // Batches nest: only the outermost endBatch commits, and cancelBatch ends every level.
-    // Closing the file ends the batch too, keeping its writes.
-    void beginBatch();
+    // Closing the file ends the batch too, keeping its writes. Each write is answered on its own
+    // (a refused one leaves the others) unless the batch takes answers at its end: a file in a
+    // database then sends its writes with the next read or the commit, in one round trip, and a
+    // write's failure is reported there (rt::errorFile() naming its file) and keeps nothing.
+    enum class Answers : uint8_t { EachWrite, AtTheEnd };
+    void beginBatch(Answers answers = Answers::EachWrite);
     void endBatch();
     void cancelBatch();
     bool inBatch() const { return batchDepth_ > 0; }
 
-    RecordPointer pointer() const { return current_; }  // the record last read or added
+    RecordPointer pointer() const;  // the record last read or added
 
 private:
     struct Position {
@@ -136,7 +140,7 @@ private:
     bool engineGiven_;
     std::string engineDatabase_;  // the setting the engine was made for
     Position position_;
-    RecordPointer current_ = 0;
+    mutable RecordPointer current_ = 0;  // kPendingPointer until an engine tells an insert's number
     bool holdArmed_ = false;
     int holdWaitSeconds_ = kKeepTrying;
     int batchDepth_ = 0;

@@ -145,7 +145,7 @@ public:
     Status erase(int64_t pointer, const Asker& asker) override;
     Status eraseAll(const Asker& asker) override;
     Status release(std::string_view station) override;
-    Status beginBatch() override;
+    Status beginBatch(bool answersLater) override;
     Status endBatch() override;
     Status cancelBatch() override;
     Status lastRecordNumber(int64_t& number) override;
@@ -760,7 +760,7 @@ Status SqliteEngine::batchLost() const {
     return lastFailure_.ok() ? Status::of(err::kIoError) : lastFailure_;
 }
 
-Status SqliteEngine::beginBatch() {
+Status SqliteEngine::beginBatch(bool) {
     if (Status status = usable(); !status.ok()) return status;
     readAhead_.drop();
     if (batchOpen_) return {};

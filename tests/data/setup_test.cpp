@@ -160,7 +160,7 @@ TEST_F(VandaraSetupOnADatabase, MakesTheTablesTheProgramOpensOnceAndOnlyOnce) {
     EXPECT_EQ(run.output,
               "created CONTROL.DAT in the database\ncreated USERS.DAT in the database\ncreated ITEMS.DAT in the "
               "database\ncreated MEMO.DAT in the database\ncreated CAL.DAT in the database\n");
-    EXPECT_EQ(tables(), "cal control items memo users vandara_holds vandara_meta");
+    EXPECT_EQ(tables(), "cal control items memo users vandara_holds vandara_meta vandara_saves");
 
     TempDirectory dir;
     dir.enter();
