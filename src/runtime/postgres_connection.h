@@ -22,6 +22,7 @@
 
 #include "runtime/record_file_engine.h"
 #include "runtime/record_file_keys.h"
+#include "runtime/storage_wait.h"
 
 namespace vandara::rt::pg {
 
@@ -263,6 +264,7 @@ private:
     uint64_t prepareCounter_ = 0;
     int unread_ = 0;  // exchanges sent whose answers are still to be read (a rollback)
     std::optional<Since> plainWaitSince_;  // the session gave the wait up: it goes on without it
+    std::optional<StorageWait> lockWait_;  // the exchange waits for another session's lock
     bool retireNeeded_ = false;  // the lost session may still hold locks
     bool lossTimedOut_ = false;  // the server ended the lost session for idling in a transaction
     uint64_t shared_ = 0;

@@ -157,8 +157,9 @@ bool Connection::await(short events, Since since, const Unit* unit) {
         poll(&fd, 1, 50);
         return true;
     }
-    if (!waitForStorage({WaitCause::Server, unit ? unit->file : "", since}, socket, events, 100))
-        plainWaitSince_ = now;
+    // A statement sent again after it met another session's lock is waiting for that lock.
+    const StorageWait wait = lockWait_ ? *lockWait_ : StorageWait{WaitCause::Server, unit ? unit->file : "", since};
+    if (!waitForStorage(wait, socket, events, 100)) plainWaitSince_ = now;
     return true;
 }
 
@@ -302,7 +303,11 @@ Status Connection::runExchange(const std::vector<Unit*>& mine) {
     }
     const Since since = std::chrono::steady_clock::now();
     plainWaitSince_.reset();
-    std::optional<Since> lockSince;
+    lockWait_.reset();
+    struct Over {
+        std::optional<StorageWait>& wait;
+        ~Over() { wait.reset(); }
+    } over{lockWait_};
     size_t from = 0;
     for (;;) {
         if (!ours()) return failFrom(units, from, Status::of(err::kFileNotOpen));
@@ -342,7 +347,11 @@ Status Connection::runExchange(const std::vector<Unit*>& mine) {
             idleTimeoutSet_ = idleTimeoutMs();
         }
         const size_t first = sent.size();
-        for (size_t i = from; i < units.size(); ++i) sent.push_back(wire(*units[i], inShared));
+        for (size_t i = from; i < units.size(); ++i) {
+            units[i]->answered = false;
+            units[i]->status = {};
+            sent.push_back(wire(*units[i], inShared));
+        }
         const bool begins = inShared && !beginSent_;
         if (!sendUnits(sent) || !readUnits(sent, since)) {
             markLost(conn_ ? PQerrorMessage(conn_) : "closed");
@@ -398,8 +407,8 @@ Status Connection::runExchange(const std::vector<Unit*>& mine) {
             undo_ = inShared ? savepointUndo()
                              : failed.explicitTransaction ? std::vector<Statement>{plain("ROLLBACK")}
                                                           : std::vector<Statement>{};
-            if (!lockSince) lockSince = std::chrono::steady_clock::now();
-            if (waitForStorage({WaitCause::FileInUse, units[k]->file, *lockSince}, -1, 0, 20)) {
+            if (!lockWait_) lockWait_ = StorageWait{WaitCause::FileInUse, units[k]->file, std::chrono::steady_clock::now()};
+            if (waitForStorage(*lockWait_, -1, 0, 20)) {
                 from = k;
                 continue;
             }
