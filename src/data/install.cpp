@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "data/board.h"
 #include "data/files.h"
 #include "platform/file_group.h"
 #include "runtime/errors.h"
@@ -32,11 +33,13 @@ ControlRecord deliveredControlRecord() {
 }
 
 namespace {
+// The control record, and the board's identity beside it.
 std::optional<std::string> writeControlRecord(const std::filesystem::path& path, const std::string& database = {}) {
     ControlRecord record = deliveredControlRecord();
     rt::RecordFile control(controlLayout, path.string(), &record, rt::makeEngine(controlLayout, database));
     control.open();
     if (rt::errorCode() == rt::err::kNone) control.add();
+    if (rt::errorCode() == rt::err::kNone) control.keepNote(kBoardNote, newBoardIdentity());
     const std::string error = rt::errorText();
     const bool first = control.pointer() == 1;
     control.close();
@@ -156,6 +159,13 @@ std::optional<std::string> copyDataFiles(const std::filesystem::path& dir, const
         status = target->open(entry.file.fileName());
         if (!status.ok()) return "cannot open the new table " + tableOf(entry.file) + ": " + status.text;
         auto failure = copyRecords(*source, *target, layout.size, entry.file.fileName(), progress);
+        // The board moves with its identity; one set up before there were identities gets one.
+        if (!failure && &entry.file == &files::CONTROL) {
+            std::string identity;
+            source->note(kBoardNote, identity);
+            status = target->keepNote(kBoardNote, identity.empty() ? newBoardIdentity() : identity);
+            if (!status.ok()) failure = "cannot copy the board's identity: " + status.text;
+        }
         target->close(rt::stationName());
         source->close(rt::stationName());
         if (failure) return failure;

@@ -136,6 +136,8 @@ public:
     Status beginBatch(bool answersLater) override;
     Status endBatch() override;
     Status cancelBatch() override;
+    Status note(std::string_view name, std::string& value) override;
+    Status keepNote(std::string_view name, const std::string& value) override;
     Status lastRecordNumber(int64_t& number) override;
     Status beginRestore() override;
     Status restore(int64_t pointer, std::span<const unsigned char> record) override;
@@ -190,6 +192,7 @@ private:
     ReadAhead readAhead_;
     std::map<std::pair<size_t, size_t>, std::string> seeks_;  // by the seek's kind and length
     std::unique_ptr<pg::CopyRows> restoring_;
+    std::map<std::string, std::string, std::less<>> notes_;  // as the file opened
     std::shared_ptr<pg::Unit> inserted_;      // the last insert of a batch, until its number is known
     std::vector<unsigned char> insertedData_;  // its record
 };
@@ -278,6 +281,7 @@ std::string PostgresEngine::holdTaking(const std::string& file, const std::strin
 }
 
 void PostgresEngine::disconnect() {
+    notes_.clear();
     readAhead_.close();
     seeks_.clear();
     restoring_.reset();
@@ -439,6 +443,8 @@ Status PostgresEngine::open(const std::string& path) {
     };
     if (value("kind") != layout_.kind || value("record_size") != std::to_string(layout_.size))
         return fail({err::kNotOurFile, "NOT A VANDARA " + std::string(layout_.kind) + " FILE"});
+    for (const auto& [name, text] : meta->second)
+        if (name.starts_with("note:")) notes_[name.substr(5)] = text;
     bool tableSound = false, sharedSound = false;
     if (status = checkShape(catalog, tableSound, sharedSound); !status.ok()) return fail(status);
     if (!tableSound || !sharedSound) {
@@ -917,6 +923,34 @@ Status PostgresEngine::cancelBatch() {
     const uint64_t batch = std::exchange(batch_, 0);
     inserted_.reset();
     return connection_->endShared(batch, false);
+}
+
+// Notes are rows of the meta table beside the file's kind, record size and key signature, read
+// with the catalog when the file opens.
+Status PostgresEngine::note(std::string_view name, std::string& value) {
+    if (Status status = usable(); !status.ok()) return status;
+    const auto found = notes_.find(name);
+    value = found == notes_.end() ? std::string() : found->second;
+    return {};
+}
+
+Status PostgresEngine::keepNote(std::string_view name, const std::string& value) {
+    if (Status status = writable(); !status.ok()) return status;
+    const std::string key = "note:" + std::string(name);
+    Params params;
+    params.text(file_).text(key).text(value);
+    pg::Unit keep = unit(pg::Unit::Kind::Once,
+                         "INSERT INTO " + meta_ + " (file, name, value) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
+                         std::move(params));
+    keep.mayFail = true;
+    Params again;
+    again.text(file_).text(key);
+    pg::Unit read = unit(pg::Unit::Kind::Read, "SELECT value FROM " + meta_ + " WHERE file = $1 AND name = $2",
+                         std::move(again));
+    if (Status status = connection_->exchange(keep); !status.ok()) return status;
+    if (Status status = connection_->exchange(read); !status.ok()) return status;
+    if (read.results[0].rows() == 1) notes_[std::string(name)] = read.results[0].text(0, 0);
+    return {};
 }
 
 Status PostgresEngine::lastRecordNumber(int64_t& number) {

@@ -367,6 +367,16 @@ void RecordFile::release() {
     report(engine_->release(stationName()));
 }
 
+std::string RecordFile::note(std::string_view name) {
+    std::string value;
+    if (checkOpen()) report(engine_->note(name, value));
+    return value;
+}
+
+void RecordFile::keepNote(std::string_view name, const std::string& value) {
+    if (checkOpen()) report(engine_->keepNote(name, value));
+}
+
 void RecordFile::beginBatch(Answers answers) {
     if (!checkOpen()) return;
     if (batchDepth_ > 0) {

@@ -110,6 +110,11 @@ public:
 
     RecordPointer pointer() const;  // the record last read or added
 
+    // A note kept beside the records (the board's identity): its value, empty when the file has
+    // none. keepNote keeps the value unless the file has a note of that name already.
+    std::string note(std::string_view name);
+    void keepNote(std::string_view name, const std::string& value);
+
 private:
     struct Position {
         const KeyDefinition* key = nullptr;  // null: record-number order

@@ -130,6 +130,11 @@ public:
     virtual Status endBatch() = 0;
     virtual Status cancelBatch() = 0;
 
+    // A note kept beside the records, not one of them (the board's identity): its value, empty
+    // when there is none; kept unless the file has one of that name already.
+    virtual Status note(std::string_view name, std::string& value) = 0;
+    virtual Status keepNote(std::string_view name, const std::string& value) = 0;
+
     // Moving a file to another engine. The highest record number the file has handed out
     // (removed records count too); then, on a new and empty file, its records under the numbers
     // they had, ending with the highest number the file must never hand out again. Nothing else

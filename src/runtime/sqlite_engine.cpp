@@ -148,6 +148,8 @@ public:
     Status beginBatch(bool answersLater) override;
     Status endBatch() override;
     Status cancelBatch() override;
+    Status note(std::string_view name, std::string& value) override;
+    Status keepNote(std::string_view name, const std::string& value) override;
     Status lastRecordNumber(int64_t& number) override;
     Status beginRestore() override;
     Status restore(int64_t pointer, std::span<const unsigned char> record) override;
@@ -797,6 +799,26 @@ Status SqliteEngine::cancelBatch() {
     if (sqlite3_get_autocommit(db_.get())) return {};
     const int result = sqliteExecute(db_.get(), "ROLLBACK");
     return result == SQLITE_OK ? Status{} : fail(result);
+}
+
+// Notes are rows of the meta table beside the file's kind, record size and key signature.
+Status SqliteEngine::note(std::string_view name, std::string& value) {
+    if (Status status = usable(); !status.ok()) return status;
+    value.clear();
+    SqliteStatement query(db_.get(), "SELECT value FROM meta WHERE name = ?1");
+    if (!query) return fail(query.prepareResult());
+    query.bindText(1, "note:" + std::string(name));
+    const int result = query.step();
+    if (result == SQLITE_ROW) value = query.columnText(0);
+    return result == SQLITE_ROW || result == SQLITE_DONE ? Status{} : fail(result);
+}
+
+Status SqliteEngine::keepNote(std::string_view name, const std::string& value) {
+    if (Status status = usable(); !status.ok()) return status;
+    SqliteStatement insert(db_.get(), "INSERT OR IGNORE INTO meta(name, value) VALUES (?1, ?2)");
+    if (!insert) return fail(insert.prepareResult());
+    const int result = insert.run(std::string("note:") + std::string(name), value);
+    return result == SQLITE_DONE ? Status{} : fail(result);
 }
 
 Status SqliteEngine::lastRecordNumber(int64_t& number) {

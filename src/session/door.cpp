@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "data/board.h"
 #include "data/files.h"
 #include "platform/console_output.h"
 #include "platform/event_log.h"
@@ -73,6 +74,7 @@ void DOOR() {
         FATALERROR(files::labelOf(file) + " - " + rt::errorText());
     });
     G_OPENFILES();
+    boardIdentity();  // a board set up by an earlier version gets one now
     rt::setDefaultColor();
     files::CONTROL.get(1);
     if (rt::errorCode() != 0) FATALERROR("Control file record not found");

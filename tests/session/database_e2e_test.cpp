@@ -13,7 +13,10 @@
 #include <map>
 #include <random>
 
+#include <sqlite3.h>
+
 #include "calendar/getmemo.h"
+#include "data/board.h"
 #include "caller_session_fixture.h"
 #include "runtime/times.h"
 #include "support/test_database.h"
@@ -447,6 +450,39 @@ TEST(OnADatabase, ADroppedIndexIsRebuiltAndTheRunGoesOn) {
         EXPECT_EQ(after.out, before.out);
         EXPECT_EQ(after.bulletins, before.bulletins);
         EXPECT_EQ(board.schema().sql(indexes), all);
+    }
+}
+
+// A board set up by an earlier version, without an identity, gets one at its first start, and
+// keeps it.
+TEST(OnEitherEngine, AnEarlierBoardGetsItsIdentityAtItsFirstStart) {
+    for (const Engine engine : {Engine::Sqlite, Engine::Postgres}) {
+        SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "PostgreSQL");
+        Board board(engine);
+        ASSERT_EQ(board.failure(), "");
+        const auto identity = [&] {
+            std::string value;
+            board.withOpen([&] { value = files::CONTROL.note(kBoardNote); });
+            return value;
+        };
+        board.withOpen([&] {
+            files::CONTROL.close();
+            if (engine == Engine::Postgres) {
+                board.schema().sql("DELETE FROM vandara_meta WHERE name = 'note:board'");
+            } else {
+                sqlite3* db = nullptr;
+                sqlite3_open((board.dir() / "CONTROL.DAT").c_str(), &db);
+                sqlite3_exec(db, "DELETE FROM meta WHERE name = 'note:board'", nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+            }
+            files::CONTROL.open();
+        });
+        ASSERT_EQ(identity(), "");
+        EXPECT_EQ(bulletinRun(board, kNow).status, 0);
+        const std::string made = identity();
+        EXPECT_EQ(made.size(), 36u) << made;
+        EXPECT_EQ(bulletinRun(board, kNow).status, 0);
+        EXPECT_EQ(identity(), made);
     }
 }
 
