@@ -136,6 +136,7 @@ public:
     Status beginBatch(bool answersLater) override;
     Status endBatch() override;
     Status cancelBatch() override;
+    Status heldByOthers(const Asker& asker, bool& held) override;
     Status note(std::string_view name, std::string& value) override;
     Status keepNote(std::string_view name, const std::string& value) override;
     Status lastRecordNumber(int64_t& number) override;
@@ -923,6 +924,21 @@ Status PostgresEngine::cancelBatch() {
     const uint64_t batch = std::exchange(batch_, 0);
     inserted_.reset();
     return connection_->endShared(batch, false);
+}
+
+Status PostgresEngine::heldByOthers(const Asker& asker, bool& held) {
+    if (Status status = usable(); !status.ok()) return status;
+    Params live;
+    live.text(file_).text(asker.station).bigint(milliseconds(asker));
+    Result found;
+    if (Status status = query("SELECT 1 FROM " + holds_ +
+                                  " WHERE file = $1 AND station <> $2 AND taken > clock_timestamp() - "
+                                  "make_interval(secs => $3::float8 / 1000) LIMIT 1",
+                              std::move(live), found);
+        !status.ok())
+        return status;
+    held = found.rows() > 0;
+    return {};
 }
 
 // Notes are rows of the meta table beside the file's kind, record size and key signature, read

@@ -144,10 +144,12 @@ bool RecordFile::checkKey(const KeyDefinition& key) {
     return checkOpen();
 }
 
-Asker RecordFile::asker() {
-    station_ = stationName();
-    return {station_, platform::clock().epochMilliseconds(), holdTimeMs.load()};
+Asker askerNow(std::string& station) {
+    station = stationName();
+    return {station, platform::clock().epochMilliseconds(), holdTimeMs.load()};
 }
+
+Asker RecordFile::asker() { return askerNow(station_); }
 
 void RecordFile::open() {
     engine_->close(stationName());  // opening again gives up what the last opening held

@@ -168,6 +168,10 @@ inline constexpr std::chrono::milliseconds kQuietWait{50};
 using StepHook = std::function<void(const RecordFile& file, std::string_view step)>;
 void setStepHook(StepHook hook);
 
+// Who asks now, for code that uses an engine itself (the installer's copy): this station, the
+// time, the hold time. `station` keeps the name the Asker points into.
+Asker askerNow(std::string& station);
+
 // This station's name: host name (or the setting VANDARA_STATION_HOST), the BBS node once known,
 // and process id ("bbs:node3:4711").
 std::string stationName();

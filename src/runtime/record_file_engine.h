@@ -130,6 +130,9 @@ public:
     virtual Status endBatch() = 0;
     virtual Status cancelBatch() = 0;
 
+    // Whether another station holds a record of the file (a hold in force).
+    virtual Status heldByOthers(const Asker& asker, bool& held) = 0;
+
     // A note kept beside the records, not one of them (the board's identity): its value, empty
     // when there is none; kept unless the file has one of that name already.
     virtual Status note(std::string_view name, std::string& value) = 0;

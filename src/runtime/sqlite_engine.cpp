@@ -148,6 +148,7 @@ public:
     Status beginBatch(bool answersLater) override;
     Status endBatch() override;
     Status cancelBatch() override;
+    Status heldByOthers(const Asker& asker, bool& held) override;
     Status note(std::string_view name, std::string& value) override;
     Status keepNote(std::string_view name, const std::string& value) override;
     Status lastRecordNumber(int64_t& number) override;
@@ -799,6 +800,16 @@ Status SqliteEngine::cancelBatch() {
     if (sqlite3_get_autocommit(db_.get())) return {};
     const int result = sqliteExecute(db_.get(), "ROLLBACK");
     return result == SQLITE_OK ? Status{} : fail(result);
+}
+
+Status SqliteEngine::heldByOthers(const Asker& asker, bool& held) {
+    if (Status status = usable(); !status.ok()) return status;
+    SqliteStatement& live =
+        statement(liveHoldOfOthers_, "SELECT 1 FROM holds WHERE station <> ?1 AND taken > ?2 LIMIT 1");
+    if (!live) return fail(live.prepareResult());
+    const int result = live.run(asker.station, asker.nowMs - asker.holdTimeMs);
+    held = result == SQLITE_ROW;
+    return result == SQLITE_ROW || result == SQLITE_DONE ? Status{} : fail(result);
 }
 
 // Notes are rows of the meta table beside the file's kind, record size and key signature.
