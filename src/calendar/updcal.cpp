@@ -292,6 +292,7 @@ ItemForm::Outcome ItemForm::refused(const ItemTransaction& transaction, std::str
         case rt::err::kFileLocked: lockedFile = transaction.failedFile(); return Outcome::Locked;
         case rt::err::kRecordHeld: takeUpStoredAfterBrokenHold(); return Outcome::Refused;
         case rt::err::kTransactionLost: return Outcome::Again;
+        case rt::err::kDatabaseUnreachable: FATALERROR("UPDCAL - NOT SAVED: " + transaction.failureText());
         // The node stalled inside the save and the server ended it: nothing was saved.
         case rt::err::kTransactionTimedOut:
         case rt::err::kDuplicateKey:

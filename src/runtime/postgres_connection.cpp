@@ -3,16 +3,13 @@
 #include "runtime/postgres_connection.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstring>
-#include <mutex>
 #include <random>
-#include <thread>
 #include <utility>
 
 #include "platform/event_log.h"
@@ -260,6 +257,8 @@ struct ConnectOptions {
         add("keepalives_count", "3");
         add("tcp_user_timeout", kUserTimeoutMs);
         add("fallback_application_name", applicationName());
+        // Kerberos encryption only when the setting asks for it: trying it costs a round trip.
+        add("gssencmode", "disable");
         if (namesSeveralHosts(setting)) add("target_session_attrs", "read-write");
         add("dbname", setting);
     }
@@ -267,7 +266,7 @@ struct ConnectOptions {
         keywords.push_back(keyword);
         values.push_back(value);
     }
-    PGconn* connect() const {
+    PGconn* connect(bool wait = true) const {
         std::vector<const char*> k, v;
         for (size_t i = 0; i < keywords.size(); ++i) {
             k.push_back(keywords[i].c_str());
@@ -275,7 +274,7 @@ struct ConnectOptions {
         }
         k.push_back(nullptr);
         v.push_back(nullptr);
-        return PQconnectdbParams(k.data(), v.data(), 1);
+        return wait ? PQconnectdbParams(k.data(), v.data(), 1) : PQconnectStartParams(k.data(), v.data(), 1);
     }
 
     static bool namesSeveralHosts(const std::string& setting) {
@@ -294,44 +293,48 @@ struct ConnectOptions {
     }
 };
 
-// A connection opened beside the session: libpq's own connect (which tries each host in turn,
-// each within the connect time-out) runs in a thread of its own and says when it is done.
-struct ConnectAttempt {
-    std::mutex mutex;
-    PGconn* conn = nullptr;
-    bool done = false;
-    bool abandoned = false;
-    int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    ~ConnectAttempt() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-std::shared_ptr<ConnectAttempt> startConnecting(const ConnectOptions& options) {
-    auto attempt = std::make_shared<ConnectAttempt>();
-    std::thread([attempt, options] {
-        PGconn* conn = options.connect();
-        std::lock_guard<std::mutex> lock(attempt->mutex);
-        if (attempt->abandoned) {
-            PQfinish(conn);
-            return;
+// The hosts of the setting turned by `turn` places (host, hostaddr and port lists alike), as
+// keywords that come after the setting and so win over it: a host that does not answer at all
+// is not the first one tried on every attempt.
+std::vector<std::pair<std::string, std::string>> turnedHosts(const std::string& setting, size_t turn) {
+    std::vector<std::pair<std::string, std::string>> turned;
+    if (turn == 0 || !isConnectionString(setting)) return turned;
+    PQconninfoOption* options = PQconninfoParse(setting.c_str(), nullptr);
+    if (!options) return turned;
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        const std::string keyword = option->keyword;
+        if ((keyword != "host" && keyword != "hostaddr" && keyword != "port") || !option->val) continue;
+        std::vector<std::string> parts;
+        std::string part;
+        for (const char* c = option->val;; ++c) {
+            if (*c == ',' || *c == 0) {
+                parts.push_back(part);
+                part.clear();
+                if (*c == 0) break;
+            } else {
+                part += *c;
+            }
         }
-        attempt->conn = conn;
-        attempt->done = true;
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = write(attempt->fd, &one, sizeof one);
-    }).detach();
-    return attempt;
+        if (parts.size() < 2) continue;
+        std::rotate(parts.begin(), parts.begin() + static_cast<long>(turn % parts.size()), parts.end());
+        std::string list;
+        for (const std::string& one : parts) list += (list.empty() ? "" : ",") + one;
+        turned.emplace_back(keyword, list);
+    }
+    PQconninfoFree(options);
+    return turned;
 }
 
-// A connection given up before it was made is closed by its thread.
-PGconn* takeConnection(ConnectAttempt& attempt, bool abandon) {
-    std::lock_guard<std::mutex> lock(attempt.mutex);
-    if (!attempt.done) {
-        attempt.abandoned = abandon;
-        return nullptr;
-    }
-    return std::exchange(attempt.conn, nullptr);
+// The connect time-out the setting gives, 10 seconds unless it says.
+std::chrono::seconds connectTimeout(const std::string& setting) {
+    std::chrono::seconds timeout(10);
+    PQconninfoOption* options = isConnectionString(setting) ? PQconninfoParse(setting.c_str(), nullptr) : nullptr;
+    if (!options) return timeout;
+    for (const PQconninfoOption* option = options; option->keyword; ++option)
+        if (std::strcmp(option->keyword, "connect_timeout") == 0 && option->val && std::atoi(option->val) > 0)
+            timeout = std::chrono::seconds(std::max(2, std::atoi(option->val)));
+    PQconninfoFree(options);
+    return timeout;
 }
 
 }  // namespace
@@ -411,29 +414,57 @@ void Connection::markLost(const std::string& why) {
     unread_ = 0;
 }
 
+// One attempt at a connection beside the session (libpq's own steps, awaited on its socket):
+// the connection, or null after the connect time-out or a failure (`reason` says which), or
+// when the session gave the wait up (`gaveUp`).
+PGconn* Connection::attempt(size_t turn, Since since, std::string& reason, bool& gaveUp) {
+    ConnectOptions options(setting_);
+    for (const auto& [keyword, value] : turnedHosts(setting_, turn)) options.add(keyword, value);
+    PGconn* made = options.connect(false);
+    if (!made || PQstatus(made) == CONNECTION_BAD) {
+        reason = made ? oneLine(PQerrorMessage(made)) : "out of memory";
+        PQfinish(made);
+        return nullptr;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + connectTimeout(setting_);
+    const StorageWait wait{WaitCause::ServerUnreachable, "", since};
+    for (PostgresPollingStatusType state = PGRES_POLLING_WRITING;;) {
+        if (state == PGRES_POLLING_OK) return made;
+        if (state == PGRES_POLLING_FAILED || std::chrono::steady_clock::now() >= deadline) {
+            reason = state == PGRES_POLLING_FAILED ? oneLine(PQerrorMessage(made)) : "no answer within the connect time-out";
+            PQfinish(made);
+            return nullptr;
+        }
+        const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+        const int socket = PQsocket(made);
+        if (!waitForStorage(wait, socket, events, 100)) {
+            gaveUp = true;
+            PQfinish(made);
+            return nullptr;
+        }
+        pollfd ready{socket, events, 0};
+        if (socket < 0 || poll(&ready, 1, 0) > 0) state = PQconnectPoll(made);
+    }
+}
+
 // Opens a new connection, trying again after a growing pause, while the session is served and a
 // box tells the caller, until the reconnect limit has passed since the trouble began.
-Status Connection::reopen(std::chrono::steady_clock::time_point since) {
+Status Connection::reopen(Since since) {
     if (givenUp_) return lostStatus();
     auto pause = std::chrono::milliseconds(100);
-    const ConnectOptions options(setting_);
-    const StorageWait wait{WaitCause::ServerUnreachable, "", since};
     bool told = false;
-    for (;;) {
-        const std::shared_ptr<ConnectAttempt> attempt = startConnecting(options);
-        PGconn* made = nullptr;
-        for (;;) {
-            made = takeConnection(*attempt, false);
-            if (made || attempt->done) break;
-            if (!waitForStorage(wait, attempt->fd, POLLIN, 100)) {
-                takeConnection(*attempt, true);
-                givenUp_ = true;
-                platform::logEvent("database: reconnecting given up");
-                return lostStatus();
-            }
-        }
+    const auto giveUp = [this](const char* why) {
+        givenUp_ = true;
+        platform::logEvent(std::string("database: ") + why);
+        return lostStatus();
+    };
+    for (size_t turn = 0;; ++turn) {
+        std::string reason;
+        bool gaveUp = false;
+        PGconn* made = attempt(turn, since, reason, gaveUp);
         countRoundTrip();
-        if (made && PQstatus(made) == CONNECTION_OK) {
+        if (gaveUp) return giveUp("reconnecting given up");
+        if (made) {
             conn_ = made;
             if (Status status = opened(); status.ok()) {
                 platform::logEvent("database: connection reopened");
@@ -443,25 +474,15 @@ Status Connection::reopen(std::chrono::steady_clock::time_point since) {
             conn_ = nullptr;
         } else if (!told) {
             told = true;
-            const std::string reason = made ? oneLine(PQerrorMessage(made)) : "out of memory";
             platform::logEvent("database: cannot reconnect yet: " + redacted(reason, password_));
-            PQfinish(made);
-        } else {
-            PQfinish(made);
         }
         lost_ = true;
-        if (std::chrono::steady_clock::now() - since >= reconnectLimit()) {
-            givenUp_ = true;
-            platform::logEvent("database: the server stayed away past the reconnect limit");
-            return lostStatus();
-        }
+        if (std::chrono::steady_clock::now() - since >= reconnectLimit())
+            return giveUp("the server stayed away past the reconnect limit");
         const auto until = std::chrono::steady_clock::now() + pause;
         while (std::chrono::steady_clock::now() < until) {
-            if (!waitForStorage(wait, -1, 0, 100)) {
-                givenUp_ = true;
-                platform::logEvent("database: reconnecting given up");
-                return lostStatus();
-            }
+            if (!waitForStorage({WaitCause::ServerUnreachable, "", since}, -1, 0, 100))
+                return giveUp("reconnecting given up");
         }
         pause = std::min(pause * 2, std::chrono::milliseconds(5000));
     }

@@ -231,6 +231,7 @@ private:
     Status opened();
     Status setUp();
     Status reopen(Since since);
+    PGconn* attempt(size_t turn, Since since, std::string& reason, bool& gaveUp);
     Status retireOldSession(Since since, std::optional<int64_t>* token);
     Status fromFailure(const std::string& state, const std::string& message);
     void markLost(const std::string& why);

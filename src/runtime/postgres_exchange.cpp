@@ -20,9 +20,9 @@ namespace {
 // A statement waiting for another session's lock comes back after this long, and is sent again
 // once the session has been served (and the box shown).
 constexpr int kLockSliceMs = 500;
-// A session that gave the wait up (the caller hung up) waits this much longer for an answer
-// before the connection is let go.
-constexpr auto kLastWait = std::chrono::seconds(10);
+// A session that gave the wait up (the caller hung up, the time ran out) waits this much longer
+// for an answer before the connection is let go, so that it ends soon.
+constexpr auto kLastWait = std::chrono::seconds(2);
 
 bool isLockWait(const std::string& state) { return state == "55P03" || state == "40P01"; }
 
@@ -265,10 +265,7 @@ Status Connection::failFrom(const std::vector<Unit*>& units, size_t from, const 
 }
 
 void Connection::loseTransaction() {
-    // The server ends a transaction left idle past its time; the lost session may not have said so.
-    const bool idledOut = idleTimeoutSet_ > 0 && std::chrono::steady_clock::now() - lastInTransaction_ >=
-                                                      std::chrono::milliseconds(idleTimeoutSet_);
-    sharedFailure_ = Status::of(lossTimedOut_ || idledOut ? err::kTransactionTimedOut : err::kTransactionLost);
+    sharedFailure_ = Status::of(lossTimedOut_ ? err::kTransactionTimedOut : err::kTransactionLost);
     pending_.clear();
     undo_.clear();
     beginSent_ = false;
@@ -353,7 +350,14 @@ Status Connection::runExchange(const std::vector<Unit*>& mine) {
             sent.push_back(wire(*units[i], inShared));
         }
         const bool begins = inShared && !beginSent_;
+        // The server ends a transaction left idle past its time, and the lost session may not have
+        // said why: this one idled so long before it was sent.
+        const auto sentAt = std::chrono::steady_clock::now();
+        if (begins) lastInTransaction_ = sentAt;
+        const bool idledOut = inShared && !begins && idleTimeoutSet_ > 0 &&
+                              sentAt - lastInTransaction_ >= std::chrono::milliseconds(idleTimeoutSet_);
         if (!sendUnits(sent) || !readUnits(sent, since)) {
+            if (idledOut) lossTimedOut_ = true;
             markLost(conn_ ? PQerrorMessage(conn_) : "closed");
             if (plainWaitSince_) givenUp_ = true;  // the session ended and the server did not answer
             // The unit (a write on its own, or the shared transaction's end) whose outcome is
@@ -365,12 +369,12 @@ Status Connection::runExchange(const std::vector<Unit*>& mine) {
             bool done = false;
             if (((!inShared && kind == Unit::Kind::Once) || ending) && !givenUp_) {
                 const int64_t token = ending ? sent.back().token : sent[first + (k - from)].token;
-                const bool idledOut = lossTimedOut_;
+                const bool timedOut = lossTimedOut_;
                 if (Status status = reopen(since); !status.ok()) {
                     if (inShared) loseTransaction();
                     return failFrom(units, k, status);
                 }
-                lossTimedOut_ = idledOut;
+                lossTimedOut_ = timedOut;
                 std::optional<int64_t> stored;
                 const Status looked = retireOldSession(since, &stored);
                 if (!looked.ok() && !lost_) return failFrom(units, k, looked);

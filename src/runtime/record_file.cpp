@@ -117,8 +117,10 @@ bool RecordFile::reportOnly(const Status& status) {
 
 bool RecordFile::report(const Status& status) {
     reportOnly(status);
-    if (status.code == err::kDatabaseUnreachable && unreachableHandler() && !unreachableHandled &&
-        std::uncaught_exceptions() == 0) {
+    // Inside a batch the writer ends it with what it was writing said.
+    // The closing steps report what they could not write themselves.
+    if (status.code == err::kDatabaseUnreachable && unreachableHandler() && !unreachableHandled && batchDepth_ == 0 &&
+        !exitBegun() && std::uncaught_exceptions() == 0) {
         unreachableHandled = true;
         unreachableHandler()(*this);
     }

@@ -183,10 +183,11 @@ void setStationNode(int node);
 void createRecordFile(const RecordLayout& layout, const std::string& path,
                       const std::string& database = databaseSetting());
 
-// A store that can no longer be reached (the database connection is lost) fails every later
-// operation too, so the program ends there: the handler runs at the first operation that meets
-// it, once after each setting, never while an exception unwinds. Open, close, build and endBatch
-// leave it to their callers, which report their errors anyway.
+// A store that can no longer be reached (the database server stayed away past the reconnect
+// limit) fails every later operation too, so the program ends there: the handler runs at the
+// first operation that meets it, once after each setting, never while an exception unwinds nor
+// in the closing steps. Open, close, build, the operations of a batch and its end leave it to
+// their callers, which report their errors anyway.
 void setUnreachableHandler(std::function<void(const RecordFile& file)> handler);
 
 }  // namespace vandara::rt

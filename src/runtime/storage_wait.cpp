@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/signals.h"
+#include "runtime/control.h"
 #include "runtime/record_file_engine.h"
 
 namespace vandara::rt {
@@ -21,6 +22,8 @@ void setStorageWaiter(StorageWaiter* given) { waiter = given; }
 
 bool waitWithoutSession(const StorageWait& wait, int fd, short events, int maxMs) {
     if (platform::terminationRequested()) return false;
+    // The closing steps do not wait for a server to come back.
+    if (wait.cause == WaitCause::ServerUnreachable && exitBegun()) return false;
     if (wait.cause == WaitCause::FileInUse && std::chrono::steady_clock::now() - wait.since >= lockWait()) return false;
     if (fd >= 0) {
         pollfd pfd{fd, events, 0};

@@ -41,7 +41,8 @@ public:
 };
 void setStorageWaiter(StorageWaiter* waiter);  // null: the default answer
 
-// The default answer: a pause, then true, but for a file past the lock wait or a request to end.
+// The default answer: a pause, then true, but for a file past the lock wait, a request to end, or
+// a server being reconnected to in the closing steps.
 bool waitWithoutSession(const StorageWait& wait, int fd, short events, int maxMs);
 
 // An exception a waiter met while the operation waited (a pass of control: the caller hung up,
