@@ -379,11 +379,12 @@ Status Connection::connect(const std::string& setting) {
         return {err::kDatabaseUnreachable, "CANNOT REACH THE DATABASE"};
     }
     countRoundTrip();
-    return opened();
+    return opened(true);
 }
 
-// A connection just made: its notices go nowhere, and its session is set up.
-Status Connection::opened() {
+// A connection just made: its notices go nowhere, and its session is set up (the first one's
+// with the catalog).
+Status Connection::opened(bool first) {
     // The server's notices (a table that did not exist, ...) are nothing for the program's output.
     PQsetNoticeProcessor(
         conn_, [](void*, const char*) {}, nullptr);
@@ -395,7 +396,7 @@ Status Connection::opened() {
     prepared_.clear();
     prepareCounter_ = 0;
     idleTimeoutSet_ = -1;
-    return setUp();
+    return setUp(first);
 }
 
 // The connection is dead: it is closed, and the next exchange opens another.
@@ -466,7 +467,7 @@ Status Connection::reopen(Since since) {
         if (gaveUp) return giveUp("reconnecting given up");
         if (made) {
             conn_ = made;
-            if (Status status = opened(); status.ok()) {
+            if (Status status = opened(false); status.ok()) {
                 platform::logEvent("database: connection reopened");
                 return {};
             }

@@ -224,12 +224,13 @@ public:
 
 private:
     struct Sent;  // a unit as it went to the server
+    struct CatalogUnits;
     using Since = std::chrono::steady_clock::time_point;
 
     Connection() = default;
     Status connect(const std::string& setting);
-    Status opened();
-    Status setUp();
+    Status opened(bool first);
+    Status setUp(bool withCatalog);
     Status reopen(Since since);
     PGconn* attempt(size_t turn, Since since, std::string& reason, bool& gaveUp);
     Status retireOldSession(Since since, std::optional<int64_t>* token);

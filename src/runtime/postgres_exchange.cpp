@@ -49,6 +49,64 @@ struct Connection::Sent {
     std::unique_ptr<Unit> internal;          // a unit of the connection's own (settings, undo)
 };
 
+// The catalog's statements: each a unit of its own, so that the meta table's absence spoils
+// none of the others.
+struct Connection::CatalogUnits {
+    Unit columns, indexes, rights, functions, meta;
+    std::vector<Unit*> all() { return {&columns, &indexes, &rights, &functions, &meta}; }
+
+    CatalogUnits() {
+        const std::string inSchema = "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())";
+        columns.statements = {plain("SELECT c.relname, a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = "
+                                    "c.oid WHERE c.relnamespace = " + inSchema +
+                                    " AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped ORDER BY "
+                                    "c.relname, a.attnum")};
+        indexes.statements = {plain(
+            "SELECT t.relname, c.relname, x.indisunique, x.indpred IS NOT NULL, x.indisvalid, (SELECT "
+            "string_agg(a.attname::text, ',' ORDER BY k.o) FROM unnest(x.indkey::int2[]) WITH ORDINALITY k(n, o) JOIN "
+            "pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.n) FROM pg_index x JOIN pg_class c ON c.oid = "
+            "x.indexrelid JOIN pg_class t ON t.oid = x.indrelid WHERE t.relnamespace = " + inSchema +
+            " AND NOT x.indisprimary")};
+        rights.statements = {
+            plain("SELECT c.relname, has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE') AND "
+                  "has_table_privilege(c.oid, 'DELETE') FROM pg_class c WHERE c.relnamespace = " + inSchema +
+                  " AND c.relkind IN ('r', 'p')"),
+            plain("SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on'")};
+        functions.statements = {plain("SELECT p.oid::regprocedure::text FROM pg_proc p WHERE p.pronamespace = " +
+                                      inSchema + " AND p.proname LIKE 'vandara%'")};
+        // The meta table of the schema, when it has one (the name may stand for another schema's).
+        meta.statements = {plain("SELECT file, name, value FROM vandara_meta")};
+        meta.mayFail = true;
+    }
+
+    // The catalog they read; the status of the first that failed (the meta table may be missing).
+    Status read(Catalog& made) {
+        for (Unit* unit : {&columns, &indexes, &rights, &functions})
+            if (!unit->status.ok()) return unit->status;
+        const Result& c = columns.results[0];
+        for (int row = 0; row < c.rows(); ++row) {
+            made.tables.insert(c.text(row, 0));
+            made.columns[c.text(row, 0)].push_back(c.text(row, 1));
+        }
+        const Result& x = indexes.results[0];
+        for (int row = 0; row < x.rows(); ++row)
+            made.indexes[x.text(row, 0)].push_back({x.text(row, 1), x.boolean(row, 2), x.boolean(row, 3),
+                                                    x.boolean(row, 4), x.isNull(row, 5) ? "" : x.text(row, 5)});
+        const Result& r = rights.results[0];
+        for (int row = 0; row < r.rows(); ++row) made.writable[r.text(row, 0)] = r.boolean(row, 1);
+        made.readOnly = rights.results[1].boolean(0, 0);
+        const Result& f = functions.results[0];
+        for (int row = 0; row < f.rows(); ++row) made.functions.insert(f.text(row, 0));
+        if (meta.status.ok() && made.tables.count("vandara_meta")) {
+            made.metaRead = true;
+            const Result& m = meta.results[0];
+            for (int row = 0; row < m.rows(); ++row) made.meta[m.text(row, 0)][m.text(row, 1)] = m.text(row, 2);
+        }
+        made.loaded = true;
+        return {};
+    }
+};
+
 std::string Connection::tokenSql() const {
     return "INSERT INTO " + schema_ +
            ".vandara_saves AS s (station, token, saved) VALUES ($1, $2, clock_timestamp()) ON CONFLICT "
@@ -484,7 +542,7 @@ Status Connection::retireOldSession(Since since, std::optional<int64_t>* token) 
 
 // A new connection's session: where its tables are, who it is, how long it waits for a lock at a
 // time and how long the server lets a transaction idle.
-Status Connection::setUp() {
+Status Connection::setUp(bool withCatalog) {
     Unit session, cleanup;
     session.statements = {
         plain("SELECT current_schema(), pg_backend_pid()::bigint, (SELECT backend_start::text FROM pg_stat_activity "
@@ -495,9 +553,16 @@ Status Connection::setUp() {
     // The tokens of writes long done; a role that may not is left alone.
     cleanup.statements = {plain("DELETE FROM vandara_saves WHERE saved < now() - interval '1 day'")};
     const Since since = std::chrono::steady_clock::now();
-    Status status = exchangeDirectly({&session, &cleanup}, since);
+    // The first connection reads the catalog with it, for the files that are about to open.
+    CatalogUnits catalog;
+    std::vector<Unit*> units{&session, &cleanup};
+    if (withCatalog)
+        for (Unit* unit : catalog.all()) units.push_back(unit);
+    Status status = exchangeDirectly(units, since);
     if (lost_) return status;
     if (!session.status.ok()) return session.status;
+    Catalog made;
+    if (withCatalog && catalog.read(made).ok()) catalog_ = std::move(made);
     const Result& row = session.results[0];
     schema_ = row.rows() == 1 && !row.isNull(0, 0) ? quote(row.text(0, 0)) : "";
     backendPid_ = static_cast<int>(row.bigint(0, 1));
@@ -562,62 +627,12 @@ Status Connection::endShared(uint64_t transaction, bool keep) {
 const Catalog& Connection::catalog(Status& status) {
     status = {};
     if (catalog_.loaded) return catalog_;
-    const std::string inSchema = "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())";
-    Unit columns, indexes, rights, functions, meta;
-    columns.statements = {plain("SELECT c.relname, a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
-                                "WHERE c.relnamespace = " + inSchema +
-                                " AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped ORDER BY "
-                                "c.relname, a.attnum")};
-    indexes.statements = {plain(
-        "SELECT t.relname, c.relname, x.indisunique, x.indpred IS NOT NULL, x.indisvalid, (SELECT "
-        "string_agg(a.attname::text, ',' ORDER BY k.o) FROM unnest(x.indkey::int2[]) WITH ORDINALITY k(n, o) JOIN "
-        "pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.n) FROM pg_index x JOIN pg_class c ON c.oid = "
-        "x.indexrelid JOIN pg_class t ON t.oid = x.indrelid WHERE t.relnamespace = " + inSchema +
-        " AND NOT x.indisprimary")};
-    rights.statements = {
-        plain("SELECT c.relname, has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE') AND "
-              "has_table_privilege(c.oid, 'DELETE') FROM pg_class c WHERE c.relnamespace = " + inSchema +
-              " AND c.relkind IN ('r', 'p')"),
-        plain("SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on'")};
-    functions.statements = {plain("SELECT p.oid::regprocedure::text FROM pg_proc p WHERE p.pronamespace = " + inSchema +
-                                  " AND p.proname LIKE 'vandara%'")};
-    // The meta table of the schema, when it has one (the name may stand for another schema's).
-    meta.statements = {plain("SELECT file, name, value FROM vandara_meta")};
-    meta.mayFail = true;
-    const std::vector<Unit*> units{&columns, &indexes, &rights, &functions, &meta};
-    const Status sent = runExchange(units);
-    for (Unit* unit : {&columns, &indexes, &rights, &functions}) {
-        if (!unit->status.ok()) {
-            status = unit->status;
-            return catalog_;
-        }
-    }
-    if (!sent.ok() && meta.status.ok()) {
-        status = sent;
-        return catalog_;
-    }
+    CatalogUnits units;
+    const Status sent = runExchange(units.all());
     Catalog made;
-    const Result& c = columns.results[0];
-    for (int row = 0; row < c.rows(); ++row) {
-        made.tables.insert(c.text(row, 0));
-        made.columns[c.text(row, 0)].push_back(c.text(row, 1));
-    }
-    const Result& x = indexes.results[0];
-    for (int row = 0; row < x.rows(); ++row)
-        made.indexes[x.text(row, 0)].push_back({x.text(row, 1), x.boolean(row, 2), x.boolean(row, 3),
-                                                x.boolean(row, 4), x.isNull(row, 5) ? "" : x.text(row, 5)});
-    const Result& r = rights.results[0];
-    for (int row = 0; row < r.rows(); ++row) made.writable[r.text(row, 0)] = r.boolean(row, 1);
-    made.readOnly = rights.results[1].boolean(0, 0);
-    const Result& f = functions.results[0];
-    for (int row = 0; row < f.rows(); ++row) made.functions.insert(f.text(row, 0));
-    if (meta.status.ok() && made.tables.count("vandara_meta")) {
-        made.metaRead = true;
-        const Result& m = meta.results[0];
-        for (int row = 0; row < m.rows(); ++row) made.meta[m.text(row, 0)][m.text(row, 1)] = m.text(row, 2);
-    }
-    made.loaded = true;
-    catalog_ = std::move(made);
+    status = units.read(made);
+    if (status.ok() && !sent.ok() && units.meta.status.ok()) status = sent;
+    if (status.ok()) catalog_ = std::move(made);
     return catalog_;
 }
 
