@@ -238,10 +238,16 @@ void PostgresEngine::nameTables() {
     read_ = "SELECT data FROM " + table_ + " WHERE id = $1";
     // The record's row is locked before the hold is taken, as a writer locks it before it looks
     // at the holds, so that a hold and a write of one record always come one after the other.
-    heldRead_ = "WITH r AS (SELECT id, data FROM " + table_ + " WHERE id = $1 FOR UPDATE), " +
+    // A hold in force is seen first without locking anything, so that stations that wait for a
+    // record (the identifier counter) do not keep its holder's rewrite waiting for their locks.
+    heldRead_ = "WITH live AS (SELECT 1 FROM " + holds_ +
+                " WHERE file = $2 AND record = $1 AND station <> $3 AND taken > clock_timestamp() - "
+                "make_interval(secs => $4::float8 / 1000)), r AS (SELECT id, data FROM " +
+                table_ + " WHERE id = $1 AND NOT EXISTS (SELECT 1 FROM live) FOR UPDATE), " +
                 holdTaking("$2", "$3", "$4") + ", d AS (DELETE FROM " + holds_ +
                 " WHERE file = $2 AND station = $3 AND record <> $1 AND EXISTS "
-                "(SELECT 1 FROM h)) SELECT id, data, EXISTS (SELECT 1 FROM h) FROM r";
+                "(SELECT 1 FROM h)) SELECT id, data, EXISTS (SELECT 1 FROM h) FROM r UNION ALL SELECT NULL, NULL, "
+                "false WHERE EXISTS (SELECT 1 FROM live)";
     const std::string values = eachKeyColumn(layout_, [](const std::string&, const KeyPart&, int place) {
         return "$" + std::to_string(place + 2);
     });
@@ -694,7 +700,7 @@ Status PostgresEngine::heldRead(const std::string& sql, Params params, const Ask
     if (Status status = connection_->exchange(held); !status.ok()) return status;
     const Result& result = held.results[0];
     if (result.rows() == 0) return Status::of(err::kRecordNotAvailable);
-    if (!result.boolean(0, 2)) return Status::of(err::kRecordHeld);
+    if (result.isNull(0, 0) || !result.boolean(0, 2)) return Status::of(err::kRecordHeld);
     if (Status status = copyRecord(result.bigint(0, 0), result.bytes(0, 1), out); !status.ok()) {
         Params mine;
         mine.text(file_).text(holder.station);
