@@ -517,16 +517,16 @@ void PostgresEngine::copyRow(pg::CopyRows& rows, int64_t pointer, std::span<cons
 }
 
 // Copies the records into a table of the current shape, computing every key column from the
-// record bytes, then swaps it in; one transaction, so a failure leaves the file as it was. When
-// only the schema's functions or tables of holds and tokens are missing or old, they alone are
-// made anew.
+// record bytes, then swaps it in, and makes the schema's functions and tables of holds and tokens
+// anew; one transaction, so a failure leaves the file as it was.
 Status PostgresEngine::rebuildKeys(const std::string& path) {
     if (Status status = connect(path); !status.ok()) return status;
     Status status;
-    bool tableSound = false, sharedSound = false;
     const pg::Catalog& catalog = connection_->catalog(status);
-    if (status.ok() && catalog.tables.count(file_)) status = checkShape(catalog, tableSound, sharedSound);
-    if (status.code == err::kFileDamaged) status = {};
+    if (!status.ok()) {
+        disconnect();
+        return status;
+    }
     {
         auto transaction = beginOn(*connection_, status);
         const auto meta = catalog.meta.find(file_);
@@ -545,7 +545,7 @@ Status PostgresEngine::rebuildKeys(const std::string& path) {
             if (status.ok()) status = connection_->statusOf(connection_->execute(sql));
         };
         for (const std::string& sql : sharedObjectsSql()) execute(sql);
-        if (!tableSound) {
+        {
             int64_t last = 0;
             if (status.ok()) status = lastRecordNumber(last);
             const std::string rebuilt = connection_->schema() + "." + connection_->quote(file_ + "_rebuilt");
