@@ -190,9 +190,7 @@ std::vector<Figure> nodeFigures(const test::ServerLab& lab, int rounds) {
             // The item just added, its description changed on the same date.
             files::ITEMS.get(files::ITEMS.pointer());
             check("get");
-            uint64_t unused = 0;
             changing.push_back(throughTheForm(0, true, "Changed " + std::to_string(i), changeExchanges).second);
-            (void)unused;
         }
         send({opening, 0});
         send({adding, addExchanges});
