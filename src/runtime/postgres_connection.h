@@ -118,7 +118,6 @@ struct Unit {
     std::string file;     // the file it is for ("ITEMS.DAT"): what a wait and a failure name
     bool mayWait = false;  // it may wait for another session's lock, so a failure of it is undone alone
     bool mayFail = false;  // its failure is its own: the transaction around it goes on
-    bool patient = false;  // it may take long (a key rebuild): no box, no giving up
     bool unflushed = false;  // on its own, a transaction whose commit does not wait for the disk
 
     std::vector<Result> results;  // one per statement, once answered

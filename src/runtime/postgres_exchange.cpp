@@ -209,7 +209,7 @@ bool Connection::await(short events, Since since, const Unit* unit) {
     const int socket = PQsocket(conn_);
     if (socket < 0) return false;
     const auto now = std::chrono::steady_clock::now();
-    if (now - since < kQuietWait || (unit && unit->patient) || plainWaitSince_) {
+    if (now - since < kQuietWait || plainWaitSince_) {
         if (plainWaitSince_ && now - *plainWaitSince_ > kLastWait) return false;
         pollfd fd{socket, events, 0};
         poll(&fd, 1, 50);
