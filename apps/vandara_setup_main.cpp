@@ -1,5 +1,6 @@
 // vandara-setup: creates the data files of a new installation, in a directory or in a database,
 // or copies a directory's data files into a database.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "data/files.h"
 #include "data/install.h"
+#include "runtime/record_file.h"
 
 namespace {
 struct SetupCommand {
@@ -118,6 +120,8 @@ int main(int argc, char** argv) {
     // Why a database cannot be reached goes to the log: here that is the sysop's terminal.
     setenv("VANDARA_LOG", "stderr", 0);
     if (!command.copyFrom.empty()) {
+        // A node writing the files has a moment to finish before the copy says they are in use.
+        vandara::rt::setLockWait(std::chrono::seconds(2));
         const auto failure = vandara::copyDataFiles(command.copyFrom, command.database, [](const std::string& line) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);

@@ -30,6 +30,7 @@
 #include "data/records.h"
 #include "runtime/dates.h"
 #include "runtime/errors.h"
+#include "rounds.h"
 #include "runtime/record_file.h"
 
 using namespace vandara;
@@ -38,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kFirstYear = 1992;
-constexpr Oid kBigint = 20, kText = 25, kBytea = 17;
+constexpr Oid kBigint = 20, kBytea = 17;
 constexpr int kYears = 100;
 
 [[noreturn]] void die(const std::string& what) {
@@ -126,6 +127,38 @@ public:
             die(std::string(name) + ": " + PQerrorMessage(conn_));
         return result;
     }
+    // Statements as they stand before and after a prepared one with byte values, sent together in
+    // one round trip; the prepared one's result.
+    PGresult* sequence(const std::vector<const char*>& before, const char* name, const std::vector<std::string>& bytes,
+                       const char* after = nullptr) {
+        std::vector<const char*> pointers;
+        std::vector<int> lengths, formats;
+        for (const std::string& v : bytes) {
+            pointers.push_back(v.data());
+            lengths.push_back(static_cast<int>(v.size()));
+            formats.push_back(1);
+        }
+        PQenterPipelineMode(conn_);
+        for (const char* sql : before) PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 1);
+        PQsendQueryPrepared(conn_, name, static_cast<int>(bytes.size()), pointers.data(), lengths.data(), formats.data(), 1);
+        if (after) PQsendQueryParams(conn_, after, 0, nullptr, nullptr, nullptr, nullptr, 1);
+        PQpipelineSync(conn_);
+        PGresult* result = nullptr;
+        const size_t commands = before.size() + 1 + (after ? 1 : 0);
+        for (size_t command = 0; command < commands; ++command) {
+            PGresult* got = PQgetResult(conn_);
+            while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+            const ExecStatusType status = PQresultStatus(got);
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) die(std::string(name) + ": " + PQerrorMessage(conn_));
+            if (command == before.size())
+                result = got;
+            else
+                PQclear(got);
+        }
+        PQclear(PQgetResult(conn_));  // the sync
+        PQexitPipelineMode(conn_);
+        return result;
+    }
     void copy(const char* sql, const std::string& data) {
         PQclear(PQexec(conn_, sql));
         if (PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) != 1 || PQputCopyEnd(conn_, nullptr) != 1)
@@ -168,8 +201,8 @@ struct Figures {
     double ours, plain;
 };
 
-// Microseconds per call of each side, the median of seven turns; the sides take turns, so that
-// drift in the machine's pace falls on both alike.
+// Microseconds per call of each side, the median of seven turns; the sides take turns, each going
+// first in every other turn, so that drift in the machine's pace falls on both alike.
 Figures compare(int rounds, const std::function<void(int)>& ours, const std::function<void(int)>& plain,
                 int turns = 7) {
     const auto perCall = [rounds](const std::function<void(int)>& call) {
@@ -177,16 +210,8 @@ Figures compare(int rounds, const std::function<void(int)>& ours, const std::fun
         for (int i = 0; i < rounds; ++i) call(i);
         return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / rounds;
     };
-    std::vector<double> a, b;
-    for (int turn = 0; turn < turns; ++turn) {
-        a.push_back(perCall(ours));
-        b.push_back(perCall(plain));
-    }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    return {median(a), median(b)};
+    const bench::Comparison c = bench::compare(turns, [&] { return perCall(ours); }, [&] { return perCall(plain); });
+    return {c.ours.median, c.plain.median};
 }
 
 void report(const char* what, Figures f) {
@@ -200,61 +225,53 @@ void header(const char* plain) {
                 std::string(12, '-').c_str(), std::string(7, '-').c_str());
 }
 
-// NEXTID's work as plain statements: hold record 1 and read it in one statement (committed
-// without a flush), then rewrite it and drop the hold in one more; a hold of another station
-// makes it try again.
-int32_t plainNextId(Plain& plain, const std::string& station) {
-    for (auto pause = std::chrono::microseconds(200);; pause = std::min(pause * 2, std::chrono::microseconds(10000))) {
-        PGresult* read = plain.run("hold", {60000}, {station}, {}, true);
-        const bool held = PQntuples(read) == 1 && PQgetvalue(read, 0, 1)[0] != 0;
-        ControlRecord record{};
-        if (held) std::memcpy(&record, PQgetvalue(read, 0, 0), sizeof record);
-        PQclear(read);
-        if (!held) {
-            usleep(static_cast<useconds_t>(pause.count()));
-            continue;
-        }
-        record.ilNextItemID += 1;
-        PQclear(
-            plain.run("rewrite", {}, {station}, {std::string(reinterpret_cast<const char*>(&record), sizeof record)}));
-        return record.ilNextItemID;
-    }
+// NEXTID's work in the fewest plain statements that do it durably: the counter's row read and
+// locked (BEGIN and SELECT ... FOR UPDATE in one round trip), then rewritten and committed (UPDATE
+// and COMMIT in another). Nodes that want the counter at once wait on the row's lock on the server.
+int32_t plainNextId(Plain& plain) {
+    PGresult* read = plain.sequence({"BEGIN"}, "read", {});
+    ControlRecord record{};
+    if (PQntuples(read) != 1) die("no control record");
+    std::memcpy(&record, PQgetvalue(read, 0, 0), sizeof record);
+    PQclear(read);
+    record.ilNextItemID += 1;
+    PQclear(plain.sequence({}, "write", {std::string(reinterpret_cast<const char*>(&record), sizeof record)}, "COMMIT"));
+    return record.ilNextItemID;
 }
 
 void preparePlainNextId(Plain& plain) {
-    plain.prepare("hold",
-                  "WITH r AS (SELECT data FROM control WHERE id = 1 FOR UPDATE), h AS (INSERT INTO vandara_holds AS "
-                  "held (file, record, station, taken) SELECT 'control', 1, $2::text, clock_timestamp() FROM r ON "
-                  "CONFLICT (file, record) DO UPDATE SET station = excluded.station, taken = excluded.taken WHERE "
-                  "held.station = excluded.station OR held.taken <= clock_timestamp() - make_interval(secs => "
-                  "$1::float8 / 1000) RETURNING record) SELECT data, EXISTS (SELECT 1 FROM h) FROM r",
-                  {kBigint, kText});
-    plain.prepare("rewrite",
-                  "WITH u AS (UPDATE control SET data = $2::bytea WHERE id = 1 RETURNING id) DELETE FROM "
-                  "vandara_holds WHERE file = 'control' AND record = 1 AND station = $1::text AND EXISTS (SELECT 1 "
-                  "FROM u)",
-                  {kText, kBytea});
+    plain.prepare("read", "SELECT data FROM control WHERE id = 1 FOR UPDATE", {});
+    plain.prepare("write", "UPDATE control SET data = $1::bytea WHERE id = 1", {kBytea});
 }
 
-// Wall time per identifier with 8 processes taking 1,000 identifiers each at once.
-double nextIdAcrossNodes(const std::function<void()>& node) {
-    constexpr int kNodes = 8, kEach = 1000;
-    const auto start = Clock::now();
+// Wall time per identifier with `nodes` processes taking identifiers at once (8,000 in all).
+double nextIdAcrossNodes(int nodes, const std::function<void()>& node) {
+    const int each = 8000 / nodes;
     std::vector<pid_t> children;
-    for (int n = 0; n < kNodes; ++n) {
+    int ready[2];
+    if (pipe(ready) != 0) die("pipe");
+    for (int n = 0; n < nodes; ++n) {
         const pid_t pid = fork();
         if (pid == 0) {
-            for (int i = 0; i < kEach; ++i) node();
+            close(ready[1]);
+            char go;
+            if (read(ready[0], &go, 1) != 1) _exit(1);  // all start together
+            for (int i = 0; i < each; ++i) node();
             _exit(0);
         }
         children.push_back(pid);
     }
+    close(ready[0]);
+    const auto start = Clock::now();
+    const std::string go(static_cast<size_t>(nodes), 'g');
+    if (write(ready[1], go.data(), go.size()) != static_cast<ssize_t>(go.size())) die("start");
+    close(ready[1]);
     for (const pid_t pid : children) {
         int status = 0;
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) die("a NEXTID node failed");
     }
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / (kNodes * kEach);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / (nodes * each);
 }
 
 double median(std::vector<double> values) {
@@ -380,10 +397,9 @@ int main(int argc, char** argv) {
                                               PQclear(row);
                                           }));
     preparePlainNextId(plain);
-    const std::string station = rt::stationName();
     report("NEXTID, 1 process (one durable commit)",
            compare(
-               200, [](int) { NEXTID("I"); }, [&](int) { plainNextId(plain, station); }, 5));
+               200, [](int) { NEXTID("I"); }, [&](int) { plainNextId(plain); }, 5));
 
     std::printf("\ncalendar_bench's work:\n\n");
     header("libpq");
@@ -415,41 +431,44 @@ int main(int argc, char** argv) {
     screen.close();
     for (const auto& entry : files::openingOrder()) entry.file.close();
 
-    // Eight nodes at once: on the database through the record files, the same with plain
-    // statements, and on SQLite files in a directory.
-    const auto sqliteDir = dir / "files";
-    if (auto failure = installDataFiles(sqliteDir)) die(*failure);
-    std::vector<double> onDatabase, onPlain, onFiles;
-    for (int turn = 0; turn < 3; ++turn) {
-        onDatabase.push_back(nextIdAcrossNodes([] {
+    // Many nodes at once: on the database through the record files beside the plain statements,
+    // the two sides taking turns; and, for 8 nodes, SQLite files on one machine.
+    std::printf("\nNEXTID, nodes at once, wall time per identifier (microseconds):\n\n");
+    std::printf("| %-10s | %-28s | %-28s | %-20s |\n", "nodes", "Vandara", "plain libpq", "ratio");
+    std::printf("|%s|%s|%s|%s|\n", std::string(12, '-').c_str(), std::string(30, '-').c_str(),
+                std::string(30, '-').c_str(), std::string(22, '-').c_str());
+    const auto ours = [](int nodes) {
+        return nextIdAcrossNodes(nodes, [] {
             static bool opened = false;
             if (!opened) files::CONTROL.open(), opened = true;
             NEXTID("I");
-        }));
-        onPlain.push_back(nextIdAcrossNodes([&] {
+        });
+    };
+    const auto plainNodes = [&](int nodes) {
+        return nextIdAcrossNodes(nodes, [&] {
             static Plain* node = nullptr;
             if (!node) {
                 node = new Plain(setting);
                 preparePlainNextId(*node);
             }
-            plainNextId(*node, rt::stationName());
-        }));
-        setenv("VANDARA_DATABASE", "", 1);
-        std::filesystem::current_path(sqliteDir);
-        onFiles.push_back(nextIdAcrossNodes([] {
-            static bool opened = false;
-            if (!opened) files::CONTROL.open(), opened = true;
-            NEXTID("I");
-        }));
-        std::filesystem::current_path(dir);
-        setenv("VANDARA_DATABASE", setting.c_str(), 1);
+            plainNextId(*node);
+        });
+    };
+    for (const int nodes : {8, 32, 64}) {
+        const bench::Comparison c = bench::compare(5, [&] { return ours(nodes); }, [&] { return plainNodes(nodes); });
+        std::printf("| %-10d | %-28s | %-28s | %-20s |\n", nodes, bench::text(c.ours, "%.1f").c_str(),
+                    bench::text(c.plain, "%.1f").c_str(), bench::text(c.ratio).c_str());
+        std::fflush(stdout);
     }
-    std::printf("\nNEXTID, 8 processes at once, wall time per identifier (microseconds):\n\n");
-    std::printf("| %-48s | %10.1f |\n", "PostgreSQL through the record files", median(onDatabase));
-    std::printf("| %-48s | %10.1f |\n", "PostgreSQL, plain libpq statements", median(onPlain));
-    std::printf("| %-48s | %10.1f |\n", "SQLite files through the record files", median(onFiles));
-    std::printf("| %-48s | %10.2f |\n", "ratio PostgreSQL / plain libpq", median(onDatabase) / median(onPlain));
-    std::printf("| %-48s | %10.2f |\n", "ratio PostgreSQL / SQLite", median(onDatabase) / median(onFiles));
+    const auto sqliteDir = dir / "files";
+    if (auto failure = installDataFiles(sqliteDir)) die(*failure);
+    setenv("VANDARA_DATABASE", "", 1);
+    std::filesystem::current_path(sqliteDir);
+    std::vector<double> onFiles;
+    for (int turn = 0; turn < 3; ++turn) onFiles.push_back(ours(8));
+    std::filesystem::current_path(dir);
+    setenv("VANDARA_DATABASE", setting.c_str(), 1);
+    std::printf("\n| %-48s | %10.1f |\n", "8 nodes on SQLite files on one machine", median(onFiles));
 
     Plain owner(setting);
     owner.execute(("DROP SCHEMA " + schema + " CASCADE").c_str());

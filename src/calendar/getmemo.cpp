@@ -30,7 +30,7 @@ void GETMEMO(int32_t id, std::string_view op) {
             clear(MMO);
             MMO.ilID = id;
             files::MEMO.add();
-            if (rt::errorCode() != 0) FATALERROR("GETMEMO - " + rt::errorText());
+            if (rt::errorCode() != 0 && rt::errorCode() != rt::err::kFileLocked) FATALERROR("GETMEMO - " + rt::errorText());
             return;
         case 'V':
             if (!readMemo(id)) {

@@ -21,7 +21,7 @@ std::array<rt::RecordFile*, 3> commitOrder(ItemTransaction::Kind kind) {
 ItemTransaction::ItemTransaction(Kind kind) : kind_(kind) {
     open_ = true;
     for (rt::RecordFile* file : kLockOrder) {
-        file->beginBatch();
+        file->beginBatch(rt::RecordFile::Answers::AtTheEnd);
         if (!check(*file)) return;
     }
     rt::clearError();
@@ -33,7 +33,7 @@ void ItemTransaction::fail(const rt::RecordFile& file) {
     if (failureCode_ != 0) return;
     failureCode_ = rt::errorCode();
     failureText_ = rt::errorText();
-    failedFile_ = file.fileName();
+    failedFile_ = rt::errorFile().empty() ? file.fileName() : rt::errorFile();
 }
 
 bool ItemTransaction::check(const rt::RecordFile& file) {

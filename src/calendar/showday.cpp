@@ -55,7 +55,8 @@ private:
     void add();
     void change();
     bool remove();  // true when the item was removed
-    bool removeHeldItem() const;
+    bool removeHeldItem(std::string& why) const;
+    bool notRemoved(std::string_view why);
     void notYours() const;
     bool addToEmptyDate();
 
@@ -156,21 +157,32 @@ bool DayList::remove() {
     // Read once more under a hold, so that a change another node is saving lands first and the
     // counts lose the version that is removed.
     const rt::RecordPointer pointer = page_.entry(row_).pointer;
-    files::ITEMS.hold();
-    files::ITEMS.get(pointer);
-    if (rt::errorCode() == rt::err::kRecordNotFound) return true;  // another node removed it
-    if (rt::errorCode() != 0) FATALERROR("SHOWDAY - " + rt::errorText());
-    if (removeHeldItem()) return true;
-    // The hold outlived the hold time (the node stalled) and another station took the item over.
+    std::string why;
+    // A removal lost with the database connection is done again from the hold on.
+    do {
+        files::ITEMS.hold();
+        files::ITEMS.get(pointer);
+        if (rt::errorCode() == rt::err::kRecordNotFound) return true;  // another node removed it
+        if (rt::errorCode() == rt::err::kFileLocked) return notRemoved(files::ITEMS.fileName() + " IN USE");
+        if (rt::errorCode() != 0) FATALERROR("SHOWDAY - " + rt::errorText());
+    } while (!removeHeldItem(why) && why.empty());
+    if (why.empty()) return true;
     page_.reload();
-    calendar::PopUp box(11, 23, 4, 36, {"CHANGED BY ANOTHER STATION", "Not removed. Press any key."});
+    return notRemoved(why);
+}
+
+bool DayList::notRemoved(std::string_view why) {
+    calendar::PopUp box(11, 23, 4, 36, {why, "Not removed. Press any key."});
     box.waitForKey();
     return false;
 }
 
-// The held item in ITM, its text and its count go in one transaction. False when the hold was
-// broken meanwhile: then nothing is removed.
-bool DayList::removeHeldItem() const {
+// The held item in ITM, its text and its count go in one transaction. False, with nothing removed
+// and the reason, when the hold was broken meanwhile (the node stalled past the hold time and
+// another station took the item over), the user stopped waiting for a file another station kept
+// or the server ended the transaction of a stalled node; false without a reason when it is to be
+// done again (lost with the database connection).
+bool DayList::removeHeldItem(std::string& why) const {
     ItemTransaction transaction(ItemTransaction::Kind::Removal);
     if (transaction.ok()) files::ITEMS.remove();
     if (transaction.ok() && transaction.check(files::ITEMS)) {
@@ -181,7 +193,19 @@ bool DayList::removeHeldItem() const {
     if (transaction.ok() && transaction.check(files::CAL) && transaction.commit()) return true;
     transaction.cancel();
     if (!transaction.itemStored()) files::ITEMS.release();
-    if (transaction.failureCode() == rt::err::kRecordHeld && !transaction.itemStored()) return false;
+    if (transaction.failureCode() == rt::err::kRecordHeld && !transaction.itemStored()) {
+        why = "CHANGED BY ANOTHER STATION";
+        return false;
+    }
+    if (transaction.failureCode() == rt::err::kFileLocked && !transaction.itemStored()) {
+        why = transaction.failedFile() + " IN USE";
+        return false;
+    }
+    if (transaction.failureCode() == rt::err::kTransactionLost) return false;
+    if (transaction.failureCode() == rt::err::kTransactionTimedOut) {
+        why = "TIMED OUT";
+        return false;
+    }
     FATALERROR("SHOWDAY - " + transaction.failureText());
 }
 

@@ -3,7 +3,6 @@
 #include "calendar/updcal.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -45,19 +44,19 @@ public:
     bool run();
 
 private:
-    void openItem();
+    bool openItem();
     void setMessage(std::string_view text);
     int exitMenu();
-    enum class Outcome { Saved, Refused, Locked };
+    enum class Outcome { Saved, Refused, Locked, Again };
     enum class Stored { Unchanged, Changed, Removed, Locked };
     bool save();
     Outcome trySave(std::string& lockedFile);
     Stored checkStored();
+    bool textStored();
     void takeUpStored(const ItemRecord& stored);
     void takeUpStoredAfterBrokenHold();
     void moveCount();
     Outcome refused(const ItemTransaction& transaction, std::string& lockedFile);
-    bool waitForLockedFile(const std::string& file);
     void leave();
     ItemRecord copy(int entry) const;
 
@@ -70,6 +69,7 @@ private:
     Mode mode_ = Mode::Add;
     rt::RecordPointer pointer_ = 0;
     rt::MemoryTable<ItemRecord> copies_;
+    bool textGone_ = false;  // the item's text record is to be made anew by the save
 };
 
 ItemForm::ItemForm()
@@ -88,7 +88,8 @@ ItemForm::ItemForm()
     messageField_ = form_.display(21, 25, 30, gs30Message);
 }
 
-void ItemForm::openItem() {
+// False when the user stopped waiting for a file another station kept: the form does not open.
+bool ItemForm::openItem() {
     form_.open();
     rt::hideCursor();
     mode_ = gisAction == 2 ? Mode::Change : Mode::Add;
@@ -98,13 +99,16 @@ void ItemForm::openItem() {
         ITM.ilDateAdded = rt::TODAY();
         ITM.ilEventDate = gilSelDate;
         ITM.ilID = NEXTID("I");
+        if (ITM.ilID == 0) return false;
     }
     GETMEMO(ITM.ilID, "U");
+    if (rt::errorCode() == rt::err::kFileLocked) return false;
     copies_.add(ITM);
     // The item stays counted while it is open: whatever ends the session, the counts stay true.
     if (mode_ == Mode::Change) pointer_ = files::ITEMS.pointer();
     setMessage(mode_ == Mode::Add ? "Record will be Added" : "Record will be Changed");
     form_.show();
+    return true;
 }
 
 ItemRecord ItemForm::copy(int entry) const {
@@ -127,7 +131,7 @@ int ItemForm::exitMenu() {
 }
 
 bool ItemForm::run() {
-    openItem();
+    if (!openItem()) return false;
     for (;;) {
         form_.show(messageField_);
         const rt::Accepted got = form_.accept();
@@ -151,19 +155,6 @@ bool ItemForm::run() {
     leave();
     return false;
 }
-
-// While the save runs, a file another process keeps locked is given back to the form soon, so
-// the form can say why it waits (the runtime would otherwise wait for seconds in silence).
-class ShortLockWait {
-public:
-    ShortLockWait() : before_(rt::lockWait()) { rt::setLockWait(std::min(before_, std::chrono::milliseconds(500))); }
-    ~ShortLockWait() { rt::setLockWait(before_); }
-    ShortLockWait(const ShortLockWait&) = delete;
-    ShortLockWait& operator=(const ShortLockWait&) = delete;
-
-private:
-    std::chrono::milliseconds before_;
-};
 
 // The stored item read again under a hold and compared with the one the form opened. With
 // Unchanged the edited values are back in ITM and the item is held; with Changed the form has
@@ -190,6 +181,18 @@ ItemForm::Stored ItemForm::checkStored() {
     return code == rt::err::kRecordNotFound ? Stored::Removed : Stored::Unchanged;
 }
 
+// Whether the item's text record is still stored (the edited text stays in MMO); it becomes the
+// current record of MEMO.DAT again.
+bool ItemForm::textStored() {
+    const MemoRecord edited = MMO;
+    MMO.ilID = ITM.ilID;
+    files::MEMO.get(MMO_IDKey);
+    const int code = rt::errorCode();
+    MMO = edited;
+    if (code != 0 && code != rt::err::kRecordNotFound) FATALERROR("UPDCAL - " + rt::errorText());
+    return code == 0;
+}
+
 // Another station's version becomes the one the form edits: its date, time and description are
 // shown; the text keeps the user's edits.
 void ItemForm::takeUpStored(const ItemRecord& stored) {
@@ -210,17 +213,18 @@ bool ItemForm::save() {
         form_.select(dateField_);
         return false;
     }
-    for (;;) {
-        std::string lockedFile;
-        const Outcome outcome = trySave(lockedFile);
-        if (outcome != Outcome::Locked) return outcome == Outcome::Saved;
-        if (!waitForLockedFile(lockedFile)) return false;
+    std::string lockedFile;
+    Outcome outcome;
+    // A save lost with the database connection is done again as a whole from what the form holds.
+    while ((outcome = trySave(lockedFile)) == Outcome::Again) {
     }
+    // The user stopped waiting for a file another process keeps locked: what was typed stays.
+    if (outcome == Outcome::Locked) setMessage(lockedFile + " IN USE - NOT SAVED");
+    return outcome == Outcome::Saved;
 }
 
 // The item, its text and the move of its count in one transaction: all of it is stored or none.
 ItemForm::Outcome ItemForm::trySave(std::string& lockedFile) {
-    ShortLockWait shortWait;
     if (mode_ == Mode::Change) {
         switch (checkStored()) {
             case Stored::Unchanged: break;
@@ -228,9 +232,11 @@ ItemForm::Outcome ItemForm::trySave(std::string& lockedFile) {
             case Stored::Locked: lockedFile = files::ITEMS.fileName(); return Outcome::Locked;
             case Stored::Removed:
                 // Removed (or purged) by another node, whose removal counted it out: it is added
-                // back as a new record with its identifier, and counted in once.
+                // back as a new record with its identifier, and counted in once, its text too
+                // when the removal took that away.
                 mode_ = Mode::Add;
                 pointer_ = 0;
+                textGone_ = !textStored();
                 break;
         }
     }
@@ -247,12 +253,14 @@ ItemForm::Outcome ItemForm::trySave(std::string& lockedFile) {
     }
     if (transaction.ok() && transaction.check(files::ITEMS)) {
         MMO.ilID = ITM.ilID;
-        files::MEMO.rewrite();
-        // made again if a node that removed the item took its text away meanwhile
-        if (rt::errorCode() == rt::err::kRecordNotFound) files::MEMO.add();
+        if (textGone_)
+            files::MEMO.add();
+        else
+            files::MEMO.rewrite();
     }
     if (transaction.ok() && transaction.check(files::MEMO)) moveCount();
     if (transaction.ok() && transaction.check(files::CAL) && transaction.commit()) {
+        textGone_ = false;
         gisAction = 0;
         copies_.free();
         return Outcome::Saved;
@@ -283,6 +291,10 @@ ItemForm::Outcome ItemForm::refused(const ItemTransaction& transaction, std::str
     switch (transaction.failureCode()) {
         case rt::err::kFileLocked: lockedFile = transaction.failedFile(); return Outcome::Locked;
         case rt::err::kRecordHeld: takeUpStoredAfterBrokenHold(); return Outcome::Refused;
+        case rt::err::kTransactionLost: return Outcome::Again;
+        case rt::err::kDatabaseUnreachable: FATALERROR("UPDCAL - NOT SAVED: " + transaction.failureText());
+        // The node stalled inside the save and the server ended it: nothing was saved.
+        case rt::err::kTransactionTimedOut:
         case rt::err::kDuplicateKey:
         case rt::err::kDiskFull:
             setMessage(transaction.failureText());
@@ -306,21 +318,6 @@ void ItemForm::takeUpStoredAfterBrokenHold() {
     setMessage(kChangedElsewhere);
     form_.select(dateField_);
     rt::beep();
-}
-
-// Another process keeps a file locked: the save tries again every little while and the form
-// says why it waits, until the file is free or the user gives up with Esc (what was typed stays
-// on the form).
-bool ItemForm::waitForLockedFile(const std::string& file) {
-    setMessage(file + " IN USE - RETRYING");
-    form_.show(messageField_);
-    rt::idleFor(250);
-    while (rt::keyWaiting()) {
-        if (rt::waitKey() != rt::key::Esc) continue;
-        setMessage(file + " IN USE - NOT SAVED");
-        return false;
-    }
-    return true;
 }
 
 // Leaving without a save: the item buffer holds the item as the form opened it. Nothing was

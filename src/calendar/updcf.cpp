@@ -14,26 +14,29 @@ namespace vandara {
 
 bool isEveningItem(int32_t eventTime) { return eventTime > 6480000; }
 
-// After a failed add the file's current record is still the last one read: rewriting it would
-// give another date's record this date's counts, so every failure stops here.
+// A date without a record gets one with its count at once: one write, so that a batch whose
+// answers come at its end needs no record number before it ends. A failed read stops here.
 bool adjustCount(int32_t date, int32_t eventTime, int16_t step) {
     CAL.ilDate = date;
     files::CAL.get(CAL_DateKey);
-    if (rt::errorCode() == rt::err::kRecordNotFound) {
+    const bool found = rt::errorCode() == 0;
+    if (!found) {
+        if (rt::errorCode() != rt::err::kRecordNotFound) return false;
         if (step < 0) {
             rt::clearError();
             return true;
         }
         clear(CAL);
         CAL.ilDate = date;
-        files::CAL.add();
     }
-    if (rt::errorCode() != 0) return false;
     if (isEveningItem(eventTime))
         CAL.isEveningCount += step;
     else
         CAL.isDayCount += step;
-    files::CAL.rewrite();
+    if (found)
+        files::CAL.rewrite();
+    else
+        files::CAL.add();
     return rt::errorCode() == 0;
 }
 
@@ -42,14 +45,17 @@ void UPDCALFILE(std::string_view op) {
     const char code = op.empty() ? ' ' : static_cast<char>(op[0] & ~0x20);
     if (code != 'A' && code != 'D') return;
 
-    files::CAL.beginBatch();
-    if (rt::errorCode() == 0 && adjustCount(ITM.ilEventDate, ITM.ilEventTime, code == 'A' ? 1 : -1))
-        files::CAL.endBatch();
-    if (rt::errorCode() != 0) {
-        const std::string message = "UPDCALFILE - " + rt::errorText();
+    // Done again when the database connection was lost under it.
+    do {
+        files::CAL.beginBatch(rt::RecordFile::Answers::AtTheEnd);
+        if (rt::errorCode() == 0 && adjustCount(ITM.ilEventDate, ITM.ilEventTime, code == 'A' ? 1 : -1))
+            files::CAL.endBatch();
+        if (rt::errorCode() == 0) return;
+        const rt::Status failure{rt::errorCode(), rt::errorText()};
         files::CAL.cancelBatch();
-        FATALERROR(message);
-    }
+        rt::setError(failure.code, failure.text);
+    } while (rt::errorCode() == rt::err::kTransactionLost || rt::errorCode() == rt::err::kTransactionTimedOut);
+    FATALERROR("UPDCALFILE - " + rt::errorText());
 }
 
 }  // namespace vandara

@@ -7,9 +7,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <vector>
 
+#include "data/board.h"
 #include "data/files.h"
 #include "platform/event_log.h"
 #include "platform/file_group.h"
@@ -49,11 +51,13 @@ std::optional<std::string> makeLog(const std::filesystem::path& path, bool& made
     return "cannot create " + path.string() + ": " + std::strerror(errno);
 }
 
+// The control record, and the board's identity beside it.
 std::optional<std::string> writeControlRecord(const std::filesystem::path& path, const std::string& database = {}) {
     ControlRecord record = deliveredControlRecord();
     rt::RecordFile control(controlLayout, path.string(), &record, rt::makeEngine(controlLayout, database));
     control.open();
     if (rt::errorCode() == rt::err::kNone) control.add();
+    if (rt::errorCode() == rt::err::kNone) control.keepNote(kBoardNote, newBoardIdentity());
     const std::string error = rt::errorText();
     const bool first = control.pointer() == 1;
     control.close();
@@ -167,28 +171,60 @@ std::optional<std::string> installDatabase(const std::string& database) {
     return std::nullopt;
 }
 
+// The source files stay locked for writing from their check to the end of the copy, so that no
+// node writes what the copy would miss; files a node is writing, or whose records a node holds,
+// are refused.
 std::optional<std::string> copyDataFiles(const std::filesystem::path& dir, const std::string& database,
                                          const std::function<void(const std::string&)>& progress) {
     rt::DatabaseTransaction transaction(database);
     if (!transaction.begun().ok()) return unreachable(transaction.begun());
+    std::vector<std::unique_ptr<rt::RecordFileEngine>> sources;
+    const auto release = [&] {
+        for (const auto& source : sources) {
+            source->cancelBatch();
+            source->close(rt::stationName());
+        }
+    };
+    const auto refuse = [&](const std::string& why) {
+        release();
+        return std::optional<std::string>(why);
+    };
+    const std::string stop = ": stop every node before a copy; nothing was changed";
     for (const files::DataFile& entry : files::openingOrder()) {
         const rt::RecordLayout& layout = entry.file.layout();
         const std::string path = (dir / entry.file.fileName()).string();
-        const auto source = rt::makeSqliteEngine(layout);
-        rt::Status status = source->open(path);
+        sources.push_back(rt::makeSqliteEngine(layout));
+        rt::RecordFileEngine& source = *sources.back();
+        rt::Status status = source.open(path);
         if (status.code == rt::err::kKeyFileMustBeRebuilt)
-            return path + " - " + status.text + " (the door rebuilds it when it next starts there)";
-        if (!status.ok() && status.code != rt::err::kFileReadOnly) return path + " - " + status.text;
-        if (auto failure = createTable(entry.file, database)) return failure;
+            return refuse(path + " - " + status.text + " (the door rebuilds it when it next starts there)");
+        if (!status.ok() && status.code != rt::err::kFileReadOnly) return refuse(path + " - " + status.text);
+        bool held = false;
+        std::string station;
+        if (status = source.heldByOthers(rt::askerNow(station), held); !status.ok())
+            return refuse(path + " - " + status.text);
+        if (held) return refuse(path + " - a node holds one of its records" + stop);
+        if (status = source.beginBatch(false); status.code == rt::err::kFileLocked)
+            return refuse(path + " - a node is writing it" + stop);
+        if (!status.ok() && status.code != rt::err::kFileReadOnly) return refuse(path + " - " + status.text);
+        if (auto failure = createTable(entry.file, database)) return refuse(*failure);
         const auto target = rt::makeEngine(layout, database);
         status = target->open(entry.file.fileName());
-        if (!status.ok()) return "cannot open the new table " + tableOf(entry.file) + ": " + status.text;
-        auto failure = copyRecords(*source, *target, layout.size, entry.file.fileName(), progress);
+        if (!status.ok()) return refuse("cannot open the new table " + tableOf(entry.file) + ": " + status.text);
+        auto failure = copyRecords(source, *target, layout.size, entry.file.fileName(), progress);
+        // The board moves with its identity; one set up before there were identities gets one.
+        if (!failure && &entry.file == &files::CONTROL) {
+            std::string identity;
+            source.note(kBoardNote, identity);
+            status = target->keepNote(kBoardNote, identity.empty() ? newBoardIdentity() : identity);
+            if (!status.ok()) failure = "cannot copy the board's identity: " + status.text;
+        }
         target->close(rt::stationName());
-        source->close(rt::stationName());
-        if (failure) return failure;
+        if (failure) return refuse(*failure);
     }
-    if (const rt::Status status = transaction.commit(); !status.ok()) return "cannot copy the files: " + status.text;
+    const rt::Status committed = transaction.commit();
+    release();
+    if (!committed.ok()) return "cannot copy the files: " + committed.text;
     return std::nullopt;
 }
 

@@ -30,6 +30,8 @@ std::optional<std::string> installDatabase(const std::string& database);
 // Copies the data files of `dir` into new tables of the database in one transaction, every
 // record under its record number, so that a board can move its calendar there. Cut short (an
 // error, or the process ended), it leaves the database as it was. `progress` hears how far it is.
+// Files a node is writing (a lock not given within the lock wait) or whose records a node holds
+// are refused; the files stay locked for writing while they are copied.
 std::optional<std::string> copyDataFiles(const std::filesystem::path& dir, const std::string& database,
                                          const std::function<void(const std::string&)>& progress);
 

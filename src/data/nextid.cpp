@@ -30,6 +30,7 @@ int32_t takeItemIds(int32_t count) {
     for (;;) {
         files::CONTROL.hold();
         files::CONTROL.get(1);
+        if (rt::errorCode() == rt::err::kFileLocked) return 0;
         // Without the record there is no counter to advance: going on would hand out a wrong number.
         if (rt::errorCode() != rt::err::kNone) FATALERROR("NEXTID - " + rt::errorText());
         // More would wrap to a negative identifier, which sorts before every item there is.
@@ -41,6 +42,11 @@ int32_t takeItemIds(int32_t count) {
         // This node stalled past the hold time and another took the counter over: it may have
         // handed out these very numbers, so the counter is read again under a new hold.
         if (rt::errorCode() == rt::err::kRecordHeld) continue;
+        if (rt::errorCode() == rt::err::kFileLocked) {
+            files::CONTROL.release();
+            rt::setError(rt::err::kFileLocked);
+            return 0;
+        }
         if (rt::errorCode() != rt::err::kNone) stopHolding("NEXTID - " + rt::errorText());
         files::CONTROL.release();
         return first;

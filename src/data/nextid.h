@@ -8,6 +8,8 @@
 namespace vandara {
 
 // kind "I" or "i": the next item identifier. Any other kind ends the session through FATALERROR.
+// 0, with the error FILE LOCKED BY ANOTHER STATION, when the user stopped waiting for the control
+// record another station kept (nothing is handed out).
 int32_t NEXTID(std::string_view kind);
 // Called without a kind: ends the session through FATALERROR.
 int32_t NEXTID();

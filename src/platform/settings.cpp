@@ -73,6 +73,7 @@ constexpr KnownSetting kSettings[] = {
     {"VANDARA_CONSOLE", "headless: draw nothing on the terminal, read no keys", headless, "headless"},
     {"VANDARA_DATABASE", "the data files' PostgreSQL database (libpq string)", anyText,
      "host=/var/run/postgresql dbname=bbs"},
+    {"VANDARA_RECONNECT_SECONDS", "how long a lost database connection is tried again", wholeNumber<0, 86400>, "120"},
     {"VANDARA_STATION_HOST", "the host part of the node's name in record holds", anyText, "node-b"},
     {"VANDARA_BOARD", "the board's name in vandara.ics and vandara.html", anyText, "Springfield BBS"},
     {"VANDARA_ICAL_PAST_DAYS", "how many days before today /ICAL lists too", wholeNumber<0, 100000>, "30"},

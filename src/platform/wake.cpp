@@ -25,12 +25,16 @@ void wakeForeground() {
     [[maybe_unused]] ssize_t n = write(wakeFd(), &one, sizeof one);
 }
 
-void waitForWake(int timeoutMs) {
-    pollfd pfd{wakeFd(), POLLIN, 0};
-    if (poll(&pfd, 1, timeoutMs) > 0) {
+void waitForWake(int timeoutMs) { waitForWakeOr(-1, 0, timeoutMs); }
+
+bool waitForWakeOr(int fd, short events, int timeoutMs) {
+    pollfd pfds[2] = {{wakeFd(), POLLIN, 0}, {fd, events, 0}};
+    if (poll(pfds, fd < 0 ? 1 : 2, timeoutMs) <= 0) return false;
+    if (pfds[0].revents) {
         uint64_t count;
         [[maybe_unused]] ssize_t n = read(wakeFd(), &count, sizeof count);
     }
+    return fd >= 0 && pfds[1].revents != 0;
 }
 
 void wakeInterrupts() {

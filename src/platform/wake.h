@@ -9,6 +9,8 @@ void wakeForeground();
 
 // Foreground: sleeps until woken, a signal arrives or the time-out (milliseconds) passes.
 void waitForWake(int timeoutMs);
+// The same, also ending when `fd` is ready for `events` (poll(2) events); true when it is.
+bool waitForWakeOr(int fd, short events, int timeoutMs);
 
 // Any thread: the interrupt thread looks again at once (a line was opened, an interrupt became
 // pending, a vector changed, output is waiting). The device models call it; the thread registers

@@ -37,6 +37,8 @@ void runExitProcedure() {
     runPassing(exitProcedure);
 }
 
+bool exitBegun() { return exitStarted; }
+
 int runProgram(Procedure outermost) {
     exitStarted = false;
     status = 0;

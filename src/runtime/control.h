@@ -26,6 +26,8 @@ void setExitProcedure(Procedure procedure);
 
 // Runs the exit procedure unless it has already run (or is running) in this program run.
 void runExitProcedure();
+// True once the exit procedure has begun.
+bool exitBegun();
 
 // Runs a whole program: the outermost procedure, then each procedure that control was passed to,
 // then the exit procedure once. Returns the exit status.

@@ -11,6 +11,10 @@ std::string& lastText() {
     static std::string text;
     return text;
 }
+std::string& lastFile() {
+    static std::string file;
+    return file;
+}
 }  // namespace
 
 int errorCode() { return lastCode; }
@@ -58,6 +62,8 @@ std::string standardErrorText(int code) {
         case err::kFileTooLarge: return "FILE TOO LARGE";
         case err::kDatabaseUnreachable: return "DATABASE NOT REACHABLE";
         case err::kLinkRefused: return "LINK OF ANOTHER USER NOT FOLLOWED";
+        case err::kTransactionLost: return "DATABASE CONNECTION LOST AND REOPENED";
+        case err::kTransactionTimedOut: return "TIMED OUT - NOT SAVED";
         default: return "ERROR " + std::to_string(code);
     }
 }
@@ -67,7 +73,11 @@ void setError(int code) { setError(code, standardErrorText(code)); }
 void setError(int code, std::string text) {
     lastCode = code;
     lastText() = std::move(text);
+    lastFile().clear();
 }
+
+const std::string& errorFile() { return lastFile(); }
+void setErrorFile(std::string file) { lastFile() = std::move(file); }
 
 void clearError() { setError(err::kNone, {}); }
 

@@ -30,6 +30,12 @@ constexpr int kNotRegularFile = 94;
 constexpr int kFileTooLarge = 95;
 constexpr int kDatabaseUnreachable = 96;  // the PostgreSQL server cannot be reached, or no longer
 constexpr int kLinkRefused = 97;  // an output file's name is a link of another user (platform/output_file.h)
+// The connection was lost inside a batch and is open again: nothing of the batch was kept, and it
+// is to be done again.
+constexpr int kTransactionLost = 98;
+// The server ended the batch's transaction, which stood idle past the hold time (the node
+// stalled): nothing of it was kept.
+constexpr int kTransactionTimedOut = 99;
 }  // namespace err
 
 int errorCode();
@@ -44,5 +50,10 @@ std::string standardErrorText(int code);
 void setError(int code);                    // with the standard text
 void setError(int code, std::string text);  // with a text of the caller's
 void clearError();                          // 0 and an empty text
+
+// The data file the last error came from, when a record file set it ("ITEMS.DAT"); a batch on
+// several files may report a failure of one at an operation on another.
+const std::string& errorFile();
+void setErrorFile(std::string file);
 
 }  // namespace vandara::rt

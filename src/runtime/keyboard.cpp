@@ -39,6 +39,7 @@ int lastKey = 0;
 Procedure ctrlBreakHandler;
 bool insideCtrlBreak = false;
 WaitHook waitHook;
+WaitHook storageWaitHook;
 
 // Runs the idle procedure when it is due; true when it reported work.
 bool runIdleIfDue() {
@@ -144,6 +145,20 @@ void idleFor(int ms) {
     }
 }
 
+bool idleBeside(int fd, short events, int maxMs) {
+    const ForegroundWait waiting;
+    actOnSignals();
+    const bool busy = runIdleIfDue();
+    if (storageWaitHook) {
+        if (!storageWaitHook()) throw ScriptEnded{};
+        return fd >= 0 && platform::waitForWakeOr(fd, events, 0);
+    }
+    platform::presentScreen();
+    const int due = sleepMs();
+    const int sleep = busy ? 0 : due < 0 ? maxMs : std::min(maxMs, due);
+    return platform::waitForWakeOr(fd, events, sleep);
+}
+
 bool keyWaiting() { return !platform::keyboardQueue().empty(); }
 
 int lastKeycode() { return lastKey; }
@@ -185,5 +200,6 @@ void callIdleAgainWithin(std::chrono::milliseconds time) {
 void setCtrlBreakHandler(Procedure handler) { ctrlBreakHandler = std::move(handler); }
 
 void setWaitHook(WaitHook hook) { waitHook = std::move(hook); }
+void setStorageWaitHook(WaitHook hook) { storageWaitHook = std::move(hook); }
 
 }  // namespace vandara::rt

@@ -25,6 +25,14 @@ void waitForEvent(int maxMs);
 // wait hook installed it calls the hook once instead.
 void idleFor(int ms);
 
+// One round of a wait for something outside the program (a database server's answer): acts on
+// Ctrl-Break and termination signals, runs the idle procedure when it is due, draws the local
+// console, then sleeps until `fd` (-1: none) is ready for `events` (poll(2) events), something
+// happens or `maxMs` milliseconds pass. True when `fd` is ready. With a storage wait hook
+// installed it calls that hook instead of sleeping. A pass of control from the idle procedure or a
+// signal goes through to the caller.
+bool idleBeside(int fd, short events, int maxMs);
+
 // True when a keystroke waits in the keyboard queue.
 bool keyWaiting();
 
@@ -69,5 +77,7 @@ void setCtrlBreakHandler(Procedure handler);
 using WaitHook = std::function<bool()>;
 void setWaitHook(WaitHook hook);
 struct ScriptEnded {};
+// The same for the rounds of idleBeside, the waits for something outside the program.
+void setStorageWaitHook(WaitHook hook);
 
 }  // namespace vandara::rt

@@ -1,16 +1,22 @@
-// The shared PostgreSQL connection: connecting, prepared statements, results and errors.
+// The shared PostgreSQL connection: values and results, connecting and reopening, errors, and the
+// plain SQL of the installer and the key rebuild.
 #include "runtime/postgres_connection.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
+#include <random>
 #include <utility>
 
 #include "platform/event_log.h"
+#include "platform/settings.h"
 #include "runtime/errors.h"
 #include "runtime/record_file.h"
+#include "runtime/storage_wait.h"
 #include "runtime/strings.h"
 
 namespace vandara::rt::pg {
@@ -229,6 +235,119 @@ void CopyRows::finish() { putBigEndian(data_, 0xffff, 2); }
 
 // --- Connection
 
+namespace {
+
+std::atomic<uint64_t> roundTripCount{0};
+
+// A connection that does not answer a lost link's packets is found dead within this time.
+constexpr const char* kUserTimeoutMs = "9000";
+
+std::string applicationName() { return ("vandara " + stationName()).substr(0, 63); }
+
+// The defaults come first and the setting last, so that what it says wins: a time-out for servers
+// that do not answer, keepalives and a user time-out that find a dead link within 10 seconds, and
+// with several hosts the one that takes writes.
+struct ConnectOptions {
+    std::vector<std::string> keywords, values;
+
+    explicit ConnectOptions(const std::string& setting) {
+        add("connect_timeout", "10");
+        add("keepalives_idle", "3");
+        add("keepalives_interval", "2");
+        add("keepalives_count", "3");
+        add("tcp_user_timeout", kUserTimeoutMs);
+        add("fallback_application_name", applicationName());
+        // Kerberos encryption only when the setting asks for it: trying it costs a round trip.
+        add("gssencmode", "disable");
+        if (namesSeveralHosts(setting)) add("target_session_attrs", "read-write");
+        add("dbname", setting);
+    }
+    void add(const std::string& keyword, const std::string& value) {
+        keywords.push_back(keyword);
+        values.push_back(value);
+    }
+    PGconn* connect(bool wait = true) const {
+        std::vector<const char*> k, v;
+        for (size_t i = 0; i < keywords.size(); ++i) {
+            k.push_back(keywords[i].c_str());
+            v.push_back(values[i].c_str());
+        }
+        k.push_back(nullptr);
+        v.push_back(nullptr);
+        return wait ? PQconnectdbParams(k.data(), v.data(), 1) : PQconnectStartParams(k.data(), v.data(), 1);
+    }
+
+    static bool namesSeveralHosts(const std::string& setting) {
+        if (!isConnectionString(setting)) return false;
+        PQconninfoOption* options = PQconninfoParse(setting.c_str(), nullptr);
+        if (!options) return false;
+        bool several = false, given = false;
+        for (const PQconninfoOption* option = options; option->keyword; ++option) {
+            const std::string keyword = option->keyword;
+            if ((keyword == "host" || keyword == "hostaddr") && option->val && std::strchr(option->val, ','))
+                several = true;
+            if (keyword == "target_session_attrs" && option->val) given = true;
+        }
+        PQconninfoFree(options);
+        return several && !given;
+    }
+};
+
+// The hosts of the setting turned by `turn` places (host, hostaddr and port lists alike), as
+// keywords that come after the setting and so win over it: a host that does not answer at all
+// is not the first one tried on every attempt.
+std::vector<std::pair<std::string, std::string>> turnedHosts(const std::string& setting, size_t turn) {
+    std::vector<std::pair<std::string, std::string>> turned;
+    if (turn == 0 || !isConnectionString(setting)) return turned;
+    PQconninfoOption* options = PQconninfoParse(setting.c_str(), nullptr);
+    if (!options) return turned;
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        const std::string keyword = option->keyword;
+        if ((keyword != "host" && keyword != "hostaddr" && keyword != "port") || !option->val) continue;
+        std::vector<std::string> parts;
+        std::string part;
+        for (const char* c = option->val;; ++c) {
+            if (*c == ',' || *c == 0) {
+                parts.push_back(part);
+                part.clear();
+                if (*c == 0) break;
+            } else {
+                part += *c;
+            }
+        }
+        if (parts.size() < 2) continue;
+        std::rotate(parts.begin(), parts.begin() + static_cast<long>(turn % parts.size()), parts.end());
+        std::string list;
+        for (const std::string& one : parts) list += (list.empty() ? "" : ",") + one;
+        turned.emplace_back(keyword, list);
+    }
+    PQconninfoFree(options);
+    return turned;
+}
+
+// The connect time-out the setting gives, 10 seconds unless it says.
+std::chrono::seconds connectTimeout(const std::string& setting) {
+    std::chrono::seconds timeout(10);
+    PQconninfoOption* options = isConnectionString(setting) ? PQconninfoParse(setting.c_str(), nullptr) : nullptr;
+    if (!options) return timeout;
+    for (const PQconninfoOption* option = options; option->keyword; ++option)
+        if (std::strcmp(option->keyword, "connect_timeout") == 0 && option->val && std::atoi(option->val) > 0)
+            timeout = std::chrono::seconds(std::max(2, std::atoi(option->val)));
+    PQconninfoFree(options);
+    return timeout;
+}
+
+}  // namespace
+
+uint64_t Connection::roundTrips() { return roundTripCount.load(); }
+void Connection::countRoundTrip() { ++roundTripCount; }
+
+std::chrono::milliseconds reconnectLimit() {
+    const std::optional<int64_t> seconds = parseNumber(trim(platform::setting("VANDARA_RECONNECT_SECONDS")));
+    if (!seconds || *seconds < 0) return std::chrono::minutes(2);
+    return std::chrono::seconds(std::min<int64_t>(*seconds, 86400));
+}
+
 std::shared_ptr<Connection> Connection::shared(const std::string& setting, Status& status) {
     // Never destroyed: files still open at exit reach it from their destructors.
     static auto* connections = new std::unordered_map<std::string, std::weak_ptr<Connection>>();
@@ -243,32 +362,29 @@ std::shared_ptr<Connection> Connection::shared(const std::string& setting, Statu
 
 Status Connection::connect(const std::string& setting) {
     pid_ = getpid();
+    setting_ = setting;
     bool readable = true;
-    const std::string password = passwordOf(setting, readable);
+    password_ = passwordOf(setting, readable);
     if (!readable) {
         platform::logEvent("database: the setting VANDARA_DATABASE is not a connection string libpq can read");
         return {err::kDatabaseUnreachable, "VANDARA_DATABASE IS NOT A CONNECTION STRING"};
     }
-    // The setting comes last, so that what it says wins over these defaults: a time-out for
-    // servers that do not answer, and keepalives that find a connection dead within a minute.
-    const std::string application = ("vandara " + stationName()).substr(0, 63);
-    const char* keywords[] = {"connect_timeout",
-                              "keepalives_idle",
-                              "keepalives_interval",
-                              "keepalives_count",
-                              "tcp_user_timeout",
-                              "fallback_application_name",
-                              "dbname",
-                              nullptr};
-    const char* values[] = {"10", "30", "10", "3", "60000", application.c_str(), setting.c_str(), nullptr};
-    conn_ = PQconnectdbParams(keywords, values, 1);
+    nextToken_ = static_cast<int64_t>(std::random_device{}() & 0x3fffffff) << 20;
+    conn_ = ConnectOptions(setting).connect();
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         const std::string reason = conn_ ? oneLine(PQerrorMessage(conn_)) : "out of memory";
-        platform::logEvent("database: cannot connect: " + redacted(reason, password));
+        platform::logEvent("database: cannot connect: " + redacted(reason, password_));
         PQfinish(conn_);
         conn_ = nullptr;
         return {err::kDatabaseUnreachable, "CANNOT REACH THE DATABASE"};
     }
+    countRoundTrip();
+    return opened(true);
+}
+
+// A connection just made: its notices go nowhere, and its session is set up (the first one's
+// with the catalog).
+Status Connection::opened(bool first) {
     // The server's notices (a table that did not exist, ...) are nothing for the program's output.
     PQsetNoticeProcessor(
         conn_, [](void*, const char*) {}, nullptr);
@@ -276,10 +392,101 @@ Status Connection::connect(const std::string& setting) {
         platform::logEvent("database: the server is older than PostgreSQL 10");
         return {err::kDatabaseUnreachable, "DATABASE SERVER TOO OLD"};
     }
-    Result schema = execute("SELECT current_schema()");
-    if (Status status = statusOf(schema); !status.ok()) return status;
-    schema_ = schema.rows() == 1 && !schema.isNull(0, 0) ? quote(schema.text(0, 0)) : "";
-    return {};
+    lost_ = false;
+    prepared_.clear();
+    prepareCounter_ = 0;
+    idleTimeoutSet_ = -1;
+    return setUp(first);
+}
+
+// The connection is dead: it is closed, and the next exchange opens another.
+void Connection::markLost(const std::string& why) {
+    if (lost_) return;
+    lost_ = true;
+    platform::logEvent("database: connection lost: " + redacted(why, password_));
+    if (!conn_) return;
+    oldBackendPid_ = backendPid_;
+    oldBackendStart_ = backendStart_;
+    if (ours())
+        PQfinish(conn_);
+    else
+        ::close(PQsocket(conn_));
+    conn_ = nullptr;
+    unread_ = 0;
+}
+
+// One attempt at a connection beside the session (libpq's own steps, awaited on its socket):
+// the connection, or null after the connect time-out or a failure (`reason` says which), or
+// when the session gave the wait up (`gaveUp`).
+PGconn* Connection::attempt(size_t turn, Since since, std::string& reason, bool& gaveUp) {
+    ConnectOptions options(setting_);
+    for (const auto& [keyword, value] : turnedHosts(setting_, turn)) options.add(keyword, value);
+    PGconn* made = options.connect(false);
+    if (!made || PQstatus(made) == CONNECTION_BAD) {
+        reason = made ? oneLine(PQerrorMessage(made)) : "out of memory";
+        PQfinish(made);
+        return nullptr;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + connectTimeout(setting_);
+    const StorageWait wait{WaitCause::ServerUnreachable, "", since};
+    for (PostgresPollingStatusType state = PGRES_POLLING_WRITING;;) {
+        if (state == PGRES_POLLING_OK) return made;
+        if (state == PGRES_POLLING_FAILED || std::chrono::steady_clock::now() >= deadline) {
+            reason = state == PGRES_POLLING_FAILED ? oneLine(PQerrorMessage(made)) : "no answer within the connect time-out";
+            PQfinish(made);
+            return nullptr;
+        }
+        const short events = state == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+        const int socket = PQsocket(made);
+        if (!waitForStorage(wait, socket, events, 100)) {
+            gaveUp = true;
+            PQfinish(made);
+            return nullptr;
+        }
+        pollfd ready{socket, events, 0};
+        if (socket < 0 || poll(&ready, 1, 0) > 0) state = PQconnectPoll(made);
+    }
+}
+
+// Opens a new connection, trying again after a growing pause, while the session is served and a
+// box tells the caller, until the reconnect limit has passed since the trouble began.
+Status Connection::reopen(Since since) {
+    if (givenUp_) return lostStatus();
+    auto pause = std::chrono::milliseconds(100);
+    bool told = false;
+    const auto giveUp = [this](const char* why) {
+        givenUp_ = true;
+        platform::logEvent(std::string("database: ") + why);
+        return lostStatus();
+    };
+    for (size_t turn = 0;; ++turn) {
+        std::string reason;
+        bool gaveUp = false;
+        PGconn* made = attempt(turn, since, reason, gaveUp);
+        countRoundTrip();
+        if (gaveUp) return giveUp("reconnecting given up");
+        if (made) {
+            conn_ = made;
+            if (Status status = opened(false); status.ok()) {
+                platform::logEvent("database: connection reopened");
+                return {};
+            }
+            PQfinish(conn_);
+            conn_ = nullptr;
+        } else if (!told) {
+            told = true;
+            platform::logEvent("database: cannot reconnect yet: " + redacted(reason, password_));
+        }
+        lost_ = true;
+        if (std::chrono::steady_clock::now() - since >= reconnectLimit())
+            return giveUp("the server stayed away past the reconnect limit");
+        const auto until = std::chrono::steady_clock::now() + pause;
+        while (std::chrono::steady_clock::now() < until) {
+            if (!waitForStorage({WaitCause::ServerUnreachable, "", since}, -1, 0, 100))
+                return giveUp("reconnecting given up");
+        }
+        pause = std::min(pause * 2, std::chrono::milliseconds(5000));
+    }
 }
 
 Connection::~Connection() {
@@ -293,14 +500,16 @@ Connection::~Connection() {
     }
 }
 
-bool Connection::ours() const { return conn_ && pid_ == getpid(); }
+bool Connection::ours() const { return pid_ == getpid(); }
 
 std::string Connection::quote(std::string_view identifier) const {
-    char* quoted = PQescapeIdentifier(conn_, identifier.data(), identifier.size());
-    if (!quoted) return "\"\"";
-    std::string text(quoted);
-    PQfreemem(quoted);
-    return text;
+    // The same as the server's quote_ident, without a connection.
+    std::string text = "\"";
+    for (const char c : identifier) {
+        if (c == '"') text += '"';
+        text += c;
+    }
+    return text + "\"";
 }
 
 Status Connection::makeSchema() {
@@ -312,26 +521,28 @@ Status Connection::makeSchema() {
     Result schema = execute("SELECT current_schema()");
     if (Status status = statusOf(schema); !status.ok()) return status;
     schema_ = schema.rows() == 1 && !schema.isNull(0, 0) ? quote(schema.text(0, 0)) : "";
+    forgetCatalog();
     return {};
 }
 
-// A write waits for another session's lock on a record as long as the record files' lock wait;
-// it is set between transactions, where a change of it stays.
-void Connection::applyLockWait() {
-    const int64_t wait = lockWait().count();
-    if (wait == lockWaitSet_ || PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
-    const std::string sql = "SET lock_timeout = " + std::to_string(wait);
-    PGresult* result = PQexec(conn_, sql.c_str());
-    if (PQresultStatus(result) == PGRES_COMMAND_OK) lockWaitSet_ = wait;
-    PQclear(result);
+// --- The installer's and the key rebuild's plain SQL
+
+// What the exchanges left to send goes first; the plain calls block.
+bool Connection::legacyReady() {
+    if (!ours() || lost_ || givenUp_ || !conn_) return false;
+    if (!pending_.empty() || !undo_.empty() || unread_ > 0) flush();
+    if (lost_ || !conn_) return false;
+    if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_);
+    PQsetnonblocking(conn_, 0);
+    countRoundTrip();
+    return true;
 }
 
 Result Connection::run(const std::string& sql, const Params& params) {
-    if (lost_ || !ours()) return Result();
-    applyLockWait();
+    if (!legacyReady()) return Result();
     auto found = prepared_.find(sql);
     if (found == prepared_.end()) {
-        const std::string name = "vandara_" + std::to_string(prepared_.size() + 1);
+        const std::string name = "vandara_" + std::to_string(++prepareCounter_);
         Result prepared(PQprepare(conn_, name.c_str(), sql.c_str(), params.count(), params.types()));
         if (!prepared.ok()) return prepared;
         found = prepared_.emplace(sql, name).first;
@@ -342,63 +553,12 @@ Result Connection::run(const std::string& sql, const Params& params) {
 }
 
 Result Connection::execute(const std::string& sql) {
-    if (lost_ || !ours()) return Result();
-    applyLockWait();
+    if (!legacyReady()) return Result();
     return Result(PQexec(conn_, sql.c_str()));
 }
 
-std::vector<Result> Connection::pipeline(const std::vector<Call>& calls) {
-    std::vector<Result> results(calls.size());
-    if (lost_ || !ours()) return results;
-    applyLockWait();
-    if (PQenterPipelineMode(conn_) != 1) return results;
-    std::vector<std::string> preparing(calls.size());  // the names of statements prepared here
-    bool sent = true;
-    for (size_t i = 0; i < calls.size() && sent; ++i) {
-        const Call& call = calls[i];
-        if (!call.params) {
-            sent = PQsendQueryParams(conn_, call.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) == 1;
-            continue;
-        }
-        auto found = prepared_.find(call.sql);
-        std::string name = found != prepared_.end() ? found->second : "";
-        if (name.empty()) {
-            name = "vandara_" + std::to_string(prepared_.size() + 1) + "_" + std::to_string(i);
-            preparing[i] = name;
-            sent =
-                PQsendPrepare(conn_, name.c_str(), call.sql.c_str(), call.params->count(), call.params->types()) == 1;
-        }
-        const std::vector<const char*> values = call.params->values();
-        sent = sent && PQsendQueryPrepared(conn_, name.c_str(), call.params->count(), values.data(),
-                                           call.params->lengths(), call.params->formats(), 1) == 1;
-    }
-    sent = sent && PQpipelineSync(conn_) == 1;
-    // Each command's results end with a null; a prepare is a command of its own.
-    auto next = [&]() -> Result {
-        Result result(PQgetResult(conn_));
-        if (result.get())
-            while (PGresult* more = PQgetResult(conn_)) PQclear(more);
-        return result;
-    };
-    for (size_t i = 0; i < calls.size() && sent; ++i) {
-        if (!preparing[i].empty()) {
-            if (Result prepared = next(); prepared.ok()) prepared_.emplace(calls[i].sql, preparing[i]);
-        }
-        results[i] = next();
-    }
-    if (sent) {
-        while (PGresult* raw = PQgetResult(conn_)) {  // up to the sync's own result
-            const bool synced = PQresultStatus(raw) == PGRES_PIPELINE_SYNC;
-            PQclear(raw);
-            if (synced) break;
-        }
-    }
-    PQexitPipelineMode(conn_);
-    return results;
-}
-
 Result Connection::executeBinary(const std::string& sql) {
-    if (lost_ || !ours()) return Result();
+    if (!legacyReady()) return Result();
     return Result(PQexecParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
 }
 
@@ -407,10 +567,9 @@ Status Connection::lostStatus() const { return {err::kDatabaseUnreachable, "DATA
 Status Connection::statusOf(const Result& result) {
     if (result.ok()) return {};
     if (!ours()) return Status::of(err::kFileNotOpen);
-    if (lost_) return lostStatus();
-    if (PQstatus(conn_) != CONNECTION_OK) {
-        lost_ = true;
-        platform::logEvent("database: connection lost: " + oneLine(PQerrorMessage(conn_)));
+    if (givenUp_) return lostStatus();
+    if (lost_ || !conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        markLost(conn_ ? oneLine(PQerrorMessage(conn_)) : "closed");
         return lostStatus();
     }
     if (!result.get()) return Status::of(err::kOutOfMemory);
@@ -419,13 +578,13 @@ Status Connection::statusOf(const Result& result) {
 
 Status Connection::fromFailure(const std::string& state, const std::string& message) {
     const std::string kind = state.substr(0, 2);
-    if (kind == "08" || state == "57P01" || state == "57P02" || state == "57P03") {
-        lost_ = true;
-        platform::logEvent("database: connection lost: " + oneLine(message));
+    if (kind == "08" || state == "57P01" || state == "57P02" || state == "57P03" || state == "25P03") {
+        markLost(oneLine(message));
         return lostStatus();
     }
     if (state == "23505") return Status::of(err::kDuplicateKey);
     if (state == "VH043") return Status::of(err::kRecordHeld);  // a write another station's hold refused
+    if (state == "VH035") return Status::of(err::kRecordNotFound);  // a write of a record that is gone
     if (state == "42501") return Status::of(err::kAccessDenied);
     if (state == "25006") return Status::of(err::kFileReadOnly);
     if (state == "53100") return Status::of(err::kDiskFull);
@@ -440,50 +599,14 @@ Status Connection::fromFailure(const std::string& state, const std::string& mess
 
 bool Connection::inTransaction() const {
     if (!ours()) return false;
+    if (sharedOpen_) return true;
+    if (!conn_ || lost_) return false;
     const PGTransactionStatusType status = PQtransactionStatus(conn_);
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
-Status Connection::commit() {
-    Result result = execute("COMMIT");
-    Status status = statusOf(result);
-    // A transaction that met an error ends in a rollback, which COMMIT reports as done.
-    if (status.ok() && std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
-        status = {err::kIoError, "DATABASE ERROR: THE TRANSACTION WAS ROLLED BACK"};
-    if (!status.ok() && inTransaction()) execute("ROLLBACK");
-    return status;
-}
-
-Status Connection::beginShared() {
-    ++shared_;
-    Status status = statusOf(execute("BEGIN"));
-    sharedOpen_ = status.ok();
-    return status;
-}
-
-Status Connection::endShared(uint64_t transaction, bool keep) {
-    if (!sharedOpen_ || transaction != shared_) {
-        const auto found = outcomes_.find(transaction);
-        return found != outcomes_.end() ? found->second : Status{};
-    }
-    sharedOpen_ = false;
-    Status status;
-    if (lost_) {
-        status = lostStatus();
-    } else if (keep) {
-        status = commit();
-    } else {
-        if (inTransaction()) execute("ROLLBACK");
-        status = {err::kIoError, "DATABASE ERROR: THE BATCH WAS CANCELLED"};  // what the other files hear
-    }
-    if (!keep || !status.ok()) rolledBack_.insert(transaction);
-    outcomes_[transaction] = status;
-    if (outcomes_.size() > 16) outcomes_.erase(outcomes_.begin());
-    return keep ? status : Status{};
-}
-
 Status Connection::copyIn(const std::string& sql) {
-    if (lost_ || !ours()) return statusOf(Result());
+    if (!legacyReady()) return statusOf(Result());
     Result result(PQexec(conn_, sql.c_str()));
     if (result.get() && PQresultStatus(result.get()) == PGRES_COPY_IN) return {};
     Status status = statusOf(result);
@@ -491,13 +614,13 @@ Status Connection::copyIn(const std::string& sql) {
 }
 
 Status Connection::copyData(const std::string& bytes) {
-    if (lost_ || !ours()) return statusOf(Result());
+    if (lost_ || !conn_ || !ours()) return statusOf(Result());
     if (PQputCopyData(conn_, bytes.data(), static_cast<int>(bytes.size())) == 1) return {};
     return statusOf(Result());
 }
 
 Status Connection::copyEnd() {
-    if (lost_ || !ours()) return statusOf(Result());
+    if (lost_ || !conn_ || !ours()) return statusOf(Result());
     if (PQputCopyEnd(conn_, nullptr) != 1) return statusOf(Result());
     Status status;
     bool first = true;
@@ -523,26 +646,19 @@ Transaction::~Transaction() {
 }
 
 Status Transaction::commit() {
-    Status status =
-        nested_ ? connection_.statusOf(connection_.execute("RELEASE SAVEPOINT vandara_step")) : connection_.commit();
-    if (status.ok() || !nested_) open_ = false;
-    return status;
-}
-
-Result runAlone(Connection& connection, const std::string& sql, const Params& params, Status& status) {
-    if (!connection.inTransaction()) {
-        Result result = connection.run(sql, params);
-        status = connection.statusOf(result);
-        return result;
+    if (nested_) {
+        Status status = connection_.statusOf(connection_.execute("RELEASE SAVEPOINT vandara_step"));
+        if (status.ok()) open_ = false;
+        return status;
     }
-    static const std::string savepoint = "SAVEPOINT vandara_step", release = "RELEASE SAVEPOINT vandara_step";
-    std::vector<Result> results = connection.pipeline({{savepoint}, {sql, &params}, {release}});
-    status = connection.statusOf(results[0]);
-    if (status.ok()) status = connection.statusOf(results[1]);
-    if (status.ok()) status = connection.statusOf(results[2]);
-    if (!status.ok() && !connection.lost())
-        connection.execute("ROLLBACK TO SAVEPOINT vandara_step; RELEASE SAVEPOINT vandara_step");
-    return std::move(results[1]);
+    open_ = false;
+    Result result = connection_.execute("COMMIT");
+    Status status = connection_.statusOf(result);
+    // A transaction that met an error ends in a rollback, which COMMIT reports as done.
+    if (status.ok() && std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
+        status = {err::kIoError, "DATABASE ERROR: THE TRANSACTION WAS ROLLED BACK"};
+    if (!status.ok() && connection_.inTransaction()) connection_.execute("ROLLBACK");
+    return status;
 }
 
 }  // namespace vandara::rt::pg

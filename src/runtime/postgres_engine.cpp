@@ -73,21 +73,38 @@ IndexShape expectedShape(const std::string& file, const KeyDefinition& key) {
 int64_t milliseconds(const Asker& asker) { return asker.holdTimeMs; }
 
 // The look at a record's hold that a rewrite or delete makes once the write has locked the
-// record's row, in the same transaction: it gives the hold up, or (SQLSTATE VH043) refuses the
-// write. A station that held the record writes only while the hold is still its own; any other
-// station is refused while another station's hold is in force. It runs on the server so that
-// the row stays locked for no round trip to the client.
-constexpr const char* kDropHoldSignature = "vandara_drop_hold(text, bigint, text, bigint, boolean)";
+// record's row, in the same statement: it gives the hold up, or refuses the write (SQLSTATE
+// VH043), or says the record is gone (VH035, when nothing was written). A station that held the
+// record writes only while the hold is still its own; any other station is refused while another
+// station's hold is in force. It runs on the server so that the row stays locked for no round
+// trip to the client, and so that a write of a batch can go without waiting for its answer.
+constexpr const char* kDropHoldSignature = "vandara_drop_hold(text,bigint,text,bigint,boolean,boolean)";
+constexpr const char* kDropHoldArguments = "vandara_drop_hold(text, bigint, text, bigint, boolean, boolean)";
 constexpr const char* kDropHoldBody = R"(
 DECLARE
     holder text;
     live boolean;
 BEGIN
+    IF NOT $6 THEN
+        RAISE EXCEPTION 'record % of % is gone', $2, $1 USING ERRCODE = 'VH035';
+    END IF;
     DELETE FROM vandara_holds h WHERE h.file = $1 AND h.record = $2
         RETURNING h.station, h.taken > clock_timestamp() - make_interval(secs => $4 / 1000.0) INTO holder, live;
     IF (CASE WHEN $5 THEN holder IS DISTINCT FROM $3 ELSE holder <> $3 AND live END) THEN
         RAISE EXCEPTION 'record % of % is held by %', $2, $1, holder USING ERRCODE = 'VH043';
     END IF;
+END)";
+// Every hold of a file given up, when the file is emptied: refused (VH043) while another station's
+// hold is in force.
+constexpr const char* kDropHoldsSignature = "vandara_drop_holds(text,text,bigint)";
+constexpr const char* kDropHoldsArguments = "vandara_drop_holds(text, text, bigint)";
+constexpr const char* kDropHoldsBody = R"(
+BEGIN
+    IF EXISTS (SELECT 1 FROM vandara_holds h WHERE h.file = $1 AND h.station <> $2
+               AND h.taken > clock_timestamp() - make_interval(secs => $3 / 1000.0)) THEN
+        RAISE EXCEPTION 'a record of % is held', $1 USING ERRCODE = 'VH043';
+    END IF;
+    DELETE FROM vandara_holds h WHERE h.file = $1;
 END)";
 
 class PostgresEngine final : public RecordFileEngine {
@@ -111,6 +128,7 @@ public:
     void forgetReadAhead() override { readAhead_.restart(); }
     void expectWalk(size_t records) override { readAhead_.expect(records); }
     Status insert(std::span<const unsigned char> record, int64_t& pointer) override;
+    int64_t settledPointer() override;
     Status update(int64_t pointer, std::span<const unsigned char> record, const Asker& asker) override;
     Status erase(int64_t pointer, const Asker& asker) override;
     Status eraseAll(const Asker& asker) override;
@@ -118,9 +136,12 @@ public:
     Status metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries) override;
     Status setMeta(std::string_view name, std::string_view value) override;
     Status eraseMeta(std::string_view name) override;
-    Status beginBatch() override;
+    Status beginBatch(bool answersLater) override;
     Status endBatch() override;
     Status cancelBatch() override;
+    Status heldByOthers(const Asker& asker, bool& held) override;
+    Status note(std::string_view name, std::string& value) override;
+    Status keepNote(std::string_view name, const std::string& value) override;
     Status lastRecordNumber(int64_t& number) override;
     Status beginRestore() override;
     Status restore(int64_t pointer, std::span<const unsigned char> record) override;
@@ -133,22 +154,25 @@ private:
     void disconnect();
     Status usable() const;
     Status writable() const;
-    Status readMeta(std::string& kind, std::string& size, std::string& signature);
-    Status checkKeys();
-    Status checkWritable();
+    bool inBatch() const;
+    Status checkShape(const pg::Catalog& catalog, bool& tableSound, bool& sharedSound) const;
     std::string tableSql(const std::string& name) const;
     std::vector<std::string> indexSql() const;
+    std::vector<std::string> sharedObjectsSql() const;
     Status writeSignature();
-    std::string dropHoldSql() const;
     void keyParams(Params& params, std::span<const unsigned char> record) const;
     void copyRow(pg::CopyRows& rows, int64_t pointer, std::span<const unsigned char> record) const;
     Status flushCopy(bool force);
     const std::string& seekSql(const KeyDefinition* key, Direction direction, const Bound& bound, bool hold,
                                size_t limit);
     Params seekParams(const KeyDefinition* key, const Bound& bound, const Asker* holder) const;
-    Status heldRead(const std::string& sql, const Params& params, const Asker& holder, std::span<unsigned char> out,
+    pg::Unit unit(pg::Unit::Kind kind, const std::string& sql, Params params) const;
+    Status query(const std::string& sql, Params params, Result& result);
+    Status heldRead(const std::string& sql, Params params, const Asker& holder, std::span<unsigned char> out,
                     int64_t& pointer);
-    Status changeRecord(int64_t pointer, const Asker& asker, const std::string& sql, const Params& params);
+    Status write(pg::Unit::Kind kind, const std::string& sql, Params params, std::shared_ptr<pg::Unit>* kept);
+    Status changeRecord(int64_t pointer, const Asker& asker, const std::string& sql, Params params);
+    int64_t pointerOf(const pg::Unit& unit, std::span<const unsigned char> record);
     bool soundRecord(int64_t pointer, std::span<const unsigned char> stored) const;
     Status copyRecord(int64_t pointer, std::span<const unsigned char> stored, std::span<unsigned char> out) const;
     bool holding(int64_t pointer);
@@ -159,18 +183,30 @@ private:
     const std::string database_;
     std::shared_ptr<pg::Connection> connection_;
     std::string file_;                  // the file's name in the meta and holds tables
+    std::string label_;                 // the file as a wait names it: "ITEMS.DAT"
     std::string table_, meta_, holds_;  // qualified and quoted
-    std::string read_, heldRead_, insert_, update_, erase_, dropHold_, release_, columns_;
+    std::string read_, heldRead_, insert_, update_, erase_, eraseAll_, dropHolds_, release_, columns_, byData_;
     bool needsRebuild_ = false;
     bool readOnly_ = false;
     uint64_t batch_ = 0;       // the shared transaction of this file's open batch; 0: none
+    bool answersLater_ = false;  // its writes go with its next exchange
     int64_t heldPointer_ = 0;  // our hold in this file, as far as we know: use heldNow()
     uint64_t heldSince_ = 0;   // the shared transaction our hold last changed in
     int64_t heldBefore_ = 0;   // our hold before that transaction
     ReadAhead readAhead_;
     std::map<std::pair<size_t, size_t>, std::string> seeks_;  // by the seek's kind and length
     std::unique_ptr<pg::CopyRows> restoring_;
+    std::map<std::string, std::string, std::less<>> notes_;  // as the file opened
+    std::shared_ptr<pg::Unit> inserted_;      // the last insert of a batch, until its number is known
+    std::vector<unsigned char> insertedData_;  // its record
 };
+
+// A statement of the installer's or the key rebuild's, its error in `status`.
+Result plainRun(pg::Connection& connection, const std::string& sql, const Params& params, Status& status) {
+    Result result = connection.run(sql, params);
+    status = connection.statusOf(result);
+    return result;
+}
 
 std::unique_ptr<pg::Transaction> beginOn(pg::Connection& connection, Status& status) {
     auto transaction = std::make_unique<pg::Transaction>(connection);
@@ -178,20 +214,7 @@ std::unique_ptr<pg::Transaction> beginOn(pg::Connection& connection, Status& sta
     return transaction;
 }
 
-// A hold on its own is not worth a disk flush: its commit does not wait for the server's log to
-// reach the disk, and the rewrite that ends the hold makes both durable with its own. Should the
-// server crash in between, the hold is gone, and so the holder's write is refused as for a
-// broken hold.
-Result holdWithoutFlush(pg::Connection& connection, const std::string& sql, const Params& params, Status& status) {
-    static const std::string begin = "BEGIN", unflushed = "SET LOCAL synchronous_commit TO off", commit = "COMMIT";
-    std::vector<Result> results = connection.pipeline({{begin}, {unflushed}, {sql, &params}, {commit}});
-    for (const Result& result : results)
-        if (status = connection.statusOf(result); !status.ok()) break;
-    if (status.ok() && std::string(PQcmdStatus(results[3].get())) != "COMMIT")
-        status = {err::kIoError, "DATABASE ERROR: THE TRANSACTION WAS ROLLED BACK"};
-    if (!status.ok() && connection.inTransaction() && !connection.lost()) connection.execute("ROLLBACK");
-    return std::move(results[2]);
-}
+std::string baseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 Status PostgresEngine::connect(const std::string& path) {
     disconnect();
@@ -199,6 +222,7 @@ Status PostgresEngine::connect(const std::string& path) {
     std::shared_ptr<pg::Connection> connection = pg::Connection::shared(database_, status);
     if (!status.ok()) return status;
     file_ = tableNameOf(path);
+    label_ = baseName(path);
     connection_ = std::move(connection);
     nameTables();
     return {};
@@ -217,23 +241,41 @@ void PostgresEngine::nameTables() {
     read_ = "SELECT data FROM " + table_ + " WHERE id = $1";
     // The record's row is locked before the hold is taken, as a writer locks it before it looks
     // at the holds, so that a hold and a write of one record always come one after the other.
-    heldRead_ = "WITH r AS (SELECT id, data FROM " + table_ + " WHERE id = $1 FOR UPDATE), " +
+    // A hold in force is seen first without locking anything, so that stations that wait for a
+    // record (the identifier counter) do not keep its holder's rewrite waiting for their locks.
+    heldRead_ = "WITH live AS (SELECT 1 FROM " + holds_ +
+                " WHERE file = $2 AND record = $1 AND station <> $3 AND taken > clock_timestamp() - "
+                "make_interval(secs => $4::float8 / 1000)), r AS (SELECT id, data FROM " +
+                table_ + " WHERE id = $1 AND NOT EXISTS (SELECT 1 FROM live) FOR UPDATE), " +
                 holdTaking("$2", "$3", "$4") + ", d AS (DELETE FROM " + holds_ +
                 " WHERE file = $2 AND station = $3 AND record <> $1 AND EXISTS "
-                "(SELECT 1 FROM h)) SELECT id, data, EXISTS (SELECT 1 FROM h) FROM r";
+                "(SELECT 1 FROM h)) SELECT id, data, EXISTS (SELECT 1 FROM h) FROM r UNION ALL SELECT NULL, NULL, "
+                "false WHERE EXISTS (SELECT 1 FROM live)";
     const std::string values = eachKeyColumn(layout_, [](const std::string&, const KeyPart&, int place) {
         return "$" + std::to_string(place + 2);
     });
     insert_ = "INSERT INTO " + table_ + " (" + columns_.substr(std::string("id, ").size()) + ") VALUES ($1" + values +
               ") RETURNING id";
+    // A rewrite and a delete are one statement each with the look at the record's hold, which
+    // comes once the write has locked the row.
     int parameter = 1;
     const std::string sets = eachKeyColumn(layout_, [&](const std::string& column, const KeyPart&, int) {
         return column + " = $" + std::to_string(++parameter);
     });
-    update_ = "UPDATE " + table_ + " SET data = $1" + sets + " WHERE id = $" + std::to_string(parameter + 1);
-    erase_ = "DELETE FROM " + table_ + " WHERE id = $1";
-    dropHold_ = "SELECT " + schema + ".vandara_drop_hold($1, $2, $3, $4, $5)";
+    const std::string pointer = "$" + std::to_string(parameter + 1);
+    const auto lookAtHold = [&](int first) {
+        const std::string f = std::to_string(first);
+        return " SELECT " + schema + ".vandara_drop_hold($" + f + ", $" + std::to_string(first + 1) + ", $" +
+               std::to_string(first + 2) + ", $" + std::to_string(first + 3) + ", $" + std::to_string(first + 4) +
+               ", EXISTS (SELECT 1 FROM w))";
+    };
+    update_ = "WITH w AS (UPDATE " + table_ + " SET data = $1" + sets + " WHERE id = " + pointer + " RETURNING id)" +
+              lookAtHold(parameter + 2);
+    erase_ = "WITH w AS (DELETE FROM " + table_ + " WHERE id = $1 RETURNING id)" + lookAtHold(2);
+    eraseAll_ = "DELETE FROM " + table_;
+    dropHolds_ = "SELECT " + schema + ".vandara_drop_holds($1, $2, $3)";
     release_ = "DELETE FROM " + holds_ + " WHERE file = $1 AND station = $2";
+    byData_ = "SELECT max(id) FROM " + table_ + " WHERE data = $1";
 }
 
 // The part of a held read that takes the hold on the record found (r): a free record, one this
@@ -249,9 +291,11 @@ std::string PostgresEngine::holdTaking(const std::string& file, const std::strin
 }
 
 void PostgresEngine::disconnect() {
+    notes_.clear();
     readAhead_.close();
     seeks_.clear();
     restoring_.reset();
+    inserted_.reset();
     connection_.reset();
     batch_ = 0;
     needsRebuild_ = readOnly_ = false;
@@ -283,23 +327,36 @@ std::vector<std::string> PostgresEngine::indexSql() const {
     return statements;
 }
 
+// The schema's own objects beside the tables: the holds, the tokens of writes, the functions.
+std::vector<std::string> PostgresEngine::sharedObjectsSql() const {
+    const std::string& schema = connection_->schema();
+    const std::string set = " LANGUAGE plpgsql SET search_path = " + schema + " AS $vandara$";
+    return {
+        "CREATE TABLE IF NOT EXISTS " + meta_ +
+            " (file text NOT NULL, name text NOT NULL, value text NOT NULL, PRIMARY KEY (file, name))",
+        "CREATE TABLE IF NOT EXISTS " + holds_ +
+            " (file text NOT NULL, record bigint NOT NULL, station text NOT NULL, taken timestamptz NOT NULL, "
+            "PRIMARY KEY (file, record))",
+        "CREATE TABLE IF NOT EXISTS " + schema +
+            ".vandara_saves (station text PRIMARY KEY, token bigint NOT NULL, saved timestamptz NOT NULL)",
+        "DROP FUNCTION IF EXISTS " + schema + ".vandara_drop_hold(text, bigint, text, bigint, boolean)",
+        "CREATE OR REPLACE FUNCTION " + schema + "." + kDropHoldArguments + " RETURNS void" + set + kDropHoldBody +
+            "$vandara$",
+        "CREATE OR REPLACE FUNCTION " + schema + "." + kDropHoldsArguments + " RETURNS void" + set + kDropHoldsBody +
+            "$vandara$",
+    };
+}
+
 Status PostgresEngine::writeSignature() {
     Params params;
     params.text(file_).text(layoutSignature(layout_));
     Status status;
-    runAlone(*connection_,
+    plainRun(*connection_,
              "INSERT INTO " + meta_ +
                  " (file, name, value) VALUES ($1, 'keys', $2) ON CONFLICT (file, name) DO "
                  "UPDATE SET value = excluded.value",
              params, status);
     return status;
-}
-
-// The function of the schema's holds, made anew with the tables (and by a rebuild).
-std::string PostgresEngine::dropHoldSql() const {
-    return "CREATE OR REPLACE FUNCTION " + connection_->schema() + "." + kDropHoldSignature +
-           " RETURNS void LANGUAGE plpgsql SET search_path = " + connection_->schema() + " AS $vandara$" +
-           kDropHoldBody + "$vandara$";
 }
 
 Status PostgresEngine::create(const std::string& path) {
@@ -314,18 +371,14 @@ Status PostgresEngine::create(const std::string& path) {
         auto execute = [&](const std::string& sql) {
             if (status.ok()) status = connection_->statusOf(connection_->execute(sql));
         };
-        execute("CREATE TABLE IF NOT EXISTS " + meta_ +
-                " (file text NOT NULL, name text NOT NULL, value text NOT NULL, PRIMARY KEY (file, name))");
-        execute("CREATE TABLE IF NOT EXISTS " + holds_ +
-                " (file text NOT NULL, record bigint NOT NULL, station text NOT NULL, taken timestamptz NOT NULL, "
-                "PRIMARY KEY (file, record))");
-        execute(dropHoldSql());
+        for (const std::string& sql : sharedObjectsSql()) execute(sql);
         if (status.ok()) {
             Params params;
             params.text(table_).text(file_);
-            Result found = connection_->run(
-                "SELECT to_regclass($1) IS NOT NULL OR EXISTS (SELECT 1 FROM " + meta_ + " WHERE file = $2)", params);
-            status = connection_->statusOf(found);
+            Result found = plainRun(
+                *connection_,
+                "SELECT to_regclass($1) IS NOT NULL OR EXISTS (SELECT 1 FROM " + meta_ + " WHERE file = $2)", params,
+                status);
             if (status.ok() && found.boolean(0, 0)) status = Status::of(err::kFileExists);
         }
         execute(tableSql(file_));
@@ -338,126 +391,83 @@ Status PostgresEngine::create(const std::string& path) {
                 if (!status.ok()) break;
                 Params params;
                 params.text(file_).text(name).text(value);
-                status = connection_->statusOf(
-                    connection_->run("INSERT INTO " + meta_ + " (file, name, value) VALUES ($1, $2, $3)", params));
+                plainRun(*connection_, "INSERT INTO " + meta_ + " (file, name, value) VALUES ($1, $2, $3)", params,
+                         status);
             }
         }
         if (status.ok()) status = transaction->commit();
     }
+    connection_->forgetCatalog();
     disconnect();
     return status;
 }
 
-Status PostgresEngine::readMeta(std::string& kind, std::string& size, std::string& signature) {
-    if (connection_->schema().empty()) return Status::of(err::kFileNotFound);
-    Params tables;
-    tables.text(table_).text(meta_);
-    Status status;
-    Result found =
-        runAlone(*connection_, "SELECT to_regclass($1) IS NOT NULL, to_regclass($2) IS NOT NULL", tables, status);
-    if (!status.ok()) return status;
-    const bool table = found.boolean(0, 0), metaTable = found.boolean(0, 1);
-    Result meta;
-    if (metaTable) {
-        Params params;
-        params.text(file_);
-        meta = runAlone(*connection_, "SELECT name, value FROM " + meta_ + " WHERE file = $1", params, status);
-        if (!status.ok()) return status;
-    }
-    // A table of that name that is not ours, or none at all.
-    if (meta.rows() == 0) return Status::of(table ? err::kNotOurFile : err::kFileNotFound);
-    if (!table) return Status::of(err::kFileDamaged);
-    for (int row = 0; row < meta.rows(); ++row) {
-        const std::string name = meta.text(row, 0);
-        if (name == "kind") kind = meta.text(row, 1);
-        if (name == "record_size") size = meta.text(row, 1);
-        if (name == "keys") signature = meta.text(row, 1);
-    }
-    return {};
-}
-
-Status PostgresEngine::checkKeys() {
-    Params params;
-    params.text(table_);
-    Status status;
-    Result columns = runAlone(*connection_,
-                              "SELECT attname FROM pg_attribute WHERE attrelid = $1::regclass AND attnum > 0 AND NOT "
-                              "attisdropped ORDER BY attnum",
-                              params, status);
-    if (!status.ok()) return status;
-    std::vector<std::string> found;
-    for (int row = 0; row < columns.rows(); ++row) found.push_back(columns.text(row, 0));
-    if (found.size() < 2 || found[0] != "id" || found[1] != "data") return Status::of(err::kFileDamaged);
+// The table's columns, indexes and key signature as the layout wants them (tableSound), and the
+// schema's functions and tables of holds and tokens (sharedSound).
+Status PostgresEngine::checkShape(const pg::Catalog& catalog, bool& tableSound, bool& sharedSound) const {
+    const auto columns = catalog.columns.find(file_);
+    if (columns == catalog.columns.end() || columns->second.size() < 2 || columns->second[0] != "id" ||
+        columns->second[1] != "data")
+        return Status::of(err::kFileDamaged);
     std::vector<std::string> expected = expectedColumns(layout_);
     for (std::string& column : expected) column = lower(column);
 
-    Result indexes =
-        runAlone(*connection_,
-                 "SELECT c.relname, x.indisunique, x.indpred IS NOT NULL, x.indisvalid, (SELECT "
-                 "string_agg(a.attname::text, ',' ORDER BY k.o) FROM unnest(x.indkey::int2[]) WITH ORDINALITY "
-                 "k(n, o) JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.n) FROM "
-                 "pg_index x JOIN pg_class c ON c.oid = x.indexrelid WHERE x.indrelid = $1::regclass AND "
-                 "NOT x.indisprimary",
-                 params, status);
-    if (!status.ok()) return status;
     std::set<IndexShape> shapes;
     bool allValid = true;
-    for (int row = 0; row < indexes.rows(); ++row) {
-        shapes.insert({indexes.text(row, 0), indexes.boolean(row, 1), indexes.boolean(row, 2),
-                       indexes.isNull(row, 4) ? "" : indexes.text(row, 4)});
-        allValid = allValid && indexes.boolean(row, 3);
+    if (const auto found = catalog.indexes.find(file_); found != catalog.indexes.end()) {
+        for (const pg::Catalog::Index& index : found->second) {
+            shapes.insert({index.name, index.unique, index.partial, index.columns});
+            allValid = allValid && index.valid;
+        }
     }
     std::set<IndexShape> wanted;
     for (const KeyDefinition* key : layout_.keys) wanted.insert(expectedShape(file_, *key));
-
-    Params function;
-    function.text(connection_->schema() + "." + kDropHoldSignature);
-    Result holds = runAlone(*connection_, "SELECT to_regprocedure($1) IS NOT NULL", function, status);
-    if (!status.ok()) return status;
-
-    std::string kind, size, signature;
-    if (status = readMeta(kind, size, signature); !status.ok()) return status;
-    if (found != expected || shapes != wanted || !allValid || signature != layoutSignature(layout_) ||
-        !holds.boolean(0, 0))
-        return Status::of(err::kKeyFileMustBeRebuilt);
+    std::string signature;
+    if (const auto meta = catalog.meta.find(file_); meta != catalog.meta.end()) {
+        if (const auto keys = meta->second.find("keys"); keys != meta->second.end()) signature = keys->second;
+    }
+    tableSound = columns->second == expected && shapes == wanted && allValid && signature == layoutSignature(layout_);
+    sharedSound = catalog.functions.count(kDropHoldSignature) && catalog.functions.count(kDropHoldsSignature) &&
+                  catalog.tables.count("vandara_saves") && catalog.tables.count("vandara_holds");
     return {};
-}
-
-Status PostgresEngine::checkWritable() {
-    Params params;
-    params.text(table_).text(holds_);
-    Status status;
-    Result rights = runAlone(*connection_,
-                             "SELECT has_table_privilege($1, 'INSERT') AND has_table_privilege($1, 'UPDATE') AND "
-                             "has_table_privilege($1, 'DELETE') AND has_table_privilege($2, 'INSERT') AND "
-                             "has_table_privilege($2, 'UPDATE') AND has_table_privilege($2, 'DELETE') AND NOT "
-                             "pg_is_in_recovery() AND current_setting('transaction_read_only') = 'off'",
-                             params, status);
-    if (!status.ok()) return status;
-    readOnly_ = !rights.boolean(0, 0);
-    return readOnly_ ? Status::of(err::kFileReadOnly) : Status{};
 }
 
 Status PostgresEngine::open(const std::string& path) {
     if (Status status = connect(path); !status.ok()) return status;
-    std::string kind, size, signature;
-    Status status = readMeta(kind, size, signature);
-    if (status.ok() && (kind != layout_.kind || size != std::to_string(layout_.size)))
-        status = {err::kNotOurFile, "NOT A VANDARA " + std::string(layout_.kind) + " FILE"};
-    if (status.ok()) status = checkKeys();
-    if (status.code == err::kKeyFileMustBeRebuilt) {
-        needsRebuild_ = true;
-    } else if (!status.ok()) {
+    const auto fail = [this](Status status) {
         disconnect();
         return status;
+    };
+    if (connection_->schema().empty()) return fail(Status::of(err::kFileNotFound));
+    Status status;
+    const pg::Catalog& catalog = connection_->catalog(status);
+    if (!status.ok()) return fail(status);
+    const bool table = catalog.tables.count(file_) > 0;
+    const auto meta = catalog.meta.find(file_);
+    // A table of that name that is not ours, or none at all.
+    if (!catalog.metaRead || meta == catalog.meta.end()) return fail(Status::of(table ? err::kNotOurFile : err::kFileNotFound));
+    if (!table) return fail(Status::of(err::kFileDamaged));
+    const auto value = [&](const char* name) {
+        const auto found = meta->second.find(name);
+        return found == meta->second.end() ? std::string() : found->second;
+    };
+    if (value("kind") != layout_.kind || value("record_size") != std::to_string(layout_.size))
+        return fail({err::kNotOurFile, "NOT A VANDARA " + std::string(layout_.kind) + " FILE"});
+    for (const auto& [name, text] : meta->second)
+        if (name.starts_with("note:")) notes_[name.substr(5)] = text;
+    bool tableSound = false, sharedSound = false;
+    if (status = checkShape(catalog, tableSound, sharedSound); !status.ok()) return fail(status);
+    if (!tableSound || !sharedSound) {
+        needsRebuild_ = true;
+        status = Status::of(err::kKeyFileMustBeRebuilt);
     }
-    if (Status rights = checkWritable(); !rights.ok()) {
-        if (rights.code != err::kFileReadOnly) {
-            disconnect();
-            return rights;
-        }
-        if (status.ok()) status = rights;
-    }
+    const auto mayWrite = [&](const std::string& name) {
+        const auto found = catalog.writable.find(name);
+        return found != catalog.writable.end() && found->second;
+    };
+    readOnly_ = catalog.readOnly || !mayWrite(file_) || !mayWrite("vandara_holds") ||
+                (catalog.tables.count("vandara_saves") && !mayWrite("vandara_saves"));
+    if (readOnly_ && status.ok()) status = Status::of(err::kFileReadOnly);
     return status;
 }
 
@@ -480,6 +490,11 @@ Status PostgresEngine::usable() const {
 Status PostgresEngine::writable() const {
     if (Status status = usable(); !status.ok()) return status;
     return readOnly_ ? Status::of(err::kFileReadOnly) : Status{};
+}
+
+// This file's batch is the connection's open transaction.
+bool PostgresEngine::inBatch() const {
+    return batch_ && connection_->sharedOpen() && connection_->sharedTransaction() == batch_;
 }
 
 void PostgresEngine::keyParams(Params& params, std::span<const unsigned char> record) const {
@@ -505,54 +520,71 @@ void PostgresEngine::copyRow(pg::CopyRows& rows, int64_t pointer, std::span<cons
 }
 
 // Copies the records into a table of the current shape, computing every key column from the
-// record bytes, then swaps it in; one transaction, so a failure leaves the file as it was.
+// record bytes, then swaps it in, and makes the schema's functions and tables of holds and tokens
+// anew; one transaction, so a failure leaves the file as it was.
 Status PostgresEngine::rebuildKeys(const std::string& path) {
     if (Status status = connect(path); !status.ok()) return status;
     Status status;
+    const pg::Catalog& catalog = connection_->catalog(status);
+    if (!status.ok()) {
+        disconnect();
+        return status;
+    }
     {
         auto transaction = beginOn(*connection_, status);
-        std::string kind, size, signature;
-        if (status.ok()) status = readMeta(kind, size, signature);
-        if (status.ok() && (kind != layout_.kind || size != std::to_string(layout_.size)))
+        const auto meta = catalog.meta.find(file_);
+        const auto value = [&](const char* name) {
+            if (meta == catalog.meta.end()) return std::string();
+            const auto found = meta->second.find(name);
+            return found == meta->second.end() ? std::string() : found->second;
+        };
+        if (status.ok() && (!catalog.metaRead || meta == catalog.meta.end() || !catalog.tables.count(file_)))
+            status = Status::of(err::kFileNotFound);
+        if (status.ok() && (value("kind") != layout_.kind || value("record_size") != std::to_string(layout_.size)))
             status = {err::kNotOurFile, "NOT A VANDARA " + std::string(layout_.kind) + " FILE"};
-        if (status.ok()) status = checkWritable();
-        int64_t last = 0;
-        if (status.ok()) status = lastRecordNumber(last);
-        const std::string rebuilt = connection_->schema() + "." + connection_->quote(file_ + "_rebuilt");
+        if (status.ok() && (catalog.readOnly || !catalog.writable.count(file_) || !catalog.writable.at(file_)))
+            status = Status::of(err::kFileReadOnly);
         auto execute = [&](const std::string& sql) {
             if (status.ok()) status = connection_->statusOf(connection_->execute(sql));
         };
-        execute(dropHoldSql());
-        execute("DROP TABLE IF EXISTS " + rebuilt);
-        execute(tableSql(file_ + "_rebuilt"));
-        execute("DECLARE vandara_rebuild NO SCROLL CURSOR FOR SELECT id, data FROM " + table_ + " ORDER BY id");
-        const std::string copy = "COPY " + rebuilt + " (" + columns_ + ") FROM STDIN (FORMAT binary)";
-        while (status.ok()) {
-            Result chunk = connection_->executeBinary("FETCH 2000 FROM vandara_rebuild");
-            if (status = connection_->statusOf(chunk); !status.ok() || chunk.rows() == 0) break;
-            pg::CopyRows rows;
-            for (int row = 0; row < chunk.rows() && status.ok(); ++row) {
-                if (!soundRecord(chunk.bigint(row, 0), chunk.bytes(row, 1))) status = Status::of(err::kFileDamaged);
-                copyRow(rows, chunk.bigint(row, 0), chunk.bytes(row, 1));
+        for (const std::string& sql : sharedObjectsSql()) execute(sql);
+        {
+            int64_t last = 0;
+            if (status.ok()) status = lastRecordNumber(last);
+            const std::string rebuilt = connection_->schema() + "." + connection_->quote(file_ + "_rebuilt");
+            execute("DROP TABLE IF EXISTS " + rebuilt);
+            execute(tableSql(file_ + "_rebuilt"));
+            execute("DECLARE vandara_rebuild NO SCROLL CURSOR FOR SELECT id, data FROM " + table_ + " ORDER BY id");
+            const std::string copy = "COPY " + rebuilt + " (" + columns_ + ") FROM STDIN (FORMAT binary)";
+            while (status.ok()) {
+                Result chunk = connection_->executeBinary("FETCH 2000 FROM vandara_rebuild");
+                if (status = connection_->statusOf(chunk); !status.ok() || chunk.rows() == 0) break;
+                pg::CopyRows rows;
+                for (int row = 0; row < chunk.rows() && status.ok(); ++row) {
+                    if (!soundRecord(chunk.bigint(row, 0), chunk.bytes(row, 1)))
+                        status = Status::of(err::kFileDamaged);
+                    copyRow(rows, chunk.bigint(row, 0), chunk.bytes(row, 1));
+                }
+                rows.finish();
+                if (status.ok()) status = connection_->copyIn(copy);
+                if (status.ok()) status = connection_->copyData(rows.data());
+                if (status.ok()) status = connection_->copyEnd();
             }
-            rows.finish();
-            if (status.ok()) status = connection_->copyIn(copy);
-            if (status.ok()) status = connection_->copyData(rows.data());
-            if (status.ok()) status = connection_->copyEnd();
+            execute("CLOSE vandara_rebuild");
+            execute("DROP TABLE " + table_);
+            execute("ALTER TABLE " + rebuilt + " RENAME TO " + connection_->quote(file_));
+            const std::string& schema = connection_->schema();
+            execute("ALTER INDEX " + schema + "." + connection_->quote(file_ + "_rebuilt_pkey") + " RENAME TO " +
+                    connection_->quote(file_ + "_pkey"));
+            execute("ALTER SEQUENCE " + schema + "." + connection_->quote(file_ + "_rebuilt_id_seq") + " RENAME TO " +
+                    connection_->quote(file_ + "_id_seq"));
+            for (const std::string& sql : indexSql()) execute(sql);
+            if (status.ok()) status = endRestore(last);
+            if (status.ok()) status = writeSignature();
         }
-        execute("CLOSE vandara_rebuild");
-        execute("DROP TABLE " + table_);
-        execute("ALTER TABLE " + rebuilt + " RENAME TO " + connection_->quote(file_));
-        const std::string& schema = connection_->schema();
-        execute("ALTER INDEX " + schema + "." + connection_->quote(file_ + "_rebuilt_pkey") + " RENAME TO " +
-                connection_->quote(file_ + "_pkey"));
-        execute("ALTER SEQUENCE " + schema + "." + connection_->quote(file_ + "_rebuilt_id_seq") + " RENAME TO " +
-                connection_->quote(file_ + "_id_seq"));
-        for (const std::string& sql : indexSql()) execute(sql);
-        if (status.ok()) status = endRestore(last);
-        if (status.ok()) status = writeSignature();
         if (status.ok()) status = transaction->commit();
     }
+    connection_->forgetCatalog();
     disconnect();
     return status;
 }
@@ -586,6 +618,7 @@ void PostgresEngine::holdChanges() {
 }
 
 bool PostgresEngine::holding(int64_t pointer) { return heldNow() == pointer; }
+
 
 // The statement of a seek reading up to `limit` records: the bound's key value and record number
 // ($1...); with a hold, the one record found is held in the same statement. The limit is part of
@@ -643,21 +676,39 @@ Params PostgresEngine::seekParams(const KeyDefinition* key, const Bound& bound, 
     return params;
 }
 
-Status PostgresEngine::heldRead(const std::string& sql, const Params& params, const Asker& holder,
+pg::Unit PostgresEngine::unit(pg::Unit::Kind kind, const std::string& sql, Params params) const {
+    pg::Unit made;
+    made.kind = kind;
+    made.file = label_;
+    made.statements.push_back({sql, std::move(params)});
+    return made;
+}
+
+Status PostgresEngine::query(const std::string& sql, Params params, Result& result) {
+    pg::Unit read = unit(pg::Unit::Kind::Read, sql, std::move(params));
+    if (Status status = connection_->exchange(read); !status.ok()) return status;
+    result = std::move(read.results[0]);
+    return {};
+}
+
+// A held read: outside a batch a transaction of its own, whose commit does not wait for the disk
+// (a hold is not worth a flush: the rewrite that ends it makes both durable with its own, and a
+// hold lost to a crashed server belonged to a write that is refused as for a broken hold).
+Status PostgresEngine::heldRead(const std::string& sql, Params params, const Asker& holder,
                                 std::span<unsigned char> out, int64_t& pointer) {
     readAhead_.drop();
     if (Status status = writable(); !status.ok()) return status;
-    Status status;
-    Result result = connection_->inTransaction() ? runAlone(*connection_, sql, params, status)
-                                                 : holdWithoutFlush(*connection_, sql, params, status);
-    if (!status.ok()) return status;
+    pg::Unit held = unit(pg::Unit::Kind::Repeatable, sql, std::move(params));
+    held.unflushed = held.mayWait = held.mayFail = true;
+    if (Status status = connection_->exchange(held); !status.ok()) return status;
+    const Result& result = held.results[0];
     if (result.rows() == 0) return Status::of(err::kRecordNotAvailable);
-    if (!result.boolean(0, 2)) return Status::of(err::kRecordHeld);
-    if (status = copyRecord(result.bigint(0, 0), result.bytes(0, 1), out); !status.ok()) {
+    if (result.isNull(0, 0) || !result.boolean(0, 2)) return Status::of(err::kRecordHeld);
+    if (Status status = copyRecord(result.bigint(0, 0), result.bytes(0, 1), out); !status.ok()) {
         Params mine;
         mine.text(file_).text(holder.station);
-        Status ignored;
-        runAlone(*connection_, release_, mine, ignored);
+        pg::Unit release = unit(pg::Unit::Kind::Repeatable, release_, std::move(mine));
+        connection_->exchange(release);
         return status;
     }
     pointer = result.bigint(0, 0);
@@ -673,13 +724,13 @@ Status PostgresEngine::read(int64_t pointer, std::span<unsigned char> out, const
         Params params;
         params.bigint(pointer).text(file_).text(holder->station).bigint(milliseconds(*holder));
         int64_t found = 0;
-        Status status = heldRead(heldRead_, params, *holder, out, found);
+        Status status = heldRead(heldRead_, std::move(params), *holder, out, found);
         return status.code == err::kRecordNotAvailable ? Status::of(err::kRecordNotFound) : status;
     }
     Params params;
     params.bigint(pointer);
-    Result result = connection_->run(read_, params);
-    if (Status status = connection_->statusOf(result); !status.ok()) return status;
+    Result result;
+    if (Status status = query(read_, std::move(params), result); !status.ok()) return status;
     if (result.rows() == 0) return Status::of(err::kRecordNotFound);
     return copyRecord(pointer, result.bytes(0, 0), out);
 }
@@ -689,10 +740,10 @@ Status PostgresEngine::seek(const KeyDefinition* key, Direction direction, const
     if (Status status = usable(); !status.ok()) return status;
     if (bound.kind == Bound::Kind::Nothing) return Status::of(err::kRecordNotAvailable);
     const std::string& sql = seekSql(key, direction, bound, holder != nullptr, 1);
-    const Params params = seekParams(key, bound, holder);
-    if (holder) return heldRead(sql, params, *holder, out, pointer);
-    Result result = connection_->run(sql, params);
-    if (Status status = connection_->statusOf(result); !status.ok()) return status;
+    Params params = seekParams(key, bound, holder);
+    if (holder) return heldRead(sql, std::move(params), *holder, out, pointer);
+    Result result;
+    if (Status status = query(sql, std::move(params), result); !status.ok()) return status;
     if (result.rows() == 0) return Status::of(err::kRecordNotAvailable);
     if (Status status = copyRecord(result.bigint(0, 0), result.bytes(0, 1), out); !status.ok()) return status;
     pointer = result.bigint(0, 0);
@@ -714,8 +765,8 @@ Status PostgresEngine::walk(const KeyDefinition* key, Direction direction, const
             break;
     }
     const size_t length = readAhead_.lengthFor(key, direction, bound);
-    Result result = connection_->run(seekSql(key, direction, bound, false, length), seekParams(key, bound, nullptr));
-    Status status = connection_->statusOf(result);
+    Result result;
+    Status status = query(seekSql(key, direction, bound, false, length), seekParams(key, bound, nullptr), result);
     if (!status.ok()) return status;
     readAhead_.begin(key, direction, bound, length);
     int count = 0;
@@ -733,17 +784,60 @@ Status PostgresEngine::walk(const KeyDefinition* key, Direction direction, const
     return status.ok() ? Status::of(err::kRecordNotAvailable) : status;
 }
 
+// A write: in a batch that takes answers at its end it goes with the batch's next exchange (its
+// failure reported there, or at the batch's end); otherwise it is sent now, on its own exactly
+// once.
+Status PostgresEngine::write(pg::Unit::Kind kind, const std::string& sql, Params params,
+                             std::shared_ptr<pg::Unit>* kept) {
+    auto made = std::make_shared<pg::Unit>(unit(kind, sql, std::move(params)));
+    made->mayWait = true;
+    if (kept) *kept = made;
+    if (inBatch() && answersLater_) {
+        if (const Status& failed = connection_->sharedFailure(); !failed.ok()) return failed;
+        connection_->defer(made);
+        return {};
+    }
+    // Answered now: inside a transaction a refused write leaves the others.
+    made->mayFail = true;
+    return connection_->exchange(*made);
+}
+
+// The number of an inserted record; a write whose answer was lost with the connection is found
+// by its bytes.
+int64_t PostgresEngine::pointerOf(const pg::Unit& unit, std::span<const unsigned char> record) {
+    if (!unit.status.ok()) return 0;
+    if (!unit.doneUnseen) return unit.results[0].rows() == 1 ? unit.results[0].bigint(0, 0) : 0;
+    Params data;
+    data.bytes(record);
+    Result found;
+    if (!query(byData_, std::move(data), found).ok() || found.rows() != 1 || found.isNull(0, 0)) return 0;
+    return found.bigint(0, 0);
+}
+
 Status PostgresEngine::insert(std::span<const unsigned char> record, int64_t& pointer) {
     if (Status status = writable(); !status.ok()) return status;
     readAhead_.drop();
     Params params;
     params.bytes(record);
     keyParams(params, record);
-    Status status;
-    Result result = runAlone(*connection_, insert_, params, status);
-    if (!status.ok()) return status;
-    pointer = result.bigint(0, 0);
-    return {};
+    std::shared_ptr<pg::Unit> kept;
+    if (Status status = write(pg::Unit::Kind::Once, insert_, std::move(params), &kept); !status.ok()) return status;
+    if (!kept->answered) {
+        inserted_ = std::move(kept);
+        insertedData_.assign(record.begin(), record.end());
+        pointer = kPendingPointer;
+        return {};
+    }
+    pointer = pointerOf(*kept, record);
+    return pointer > 0 ? Status{} : Status::of(err::kIoError);
+}
+
+int64_t PostgresEngine::settledPointer() {
+    if (!inserted_) return 0;
+    if (!inserted_->answered && connection_) connection_->flush();
+    const int64_t pointer = inserted_->answered ? pointerOf(*inserted_, insertedData_) : 0;
+    inserted_.reset();
+    return pointer;
 }
 
 Status PostgresEngine::update(int64_t pointer, std::span<const unsigned char> record, const Asker& asker) {
@@ -753,7 +847,7 @@ Status PostgresEngine::update(int64_t pointer, std::span<const unsigned char> re
     params.bytes(record);
     keyParams(params, record);
     params.bigint(pointer);
-    return changeRecord(pointer, asker, update_, params);
+    return changeRecord(pointer, asker, update_, std::move(params));
 }
 
 Status PostgresEngine::erase(int64_t pointer, const Asker& asker) {
@@ -761,36 +855,15 @@ Status PostgresEngine::erase(int64_t pointer, const Asker& asker) {
     readAhead_.drop();
     Params params;
     params.bigint(pointer);
-    return changeRecord(pointer, asker, erase_, params);
+    return changeRecord(pointer, asker, erase_, std::move(params));
 }
 
-// Rewrite and delete. The write comes first, so that the record's row is locked before the
-// holds are looked at (as a hold locks it before it is taken); then the record's hold goes.
-// A station that held the record writes only while the hold is still its own; any other
-// station is refused while another station's hold is in force.
-Status PostgresEngine::changeRecord(int64_t pointer, const Asker& asker, const std::string& sql, const Params& params) {
-    // The write, then the look at the record's hold: one transaction in one round trip (within a
-    // batch, a savepoint of it).
+// Rewrite and delete: the write and the look at the record's hold in one statement. A hold that
+// was broken stays lost to this station until it holds the record anew.
+Status PostgresEngine::changeRecord(int64_t pointer, const Asker& asker, const std::string& sql, Params params) {
     const bool heldByUs = holding(pointer);
-    Params hold;
-    hold.text(file_).bigint(pointer).text(asker.station).bigint(milliseconds(asker)).boolean(heldByUs);
-    Status status;
-    std::vector<Result> results;
-    if (!connection_->inTransaction()) {
-        results = connection_->pipeline({{sql, &params}, {dropHold_, &hold}});
-    } else {
-        static const std::string savepoint = "SAVEPOINT vandara_step", release = "RELEASE SAVEPOINT vandara_step";
-        results = connection_->pipeline({{savepoint}, {sql, &params}, {dropHold_, &hold}, {release}});
-        results.erase(results.begin());
-    }
-    for (const Result& result : results) {
-        if (status = connection_->statusOf(result); !status.ok()) break;
-    }
-    if (!status.ok() && connection_->inTransaction() && !connection_->lost())
-        connection_->execute("ROLLBACK TO SAVEPOINT vandara_step; RELEASE SAVEPOINT vandara_step");
-    // A hold that was broken stays lost to this station until it holds the record anew.
-    if (!status.ok()) return status;
-    if (results[0].affected() == 0) return Status::of(err::kRecordNotFound);
+    params.text(file_).bigint(pointer).text(asker.station).bigint(milliseconds(asker)).boolean(heldByUs);
+    if (Status status = write(pg::Unit::Kind::Once, sql, std::move(params), nullptr); !status.ok()) return status;
     if (heldByUs) {
         holdChanges();
         heldPointer_ = 0;
@@ -801,24 +874,14 @@ Status PostgresEngine::changeRecord(int64_t pointer, const Asker& asker, const s
 Status PostgresEngine::eraseAll(const Asker& asker) {
     if (Status status = writable(); !status.ok()) return status;
     readAhead_.drop();
-    Status status;
-    auto transaction = beginOn(*connection_, status);
-    if (!status.ok()) return status;
-    if (status = connection_->statusOf(connection_->execute("DELETE FROM " + table_)); !status.ok()) return status;
-    Params live;
-    live.text(file_).text(asker.station).bigint(milliseconds(asker));
-    Result held = connection_->run("SELECT 1 FROM " + holds_ +
-                                       " WHERE file = $1 AND station <> $2 AND taken > "
-                                       "clock_timestamp() - make_interval(secs => $3::float8 / 1000) LIMIT 1",
-                                   live);
-    if (status = connection_->statusOf(held); !status.ok()) return status;
-    if (held.rows() > 0) return Status::of(err::kRecordHeld);
-    Params file;
-    file.text(file_);
-    if (status = connection_->statusOf(connection_->run("DELETE FROM " + holds_ + " WHERE file = $1", file));
-        !status.ok())
-        return status;
-    if (status = transaction->commit(); !status.ok()) return status;
+    Params holds;
+    holds.text(file_).text(asker.station).bigint(milliseconds(asker));
+    pg::Unit erase;
+    erase.kind = pg::Unit::Kind::Once;
+    erase.file = label_;
+    erase.mayWait = erase.mayFail = true;
+    erase.statements = {{eraseAll_, std::nullopt}, {dropHolds_, std::move(holds)}};
+    if (Status status = connection_->exchange(erase); !status.ok()) return status;
     holdChanges();
     heldPointer_ = 0;
     return {};
@@ -830,13 +893,12 @@ Status PostgresEngine::release(std::string_view station) {
     if (!heldNow() || readOnly_) return {};
     Params params;
     params.text(file_).text(station);
-    Status status;
-    runAlone(*connection_, release_, params, status);
-    if (status.ok()) {
-        holdChanges();
-        heldPointer_ = 0;
-    }
-    return status;
+    pg::Unit release = unit(pg::Unit::Kind::Repeatable, release_, std::move(params));
+    release.mayWait = release.mayFail = true;
+    if (Status status = connection_->exchange(release); !status.ok()) return status;
+    holdChanges();
+    heldPointer_ = 0;
+    return {};
 }
 
 Status PostgresEngine::metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries) {
@@ -844,47 +906,53 @@ Status PostgresEngine::metaEntries(std::string_view prefix, std::vector<MetaEntr
     if (Status status = usable(); !status.ok()) return status;
     Params params;
     params.text(file_).text(std::string(prefix));
-    Status status;
+    Result result;
     // The "C" collation orders by bytes, as on SQLite files, whatever the database's locale.
-    Result result = runAlone(*connection_,
-                             "SELECT name, value FROM " + meta_ +
-                                 " WHERE file = $1 AND strpos(name, '/') > 0 AND left(name, length($2)) = $2 "
-                                 "ORDER BY name COLLATE \"C\"",
-                             params, status);
-    if (!status.ok()) return status;
+    if (Status status = query("SELECT name, value FROM " + meta_ +
+                                  " WHERE file = $1 AND strpos(name, '/') > 0 AND left(name, length($2)) = $2 "
+                                  "ORDER BY name COLLATE \"C\"",
+                              std::move(params), result);
+        !status.ok())
+        return status;
     for (int row = 0; row < result.rows(); ++row) entries.push_back({result.text(row, 0), result.text(row, 1)});
     return {};
 }
 
+// Writes of the meta table go as the records' writes do: within a batch, part of its transaction.
 Status PostgresEngine::setMeta(std::string_view name, std::string_view value) {
     if (Status status = writable(); !status.ok()) return status;
     Params params;
     params.text(file_).text(std::string(name)).text(std::string(value));
-    Status status;
-    runAlone(*connection_,
-             "INSERT INTO " + meta_ +
-                 " (file, name, value) VALUES ($1, $2, $3) ON CONFLICT (file, name) DO UPDATE SET value = excluded.value",
-             params, status);
-    return status;
+    return write(pg::Unit::Kind::Once,
+                 "INSERT INTO " + meta_ +
+                     " (file, name, value) VALUES ($1, $2, $3) ON CONFLICT (file, name) DO UPDATE SET value = excluded.value",
+                 std::move(params), nullptr);
 }
 
 Status PostgresEngine::eraseMeta(std::string_view name) {
     if (Status status = writable(); !status.ok()) return status;
     Params params;
     params.text(file_).text(std::string(name));
-    Status status;
-    runAlone(*connection_, "DELETE FROM " + meta_ + " WHERE file = $1 AND name = $2", params, status);
-    return status;
+    return write(pg::Unit::Kind::Once, "DELETE FROM " + meta_ + " WHERE file = $1 AND name = $2", std::move(params),
+                 nullptr);
 }
 
-Status PostgresEngine::beginBatch() {
-    if (Status status = usable(); !status.ok()) return status;
+// The batch's write lock on the file goes with the batch's first exchange, behind those of the
+// files begun before it (ITEMS, MEMO, CAL), and waits as a lock does.
+Status PostgresEngine::beginBatch(bool answersLater) {
+    if (Status status = writable(); !status.ok()) return status;
     readAhead_.drop();
     if (batch_) return {};
+    answersLater_ = answersLater;
     if (!connection_->sharedOpen()) {
         if (Status status = connection_->beginShared(); !status.ok()) return status;
     }
     batch_ = connection_->sharedTransaction();
+    auto lock = std::make_shared<pg::Unit>();
+    lock->file = label_;
+    lock->mayWait = true;
+    lock->statements.push_back({"LOCK TABLE " + table_ + " IN SHARE ROW EXCLUSIVE MODE", std::nullopt});
+    connection_->defer(std::move(lock));
     return {};
 }
 
@@ -899,7 +967,51 @@ Status PostgresEngine::cancelBatch() {
     readAhead_.drop();
     if (!batch_ || !connection_) return {};
     const uint64_t batch = std::exchange(batch_, 0);
+    inserted_.reset();
     return connection_->endShared(batch, false);
+}
+
+Status PostgresEngine::heldByOthers(const Asker& asker, bool& held) {
+    if (Status status = usable(); !status.ok()) return status;
+    Params live;
+    live.text(file_).text(asker.station).bigint(milliseconds(asker));
+    Result found;
+    if (Status status = query("SELECT 1 FROM " + holds_ +
+                                  " WHERE file = $1 AND station <> $2 AND taken > clock_timestamp() - "
+                                  "make_interval(secs => $3::float8 / 1000) LIMIT 1",
+                              std::move(live), found);
+        !status.ok())
+        return status;
+    held = found.rows() > 0;
+    return {};
+}
+
+// Notes are rows of the meta table beside the file's kind, record size and key signature, read
+// with the catalog when the file opens.
+Status PostgresEngine::note(std::string_view name, std::string& value) {
+    if (Status status = usable(); !status.ok()) return status;
+    const auto found = notes_.find(name);
+    value = found == notes_.end() ? std::string() : found->second;
+    return {};
+}
+
+Status PostgresEngine::keepNote(std::string_view name, const std::string& value) {
+    if (Status status = writable(); !status.ok()) return status;
+    const std::string key = "note:" + std::string(name);
+    Params params;
+    params.text(file_).text(key).text(value);
+    pg::Unit keep = unit(pg::Unit::Kind::Once,
+                         "INSERT INTO " + meta_ + " (file, name, value) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
+                         std::move(params));
+    keep.mayFail = true;
+    Params again;
+    again.text(file_).text(key);
+    pg::Unit read = unit(pg::Unit::Kind::Read, "SELECT value FROM " + meta_ + " WHERE file = $1 AND name = $2",
+                         std::move(again));
+    if (Status status = connection_->exchange(keep); !status.ok()) return status;
+    if (Status status = connection_->exchange(read); !status.ok()) return status;
+    if (read.results[0].rows() == 1) notes_[std::string(name)] = read.results[0].text(0, 0);
+    return {};
 }
 
 Status PostgresEngine::lastRecordNumber(int64_t& number) {
@@ -907,7 +1019,7 @@ Status PostgresEngine::lastRecordNumber(int64_t& number) {
     Params params;
     params.text(table_);
     Status status;
-    Result result = runAlone(
+    Result result = plainRun(
         *connection_,
         "SELECT greatest(coalesce(pg_sequence_last_value(pg_get_serial_sequence($1, 'id')::regclass), 0), (SELECT "
         "coalesce(max(id), 0) FROM " +
@@ -953,7 +1065,7 @@ Status PostgresEngine::endRestore(int64_t lastRecordNumber) {
     Params params;
     params.text(table_).bigint(lastRecordNumber);
     Status status;
-    runAlone(
+    plainRun(
         *connection_,
         "SELECT setval(pg_get_serial_sequence($1, 'id')::regclass, greatest($2, (SELECT coalesce(max(id), 0) FROM " +
             table_ + "), 1), greatest($2, (SELECT coalesce(max(id), 0) FROM " + table_ + ")) > 0)",

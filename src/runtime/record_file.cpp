@@ -18,6 +18,7 @@
 #include "platform/signals.h"
 #include "runtime/control.h"
 #include "runtime/errors.h"
+#include "runtime/storage_wait.h"
 
 namespace vandara::rt {
 
@@ -92,21 +93,33 @@ RecordFile::~RecordFile() { engine_->close(stationName()); }
 
 bool RecordFile::isOpen() const { return engine_->isOpen(); }
 
-bool RecordFile::reportOnly(const Status& status) {
-    // A file that stayed locked because the program was asked to end: it ends now.
-    if (status.code == err::kFileLocked && platform::terminationRequested()) endProgram();
+bool RecordFile::reportQuietly(const Status& status) {
+    storageWaitOver();
+    const std::string& file = status.file.empty() ? fileName_ : status.file;
     // Which disk is full matters: the files may not all live on one.
     if (status.code == err::kDiskFull)
-        setError(status.code, fileName_ + " - " + status.text);
+        setError(status.code, file + " - " + status.text);
     else
         setError(status.code, status.text);
+    if (!status.ok()) setErrorFile(file);
+    return status.ok();
+}
+
+bool RecordFile::reportOnly(const Status& status) {
+    reportQuietly(status);
+    // What the session met while the operation waited (a hang-up, the time up) goes on from here.
+    throwKept();
+    // A file that stayed locked because the program was asked to end: it ends now.
+    if (status.code == err::kFileLocked && platform::terminationRequested()) endProgram();
     return status.ok();
 }
 
 bool RecordFile::report(const Status& status) {
     reportOnly(status);
-    if (status.code == err::kDatabaseUnreachable && unreachableHandler() && !unreachableHandled &&
-        std::uncaught_exceptions() == 0) {
+    // Inside a batch the writer ends it with what it was writing said.
+    // The closing steps report what they could not write themselves.
+    if (status.code == err::kDatabaseUnreachable && unreachableHandler() && !unreachableHandled && batchDepth_ == 0 &&
+        !exitBegun() && std::uncaught_exceptions() == 0) {
         unreachableHandled = true;
         unreachableHandler()(*this);
     }
@@ -119,7 +132,12 @@ void RecordFile::atStep(std::string_view name) const {
 
 bool RecordFile::checkOpen() { return isOpen() || report(Status::of(err::kFileNotOpen)); }
 
-bool RecordFile::checkCurrent() { return checkOpen() && (current_ != 0 || report(Status::of(err::kRecordNotFound))); }
+RecordPointer RecordFile::pointer() const {
+    if (current_ == RecordFileEngine::kPendingPointer) current_ = engine_->settledPointer();
+    return current_;
+}
+
+bool RecordFile::checkCurrent() { return checkOpen() && (pointer() > 0 || report(Status::of(err::kRecordNotFound))); }
 
 bool RecordFile::checkKey(const KeyDefinition& key) {
     if (std::find(layout_.keys.begin(), layout_.keys.end(), &key) == layout_.keys.end())
@@ -127,10 +145,12 @@ bool RecordFile::checkKey(const KeyDefinition& key) {
     return checkOpen();
 }
 
-Asker RecordFile::asker() {
-    station_ = stationName();
-    return {station_, holdTimeMs.load()};
+Asker askerNow(std::string& station) {
+    station = stationName();
+    return {station, holdTimeMs.load()};
 }
+
+Asker RecordFile::asker() { return askerNow(station_); }
 
 void RecordFile::open() {
     engine_->close(stationName());  // opening again gives up what the last opening held
@@ -144,6 +164,7 @@ void RecordFile::open() {
 
 void RecordFile::close() {
     engine_->close(stationName());
+    storageWaitOver();
     position_ = {};
     holdArmed_ = false;
     batchDepth_ = 0;
@@ -157,11 +178,13 @@ void RecordFile::build() {
 }
 
 // A read with a hold armed keeps trying while another station's hold is in force; that hold
-// ends at the latest when it has lasted the hold time.
+// ends at the latest when it has lasted the hold time. A hold let go at once is taken at once;
+// past a moment the wait is one of the storage waits, which the session answers (a box, Esc).
 Status RecordFile::readHeldOrNot(const std::function<Status(const Asker*)>& read) {
     if (!holdArmed_) return read(nullptr);
     holdArmed_ = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(holdWaitSeconds_);
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + std::chrono::seconds(holdWaitSeconds_);
     thread_local std::minstd_rand jitter(static_cast<unsigned>(getpid()));
     auto pause = std::chrono::microseconds(200);
     for (;;) {
@@ -169,11 +192,18 @@ Status RecordFile::readHeldOrNot(const std::function<Status(const Asker*)>& read
         Status status = read(&who);
         if (status.ok()) atStep("held");
         if (status.code != err::kRecordHeld) return status;
-        if (holdWaitSeconds_ != kKeepTrying && std::chrono::steady_clock::now() >= deadline) return status;
-        // A wait can last the whole hold time: a request to end the program must not.
-        if (platform::terminationRequested()) endProgram();
-        std::this_thread::sleep_for(pause + std::chrono::microseconds(jitter() % pause.count()));
+        const auto now = std::chrono::steady_clock::now();
+        if (holdWaitSeconds_ != kKeepTrying && now >= deadline) return status;
+        const auto sleep = pause + std::chrono::microseconds(jitter() % pause.count());
         pause = std::min(pause * 2, std::chrono::microseconds(10'000));
+        if (now - started < kQuietWait) {
+            // A wait can last the whole hold time: a request to end the program must not.
+            if (platform::terminationRequested()) endProgram();
+            std::this_thread::sleep_for(sleep);
+        } else if (!waitForStorage({WaitCause::RecordHeld, fileName_, started}, -1, 0,
+                                   static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(sleep).count()))) {
+            return Status::of(err::kFileLocked);
+        }
     }
 }
 
@@ -292,7 +322,10 @@ bool RecordFile::hasNeighbour(Direction direction) {
     std::vector<unsigned char> record(layout_.size);
     int64_t pointer = 0;
     const Bound& from = direction == Direction::Forward ? position_.forward : position_.backward;
-    return engine_->walk(position_.key, direction, from, record, pointer).ok();
+    const bool found = engine_->walk(position_.key, direction, from, record, pointer).ok();
+    storageWaitOver();
+    throwKept();
+    return found;
 }
 
 void RecordFile::add() {
@@ -365,14 +398,24 @@ void RecordFile::release() {
     report(engine_->release(stationName()));
 }
 
-void RecordFile::beginBatch() {
+std::string RecordFile::note(std::string_view name) {
+    std::string value;
+    if (checkOpen()) report(engine_->note(name, value));
+    return value;
+}
+
+void RecordFile::keepNote(std::string_view name, const std::string& value) {
+    if (checkOpen()) report(engine_->keepNote(name, value));
+}
+
+void RecordFile::beginBatch(Answers answers) {
     if (!checkOpen()) return;
     if (batchDepth_ > 0) {
         ++batchDepth_;
         clearError();
         return;
     }
-    if (report(engine_->beginBatch())) batchDepth_ = 1;
+    if (report(engine_->beginBatch(answers == Answers::AtTheEnd))) batchDepth_ = 1;
 }
 
 void RecordFile::endBatch() {
@@ -390,7 +433,7 @@ void RecordFile::endBatch() {
 void RecordFile::cancelBatch() {
     if (!checkOpen()) return;
     batchDepth_ = 0;
-    reportOnly(engine_->cancelBatch());
+    reportQuietly(engine_->cancelBatch());  // it runs as transactions unwind: it never throws
 }
 
 }  // namespace vandara::rt

@@ -106,13 +106,22 @@ public:
     // are kept short, and holds taken in one are seen by others only at its end. endBatch leaves
     // the error of the commit; nothing of the batch is kept then. cancelBatch keeps nothing of it.
     // Batches nest: only the outermost endBatch commits, and cancelBatch ends every level.
-    // Closing the file ends the batch too, keeping its writes.
-    void beginBatch();
+    // Closing the file ends the batch too, keeping its writes. Each write is answered on its own
+    // (a refused one leaves the others) unless the batch takes answers at its end: a file in a
+    // database then sends its writes with the next read or the commit, in one round trip, and a
+    // write's failure is reported there (rt::errorFile() naming its file) and keeps nothing.
+    enum class Answers : uint8_t { EachWrite, AtTheEnd };
+    void beginBatch(Answers answers = Answers::EachWrite);
     void endBatch();
     void cancelBatch();
     bool inBatch() const { return batchDepth_ > 0; }
 
-    RecordPointer pointer() const { return current_; }  // the record last read or added
+    RecordPointer pointer() const;  // the record last read or added
+
+    // A note kept beside the records (the board's identity): its value, empty when the file has
+    // none. keepNote keeps the value unless the file has a note of that name already.
+    std::string note(std::string_view name);
+    void keepNote(std::string_view name, const std::string& value);
 
 private:
     struct Position {
@@ -128,6 +137,7 @@ private:
     void place(const KeyDefinition* key, Bound forward, Bound backward);
     bool report(const Status& status);      // sets the error; true on success
     bool reportOnly(const Status& status);  // the same, leaving an unreachable store to the caller
+    bool reportQuietly(const Status& status);  // the same, and never throws
     void followSetting();
     void atStep(std::string_view name) const;
     Asker asker();
@@ -143,7 +153,7 @@ private:
     bool engineGiven_;
     std::string engineDatabase_;  // the setting the engine was made for
     Position position_;
-    RecordPointer current_ = 0;
+    mutable RecordPointer current_ = 0;  // kPendingPointer until an engine tells an insert's number
     bool holdArmed_ = false;
     int holdWaitSeconds_ = kKeepTrying;
     int batchDepth_ = 0;
@@ -154,14 +164,22 @@ private:
 void setHoldTime(std::chrono::milliseconds holdTime);
 std::chrono::milliseconds holdTime();
 
-// How long a write waits for another writer's lock on a file (10 seconds unless set).
+// How long a write waits for another writer's lock on a file, or a read for another station's
+// hold, when no session answers the wait (storage_wait.h): 10 seconds unless set.
 void setLockWait(std::chrono::milliseconds wait);
+
+// A lock or hold let go within this time is taken without a word; a longer wait is a storage wait.
+inline constexpr std::chrono::milliseconds kQuietWait{50};
 
 // Tests that stop or kill a process at a chosen step: called before every add, rewrite, remove,
 // empty and meta write ("meta"), before every commit of a batch ("commit"), and after a read took
 // a hold ("held").
 using StepHook = std::function<void(const RecordFile& file, std::string_view step)>;
 void setStepHook(StepHook hook);
+
+// Who asks now, for code that uses an engine itself (the installer's copy): this station, the
+// time, the hold time. `station` keeps the name the Asker points into.
+Asker askerNow(std::string& station);
 
 // This station's name: host name (or the setting VANDARA_STATION_HOST), the BBS node once known,
 // and process id ("bbs:node3:4711").
@@ -174,10 +192,11 @@ void setStationNode(int node);
 void createRecordFile(const RecordLayout& layout, const std::string& path,
                       const std::string& database = databaseSetting());
 
-// A store that can no longer be reached (the database connection is lost) fails every later
-// operation too, so the program ends there: the handler runs at the first operation that meets
-// it, once after each setting, never while an exception unwinds. Open, close, build and endBatch
-// leave it to their callers, which report their errors anyway.
+// A store that can no longer be reached (the database server stayed away past the reconnect
+// limit) fails every later operation too, so the program ends there: the handler runs at the
+// first operation that meets it, once after each setting, never while an exception unwinds nor
+// in the closing steps. Open, close, build, the operations of a batch and its end leave it to
+// their callers, which report their errors anyway.
 void setUnreachableHandler(std::function<void(const RecordFile& file)> handler);
 
 }  // namespace vandara::rt

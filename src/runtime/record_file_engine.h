@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <utility>
 
 #include "runtime/record_file_keys.h"
 #include "runtime/record_file_layout.h"
@@ -19,6 +20,11 @@ namespace vandara::rt {
 struct Status {
     int code = 0;
     std::string text;
+    std::string file;  // the file the failure came from when not the one asked ("MEMO.DAT")
+
+    Status() = default;
+    Status(int code_, std::string text_, std::string file_ = {})
+        : code(code_), text(std::move(text_)), file(std::move(file_)) {}
 
     bool ok() const { return code == 0; }
     static Status of(int code);  // with the standard text
@@ -96,7 +102,11 @@ public:
     // ahead may read at once.
     virtual void expectWalk(size_t /*records*/) {}
 
+    // Inside a batch an engine may send an insert with the batch's next exchange and give
+    // kPendingPointer for its number, which settledPointer then tells (0 when it failed).
     virtual Status insert(std::span<const unsigned char> record, int64_t& pointer) = 0;
+    static constexpr int64_t kPendingPointer = -1;
+    virtual int64_t settledPointer() { return 0; }
     // Rewrite and delete give up the record's hold. A hold is a lease:
     // - when the asker took a hold on the record (and has not given it up), the write succeeds
     //   only while that hold is still the asker's own, checked in the same transaction as the
@@ -119,19 +129,29 @@ public:
     virtual Status eraseMeta(std::string_view name) = 0;
 
     // A batch: the writes until endBatch are one transaction, which holds the file's write lock
-    // from beginBatch on (32 when another writer keeps it longer than lockWait()). This station
-    // reads its own writes meanwhile. endBatch commits it; when the commit fails nothing of the
-    // batch is kept. cancelBatch keeps nothing of it. Either way a hold taken or given up in the
-    // batch is as the outcome left it. RecordFile calls these once per batch, never nested.
+    // from beginBatch on (waiting for another writer's as a storage wait does, 32 when it is given
+    // up). This station reads its own writes meanwhile. endBatch commits it; when the commit fails
+    // nothing of the batch is kept. cancelBatch keeps nothing of it. Either way a hold taken or
+    // given up in the batch is as the outcome left it. RecordFile calls these once per batch,
+    // never nested. An engine may report a write's failure at a later operation of the batch or
+    // at its end, naming the write's file in Status::file; the batch keeps nothing then.
     //
     // Writers that batch several files at once (an item, its text and its count) begin them in
     // the order ITEMS, MEMO, CAL, so nodes never wait on each other in a ring, and end them only
     // after their last write, one file after another (a failure cancels the files not yet ended
     // before the item's). An engine whose files share one transaction may commit it at the first
     // endBatch and give the later ones the same result; a cancel of any of them ends it.
-    virtual Status beginBatch() = 0;
+    virtual Status beginBatch(bool answersLater) = 0;
     virtual Status endBatch() = 0;
     virtual Status cancelBatch() = 0;
+
+    // Whether another station holds a record of the file (a hold in force).
+    virtual Status heldByOthers(const Asker& asker, bool& held) = 0;
+
+    // A note kept beside the records, not one of them (the board's identity): its value, empty
+    // when there is none; kept unless the file has one of that name already.
+    virtual Status note(std::string_view name, std::string& value) = 0;
+    virtual Status keepNote(std::string_view name, const std::string& value) = 0;
 
     // Moving a file to another engine. The highest record number the file has handed out
     // (removed records count too); then, on a new and empty file, its records under the numbers

@@ -26,8 +26,10 @@
 #include "platform/signals.h"
 #include "runtime/errors.h"
 #include "runtime/read_ahead.h"
+#include "runtime/record_file.h"
 #include "runtime/record_file_columns.h"
 #include "runtime/sqlite_statement.h"
+#include "runtime/storage_wait.h"
 
 namespace vandara::rt {
 
@@ -36,6 +38,8 @@ namespace {
 constexpr int32_t kApplicationId = 0x56444131;  // marks our files among SQLite databases
 
 std::string indexName(const KeyDefinition& key) { return "key_" + std::string(key.name); }
+
+std::string fileLabel(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 std::string recordsTableSql(const RecordLayout& layout, std::string_view table) {
     return "CREATE TABLE " + std::string(table) + "(id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL" +
@@ -82,14 +86,18 @@ int limitParameter(const KeyDefinition* key, const Bound& bound) {
 }
 
 // Short, jittered sleeps: writers here hold the lock for well under a millisecond, so the
-// default back-off (up to 100 ms a try) would leave the file idle while nodes sleep.
-int busyHandler(void*, int attempt) {
+// default back-off (up to 100 ms a try) would leave the file idle while nodes sleep. A lock kept
+// longer (another program inside a write, a stalled node) makes it a storage wait, which the
+// session answers: the caller is served meanwhile, a box names the file and Esc gives up.
+int busyHandler(void* label, int attempt) {
     thread_local std::chrono::steady_clock::time_point started;
     thread_local std::minstd_rand jitter(static_cast<unsigned>(getpid()));
     const auto now = std::chrono::steady_clock::now();
     if (attempt == 0) started = now;
+    if (now - started >= kQuietWait)
+        return waitForStorage({WaitCause::FileInUse, *static_cast<const std::string*>(label), started}, -1, 0, 10);
     // A request to end the program does not wait for another station's lock.
-    if (now - started > lockWait() || platform::terminationRequested()) return 0;
+    if (platform::terminationRequested()) return 0;
     const int ceiling = std::min(100 + 100 * attempt, 2000);
     std::this_thread::sleep_for(std::chrono::microseconds(50 + jitter() % ceiling));
     return 1;
@@ -150,9 +158,12 @@ public:
     Status metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries) override;
     Status setMeta(std::string_view name, std::string_view value) override;
     Status eraseMeta(std::string_view name) override;
-    Status beginBatch() override;
+    Status beginBatch(bool answersLater) override;
     Status endBatch() override;
     Status cancelBatch() override;
+    Status heldByOthers(const Asker& asker, bool& held) override;
+    Status note(std::string_view name, std::string& value) override;
+    Status keepNote(std::string_view name, const std::string& value) override;
     Status lastRecordNumber(int64_t& number) override;
     Status beginRestore() override;
     Status restore(int64_t pointer, std::span<const unsigned char> record) override;
@@ -174,6 +185,7 @@ private:
     bool soundRecord(int64_t pointer, std::span<const unsigned char> stored) const;
     Status copyRecord(int64_t pointer, std::span<const unsigned char> stored, std::span<unsigned char> out) const;
     Status heldByOther(int64_t pointer, const Asker& asker, bool& held);
+    Status liveHoldOfOthers(const Asker& asker, bool& held);
     Status adoptBoot();
     Status mayWrite(int64_t pointer, const Asker& asker);
     Status takeHold(int64_t pointer, const Asker& asker);
@@ -183,6 +195,7 @@ private:
     void disconnect();
 
     const RecordLayout& layout_;
+    std::string label_;  // the file as a wait names it: "ITEMS.DAT"
     SqliteConnection db_;
     bool needsRebuild_ = false;
     int64_t heldPointer_ = 0;  // our hold in this file, as far as we know
@@ -257,7 +270,7 @@ Status SqliteEngine::connect(const std::string& path, SqliteConnection& connecti
     int result = sqliteOpen(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, opened);
     sqlite3* const db = opened.get();
     if (result != SQLITE_OK) return sqliteStatus(result, db);
-    sqlite3_busy_handler(db, busyHandler, nullptr);
+    sqlite3_busy_handler(db, busyHandler, const_cast<std::string*>(&label_));
 
     {
         SqliteStatement id(db, "PRAGMA application_id");
@@ -329,6 +342,7 @@ Status SqliteEngine::checkKeys(sqlite3* db) const {
 
 Status SqliteEngine::open(const std::string& path) {
     disconnect();
+    label_ = fileLabel(path);
     SqliteConnection connection;
     Status status = connect(path, connection);
     if (!status.ok()) return status;
@@ -366,6 +380,7 @@ void SqliteEngine::close(std::string_view station) {
 
 Status SqliteEngine::rebuildKeys(const std::string& path) {
     disconnect();
+    label_ = fileLabel(path);
     SqliteConnection db;
     Status status = connect(path, db);
     if (status.ok() && sqlite3_db_readonly(db.get(), "main") == 1) status = Status::of(err::kFileReadOnly);
@@ -750,13 +765,10 @@ Status SqliteEngine::eraseAll(const Asker& asker) {
     readAhead_.drop();
     SqliteTransaction transaction(db_.get());
     if (transaction.beginResult() != SQLITE_OK) return fail(transaction.beginResult());
-    SqliteStatement& live = statement(liveHoldOfOthers_, std::string("SELECT 1 FROM holds WHERE station <> ?1 AND ") +
-                                                             "taken > ?3 AND taken <= ?4 AND " + kThisBoot + " LIMIT 1");
-    if (!live) return fail(live.prepareResult());
-    const int64_t now = platform::bootMilliseconds();
-    int result = live.run(asker.station, platform::bootIdentity(), now - asker.holdTimeMs, now);
-    if (result == SQLITE_ROW) return Status::of(err::kRecordHeld);
-    if (result != SQLITE_DONE) return fail(result);
+    bool held = false;
+    if (Status status = liveHoldOfOthers(asker, held); !status.ok()) return status;
+    if (held) return Status::of(err::kRecordHeld);
+    int result;
     if ((result = sqliteExecute(db_.get(), "DELETE FROM records; DELETE FROM holds")) != SQLITE_OK) return fail(result);
     if ((result = transaction.commit()) != SQLITE_OK) return fail(result);
     heldPointer_ = 0;
@@ -813,7 +825,7 @@ Status SqliteEngine::batchLost() const {
     return lastFailure_.ok() ? Status::of(err::kIoError) : lastFailure_;
 }
 
-Status SqliteEngine::beginBatch() {
+Status SqliteEngine::beginBatch(bool) {
     if (Status status = usable(); !status.ok()) return status;
     readAhead_.drop();
     if (batchOpen_) return {};
@@ -850,6 +862,42 @@ Status SqliteEngine::cancelBatch() {
     if (sqlite3_get_autocommit(db_.get())) return {};
     const int result = sqliteExecute(db_.get(), "ROLLBACK");
     return result == SQLITE_OK ? Status{} : fail(result);
+}
+
+Status SqliteEngine::heldByOthers(const Asker& asker, bool& held) {
+    if (Status status = usable(); !status.ok()) return status;
+    return liveHoldOfOthers(asker, held);
+}
+
+// Whether another station's hold on any record of the file is still in force.
+Status SqliteEngine::liveHoldOfOthers(const Asker& asker, bool& held) {
+    SqliteStatement& live = statement(liveHoldOfOthers_, std::string("SELECT 1 FROM holds WHERE station <> ?1 AND ") +
+                                                             "taken > ?3 AND taken <= ?4 AND " + kThisBoot + " LIMIT 1");
+    if (!live) return fail(live.prepareResult());
+    const int64_t now = platform::bootMilliseconds();
+    const int result = live.run(asker.station, platform::bootIdentity(), now - asker.holdTimeMs, now);
+    held = result == SQLITE_ROW;
+    return result == SQLITE_ROW || result == SQLITE_DONE ? Status{} : fail(result);
+}
+
+// Notes are rows of the meta table beside the file's kind, record size and key signature.
+Status SqliteEngine::note(std::string_view name, std::string& value) {
+    if (Status status = usable(); !status.ok()) return status;
+    value.clear();
+    SqliteStatement query(db_.get(), "SELECT value FROM meta WHERE name = ?1");
+    if (!query) return fail(query.prepareResult());
+    query.bindText(1, "note:" + std::string(name));
+    const int result = query.step();
+    if (result == SQLITE_ROW) value = query.columnText(0);
+    return result == SQLITE_ROW || result == SQLITE_DONE ? Status{} : fail(result);
+}
+
+Status SqliteEngine::keepNote(std::string_view name, const std::string& value) {
+    if (Status status = usable(); !status.ok()) return status;
+    SqliteStatement insert(db_.get(), "INSERT OR IGNORE INTO meta(name, value) VALUES (?1, ?2)");
+    if (!insert) return fail(insert.prepareResult());
+    const int result = insert.run(std::string("note:") + std::string(name), value);
+    return result == SQLITE_DONE ? Status{} : fail(result);
 }
 
 Status SqliteEngine::lastRecordNumber(int64_t& number) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "data/board.h"
 #include "data/files.h"
 #include "platform/console_output.h"
 #include "platform/event_log.h"
@@ -20,6 +21,7 @@
 #include "runtime/strings.h"
 #include "session/fatal.h"
 #include "session/main.h"
+#include "session/storage_wait_box.h"
 
 namespace vandara {
 
@@ -68,12 +70,14 @@ void DOOR() {
     rt::setColor(7, 0);
     rt::clearScreen();
     rt::setHoldTime(std::chrono::seconds(60));
+    installStorageWaitBox();
     // A database that drops the connection in the middle of a session: nothing can be read or
     // written any more, so the session ends at the first file operation that meets it.
     rt::setUnreachableHandler([](const rt::RecordFile& file) {
         FATALERROR(files::labelOf(file) + " - " + rt::errorText());
     });
     G_OPENFILES();
+    boardIdentity();  // a board set up by an earlier version gets one now
     rt::setDefaultColor();
     files::CONTROL.get(1);
     if (rt::errorCode() != 0) FATALERROR("Control file record not found");

@@ -25,9 +25,7 @@ namespace vandara {
 using namespace sysop;
 
 namespace {
-// The occurrence in ITM, its text and its count in one transaction.
-void addOccurrence() {
-    ItemTransaction transaction(ItemTransaction::Kind::Save);
+bool writeOccurrence(ItemTransaction& transaction) {
     if (transaction.ok()) files::ITEMS.add();
     if (transaction.ok() && transaction.check(files::ITEMS)) {
         GETMEMO(ITM.ilID, "u");
@@ -35,9 +33,25 @@ void addOccurrence() {
         files::MEMO.rewrite();
     }
     if (transaction.ok() && transaction.check(files::MEMO)) adjustCount(ITM.ilEventDate, ITM.ilEventTime, 1);
-    if (transaction.ok() && transaction.check(files::CAL) && transaction.commit()) return;
-    transaction.cancel();
-    FATALERROR("ADDEVENT - " + transaction.failureText());
+    return transaction.ok() && transaction.check(files::CAL) && transaction.commit();
+}
+
+// The occurrence in ITM, its text and its count in one transaction (done again when the database
+// connection was lost under it). False, with nothing added, when the sysop stopped waiting for a
+// file another station kept; the file is named.
+bool addOccurrence(std::string& lockedFile) {
+    for (;;) {
+        ItemTransaction transaction(ItemTransaction::Kind::Save);
+        if (writeOccurrence(transaction)) return true;
+        transaction.cancel();
+        const int code = transaction.failureCode();
+        if (code == rt::err::kTransactionLost || code == rt::err::kTransactionTimedOut) continue;
+        if (code == rt::err::kFileLocked && !transaction.itemStored()) {
+            lockedFile = transaction.failedFile();
+            return false;
+        }
+        FATALERROR("ADDEVENT - " + transaction.failureText());
+    }
 }
 }  // namespace
 
@@ -62,7 +76,12 @@ void ADDEVENTS() {
         ITM.s70Desc = gs70Desc;
         ITM.s1Announced = "Y";
         ITM.ilID = NEXTID("I");
-        addOccurrence();
+        std::string lockedFile = files::CONTROL.fileName();
+        if (ITM.ilID == 0 || !addOccurrence(lockedFile)) {
+            box.set(message, lockedFile + " IN USE - Press a key");
+            rt::waitKey();
+            return;
+        }
         gilStartDate += step;
     } while (gilStartDate <= gilEndDate);
 

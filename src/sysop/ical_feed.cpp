@@ -5,6 +5,7 @@
 
 #include "calendar/lastline.h"
 #include "calendar/version.h"
+#include "data/board.h"
 #include "data/files.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
@@ -74,7 +75,10 @@ IcalCalendar icalCalendar(int32_t from, int32_t last) {
     const std::string board = boardName();
     IcalCalendar calendar;
     calendar.name = board + " - Calendar of Events";
-    calendar.uidDomain = uidDomainOf(board);
+    // Every node of the board gives an item the same identifier: the board's name when the sysop
+    // gives one, else the identity kept with the data files.
+    const std::string identity = rt::trim(platform::setting("VANDARA_BOARD")).empty() ? boardIdentity() : "";
+    calendar.uidDomain = identity.empty() ? uidDomainOf(board) : identity;
     calendar.tzid = icalZoneId(platform::zoneName());
     calendar.timeZone = icalTimeZone(calendar.tzid, platform::utcOfLocal(secondsOfDayNumber(from)),
                                      platform::utcOfLocal(secondsOfDayNumber(last + 1)));

@@ -219,8 +219,8 @@ TEST_F(ItemForm, TheTextIsSavedWithTheItem) {
 }
 
 // Another program keeps a data file locked for a while (a sysop's sqlite3 shell, a backup): the
-// save waits and tries again, saying why on the form, and saves once the file is free; Esc stops
-// waiting with everything typed still on the form.
+// save waits, a box saying why, and saves once the file is free; Esc stops waiting with
+// everything typed still on the form, the message line saying it was not saved.
 TEST_F(ItemForm, AFileKeptLockedMakesTheSaveWaitAndTryAgain) {
     struct Case {
         const char* what;
@@ -246,12 +246,17 @@ TEST_F(ItemForm, AFileKeptLockedMakesTheSaveWaitAndTryAgain) {
             sqlite3_close(other);
             other = nullptr;
         };
-        const std::string retrying = rt::center(std::string(c.file) + " IN USE - RETRYING", 30);
-        ScriptedSession script;
+        const std::string retrying = std::string(c.file) + " IN USE - RETRYING";
+        const auto boxShown = [&] { return screenDump().find(retrying) != std::string::npos; };
+        ScriptedSession script(ScriptedSession::StorageWaits::Scripted);
         script.then(lock).press(key::Tab).type("1900").press(key::Tab).type("Supper party").press(key::F(9));
-        script.then([&] { EXPECT_EQ(message(), retrying); });
+        script.until(boxShown).then([&] {
+            EXPECT_NE(screenDump().find("Press Esc to stop waiting"), std::string::npos);
+            EXPECT_EQ(gisAction, c.change ? 2 : 1) << "not saved yet";
+        });
         if (c.giveUpFirst) {
             script.press(key::Esc).then([&] {
+                EXPECT_FALSE(boxShown()) << "the box is gone";
                 EXPECT_EQ(message(), rt::center(std::string(c.file) + " IN USE - NOT SAVED", 30));
                 EXPECT_EQ(timeShown(), "19:00") << "what was typed stays";
                 EXPECT_EQ(descShown(), "Supper party");
@@ -267,6 +272,7 @@ TEST_F(ItemForm, AFileKeptLockedMakesTheSaveWaitAndTryAgain) {
         run(script, UPD_CAL);
         if (other) unlock();
         EXPECT_EQ(gisAction, 0) << "saved";
+        EXPECT_FALSE(boxShown());
         const std::vector<ItemRecord> items = storedItems();
         ASSERT_EQ(items.size(), c.change ? 1u : 2u);
         EXPECT_EQ(items.back().s70Desc, "Supper party");

@@ -1,12 +1,15 @@
-// Many nodes on one set of data files at once: items added through the item form, moved to
-// another date and removed through the day list, all on the same few dates. The counts must come
-// out as a recount of the items gives them, with one count record per date.
+// Many nodes on one set of data files at once, on each engine: items added through the item form,
+// moved to another date and removed through the day list, all on the same few dates; and items
+// added by the recurring events on the same dates. The counts must come out as a recount of the
+// items gives them, with one count record per date.
 #include <sqlite3.h>
 
 #include <memory>
 
 #include "calendar/showday.h"
 #include "calendar/updcal.h"
+#include "sysop/add_events.h"
+#include "sysop/sched_events.h"
 #include "support/calendar_fixture.h"
 #include "support/child_process.h"
 
@@ -33,7 +36,7 @@ std::map<int32_t, int> countRecordsPerDate() {
     return records;
 }
 
-class ManyNodes : public CalendarTest {
+class ManyNodes : public OnEachEngine<CalendarTest> {
 protected:
     // One node's round on the date: two items added (a day and an evening one), the first item of
     // the date moved to the next date, the first item of the date removed. Each screen gets the
@@ -62,29 +65,62 @@ protected:
     }
 };
 
-TEST_F(ManyNodes, EightNodesAddingMovingAndRemovingOnTheSameDatesKeepTheCountsTrue) {
-    const int32_t first = rt::DATE(3, 1, 2022);
-    closeAll();
+// Every node in a process of its own, started together, each running its body.
+void runNodes(const std::function<void(int node)>& body) {
     std::vector<std::unique_ptr<ChildProcess>> nodes;
     for (int node = 0; node < kNodes; ++node) {
-        nodes.push_back(std::make_unique<ChildProcess>([first, node](ChildProcess& self) {
+        nodes.push_back(std::make_unique<ChildProcess>([&body, node](ChildProcess& self) {
             if (!openedAll()) return 10;
             self.sendToParent(0);
             self.receiveFromParent();  // all start together
-            // Every round is a new date, so the nodes meet on dates that have no count record yet.
-            for (int r = 0; r < kRounds; ++r) round(first + r, node);
+            body(node);
             return rt::exitStatus();
         }));
     }
     for (auto& node : nodes) ASSERT_EQ(node->receiveFromChild(), 0);
     for (auto& node : nodes) node->sendToChild(0);
     for (auto& node : nodes) EXPECT_EQ(node->wait(), 0);
+}
+
+TEST_P(ManyNodes, EightNodesAddingMovingAndRemovingOnTheSameDatesKeepTheCountsTrue) {
+    const int32_t first = rt::DATE(3, 1, 2022);
+    closeAll();
+    // Every round is a new date, so the nodes meet on dates that have no count record yet.
+    runNodes([first](int node) {
+        for (int r = 0; r < kRounds; ++r) round(first + r, node);
+    });
 
     openAll();
     EXPECT_GT(storedItems().size(), 0u);
     expectCountsMatchItems();
     for (const auto& [date, records] : countRecordsPerDate()) EXPECT_EQ(records, 1) << "records for day " << date;
 }
+
+// Each node schedules a daily event over the same weeks: every occurrence an item counted in.
+TEST_P(ManyNodes, EightNodesSchedulingRecurringEventsOnTheSameDatesKeepTheCountsTrue) {
+    constexpr int kDays = 40;
+    const int32_t first = rt::DATE(5, 2, 2022);
+    closeAll();
+    runNodes([first](int node) {
+        gs6Frequency = "Daily";
+        gilEventTime = node % 2 ? rt::timeValue(19, 0) : 0;
+        gilStartDate = first;
+        gilEndDate = first + kDays - 1;
+        gs70Desc = "Node " + std::to_string(node);
+        ScriptedSession script;
+        script.type("y").press(key::Esc);
+        rt::runProgram(ADDEVENTS);
+        if (!script.finished()) rt::setExitStatus(11);
+    });
+
+    openAll();
+    EXPECT_EQ(storedItems().size(), static_cast<size_t>(kNodes * kDays));
+    expectCountsMatchItems();
+    EXPECT_EQ(storedCounts()[first], (std::pair<int, int>{kNodes / 2, kNodes / 2}));
+    for (const auto& [date, records] : countRecordsPerDate()) EXPECT_EQ(records, 1) << "records for day " << date;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ManyNodes, everyEngine(), engineName);
 
 }  // namespace
 }  // namespace vandara::test

@@ -1,8 +1,12 @@
 // A node that stalls while it holds a record (a stopped process, a machine swapping) for longer
 // than the hold time: another node breaks the hold and goes on, and when the stalled one wakes
 // its late write lands nowhere. At each hold of the program: the identifier counter, the item
-// form's save and the day list's removal.
+// form's save and the day list's removal. And a node that stalls inside a save's transaction, on
+// each engine: the others read on, and a node that saves meanwhile waits with a box, never with a
+// fatal error; on PostgreSQL the server ends the stalled transaction after the hold time, so the
+// others go on and the stalled node is told it did not save.
 #include <csignal>
+#include <set>
 
 #include "calendar/showday.h"
 #include "calendar/updcal.h"
@@ -143,6 +147,112 @@ TEST_F(StalledNode, AStalledRemovalTakesNoItemChangedMeanwhileAndSaysSo) {
     EXPECT_EQ(storedCounts(), (DateCounts{{jan10(), {1, 1}}}));
     expectCountsMatchItems();
 }
+
+// The same stall inside the transaction of a save, with a node reading and a node saving meanwhile.
+class StalledSave : public OnEachEngine<CalendarTest> {
+protected:
+    void SetUp() override {
+        OnEachEngine<CalendarTest>::SetUp();
+        rt::setHoldTime(2s);  // how long the server lets the stalled transaction idle
+    }
+    void TearDown() override {
+        rt::setHoldTime(60s);
+        OnEachEngine<CalendarTest>::TearDown();
+    }
+
+    static std::string message() { return screenText(21, 26, 30); }
+    static bool shown(const std::string& text) { return screenDump().find(text) != std::string::npos; }
+
+    // A new item for 10 January through the item form: its description typed, then F9, then what
+    // `more` adds to the script.
+    static int addThroughTheForm(const std::string& desc, const std::function<void(ScriptedSession&)>& more = {}) {
+        gisAction = 1;
+        gilSelDate = jan10();
+        ScriptedSession script;
+        script.press(key::Tab).press(key::Tab).type(desc).press(key::F(9));
+        if (more) more(script);
+        rt::runProgram(UPD_CAL);
+        return script.finished() && gisAction == 0 ? 1 : 0;
+    }
+};
+
+enum : int64_t { kBoxSeen = 2, kToldNotSaved = 3 };
+
+TEST_P(StalledSave, OthersReadOnAndSaveWithoutAFatalErrorAndNothingIsLost) {
+    add({.date = jan10(), .time = rt::timeValue(9, 0), .desc = "Breakfast"});
+    closeAll();
+    const bool database = GetParam() == Engine::Postgres;
+
+    // The stalled node stops at the commit of its save, its transaction's locks held. On
+    // PostgreSQL it is told afterwards that it did not save, and saves again with F9.
+    ChildProcess stalled([database](ChildProcess& self) {
+        if (!openedAll()) return 10;
+        bool stopped = false;
+        rt::setStepHook([&](const rt::RecordFile&, std::string_view step) {
+            if (stopped || step != "commit") return;
+            stopped = true;
+            std::raise(SIGSTOP);
+        });
+        bool told = false;
+        const int saved = addThroughTheForm("Stalled", [&](ScriptedSession& script) {
+            if (!database) return;
+            script.then([&] {
+                told = message() == rt::center("TIMED OUT - NOT SAVED", 30) && rt::clip(screenText(3, 16, 60)) == "Stalled";
+            });
+            script.press(key::F(9));
+        });
+        self.sendToParent(database && !told ? 0 : saved);
+        return 0;
+    });
+    ASSERT_TRUE(stalled.waitStopped());
+
+    ChildProcess reader([](ChildProcess& self) {
+        if (!openedAll()) return 10;
+        int64_t seen = static_cast<int64_t>(storedItems().size()) * 100;
+        clear(CAL);
+        CAL.ilDate = jan10();
+        files::CAL.get(CAL_DateKey);
+        if (rt::errorCode() == 0) seen += CAL.isDayCount;
+        self.sendToParent(seen);
+        return 0;
+    });
+    EXPECT_EQ(reader.receiveFromChild(), 101) << "the reader reads on: one item, counted";
+    EXPECT_EQ(reader.wait(), 0);
+
+    ChildProcess saver([](ChildProcess& self) {
+        if (!openedAll()) return 10;
+        ScriptedSession script(ScriptedSession::StorageWaits::Scripted);
+        script.until([] { return shown("MEMO.DAT IN USE - RETRYING"); }).then([&self] { self.sendToParent(kBoxSeen); });
+        script.until([] { return !shown("IN USE"); });
+        script.press(key::Tab).press(key::Tab).type("Waited").press(key::F(9));
+        gisAction = 1;
+        gilSelDate = jan10();
+        const int status = rt::runProgram(UPD_CAL);
+        self.sendToParent(script.finished() && gisAction == 0 && status == 0 ? 1 : 0);
+        return status;
+    });
+    EXPECT_EQ(saver.receiveFromChild(), kBoxSeen) << "the saver waits with the box";
+    if (database) {
+        // The server ended the stalled transaction: the saver goes on while the other sleeps.
+        EXPECT_EQ(saver.receiveFromChild(), 1) << "saved";
+        stalled.kill(SIGCONT);
+    } else {
+        // A file's lock lasts as long as its holder: the stalled save goes through when it wakes.
+        stalled.kill(SIGCONT);
+        EXPECT_EQ(saver.receiveFromChild(), 1) << "saved";
+    }
+    EXPECT_EQ(stalled.receiveFromChild(), 1) << (database ? "told it did not save, then saved" : "saved");
+    EXPECT_EQ(saver.wait(), 0) << "no fatal error";
+    EXPECT_EQ(stalled.wait(), 0);
+
+    openAll();
+    std::multiset<std::string> descs;
+    for (const ItemRecord& item : storedItems()) descs.insert(std::string(item.s70Desc.clippedView()));
+    EXPECT_EQ(descs, (std::multiset<std::string>{"Breakfast", "Stalled", "Waited"})) << "each saved once";
+    expectCountsMatchItems();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StalledSave, everyEngine(), engineName);
 
 }  // namespace
 }  // namespace vandara::test

@@ -9,8 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "runtime/record_store.h"
 #include "runtime/sqlite_engine.h"
+#include "support/child_process.h"
 #include "support/data_files_fixture.h"
 #include "support/ordinary_user.h"
 #include "support/program_run.h"
@@ -166,7 +169,7 @@ TEST_F(VandaraSetupOnADatabase, MakesTheTablesTheProgramOpensOnceAndOnlyOnce) {
     EXPECT_EQ(run.output,
               "created CONTROL.DAT in the database\ncreated USERS.DAT in the database\ncreated ITEMS.DAT in the "
               "database\ncreated MEMO.DAT in the database\ncreated CAL.DAT in the database\n");
-    EXPECT_EQ(tables(), "cal control items memo users vandara_holds vandara_meta");
+    EXPECT_EQ(tables(), "cal control items memo users vandara_holds vandara_meta vandara_saves");
 
     TempDirectory dir;
     dir.enter();
@@ -285,6 +288,54 @@ TEST_F(VandaraSetupOnADatabase, CopyMovesEveryRecordUnderItsNumberInOneTransacti
     EXPECT_NE(again.output.find("the table control already exists in the database; nothing was changed"),
               std::string::npos)
         << again.output;
+}
+
+// A copy from files that nodes are using is refused, and leaves the database as it was: a node
+// writing a file (a lock the copy cannot take), a node holding a record. Into a database that
+// nodes use, the tables are there already.
+TEST_F(VandaraSetupOnADatabase, CopyFromFilesNodesAreUsingIsRefused) {
+    TempDirectory source;
+    ASSERT_FALSE(installDataFiles(source.path()));
+    const std::string copy = "--copy " + quoted(source.path().string()) + " --database " + quoted(schema.setting());
+
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(source.file("ITEMS.DAT").c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const SetupRun writing = runSetup(copy);
+    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(writing.status, 1);
+    EXPECT_NE(writing.output.find("ITEMS.DAT - a node is writing it: stop every node before a copy; nothing was "
+                                  "changed"),
+              std::string::npos)
+        << writing.output;
+    EXPECT_EQ(tables(), "");
+
+    ChildProcess holder([&](ChildProcess& self) {
+        ControlRecord control;
+        rt::RecordFile file(controlLayout, source.file("CONTROL.DAT"), &control, rt::makeSqliteEngine(controlLayout));
+        file.open();
+        file.hold();
+        file.get(1);
+        self.sendToParent(rt::errorCode());
+        self.receiveFromParent();
+        return 0;
+    });
+    ASSERT_EQ(holder.receiveFromChild(), 0);
+    const SetupRun holding = runSetup(copy);
+    holder.sendToChild(0);
+    EXPECT_EQ(holder.wait(), 0);
+    EXPECT_EQ(holding.status, 1);
+    EXPECT_NE(holding.output.find("CONTROL.DAT - a node holds one of its records: stop every node"), std::string::npos)
+        << holding.output;
+    EXPECT_EQ(tables(), "");
+
+    const SetupRun run = runSetup(copy);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const SetupRun inUse = runSetup(copy);
+    EXPECT_EQ(inUse.status, 1);
+    EXPECT_NE(inUse.output.find("already exists in the database; nothing was changed"), std::string::npos)
+        << inUse.output;
 }
 
 TEST(VandaraSetup, HelpAndAnOptionItDoesNotKnowCreateNothing) {

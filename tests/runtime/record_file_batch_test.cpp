@@ -191,9 +191,10 @@ TEST_P(RecordBatchTest, WritesToAnotherFileDuringABatchStandOnTheirOwn) {
     EXPECT_EQ(holder.wait(), 0) << "the hold was given up";
 }
 
-// The database drops the connection in the middle of a batch (the server restarted, the network
-// gone): the writes of the batch are not kept, every operation after it fails with a clear text,
-// and the program hears of it once, at the first one.
+// The database drops the connection (the server restarted, a proxy between went away): the
+// connection is opened again at the next operation. A batch under way keeps nothing and says so at
+// each of its operations up to its end, so that its writer can do it again; work on its own goes
+// on as if nothing had happened, a write made once; the program is never told the store is gone.
 class LostConnection : public RecordBatchTest {
 protected:
     Engine engine() const override { return Engine::Postgres; }
@@ -209,30 +210,38 @@ protected:
     }
 };
 
-TEST_F(LostConnection, KeepsNothingOfTheBatchAndFailsEveryOperationAfter) {
+TEST_F(LostConnection, ABatchUnderWayIsToBeDoneAgainAndWorkOnItsOwnGoesOn) {
     std::vector<std::string> told;
     rt::setUnreachableHandler([&](const rt::RecordFile& lost) { told.push_back(lost.fileName()); });
     addAll({makeRecord("a", 1)});
+    cutConnection();
+    file.get(rt::RecordPointer{1});
+    EXPECT_EQ(rt::errorCode(), 0) << "a read goes on: " << rt::errorText();
+
     file.beginBatch();
     addAll({makeRecord("b", 2), makeRecord("c", 3)});
     cutConnection();
-
     buffer = makeRecord("d", 4);
     file.add();
-    EXPECT_EQ(rt::errorCode(), rt::err::kDatabaseUnreachable);
-    EXPECT_EQ(rt::errorText(), "DATABASE CONNECTION LOST");
+    EXPECT_EQ(rt::errorCode(), rt::err::kTransactionLost);
     file.get(rt::RecordPointer{1});
-    EXPECT_EQ(rt::errorText(), "DATABASE CONNECTION LOST");
+    EXPECT_EQ(rt::errorCode(), rt::err::kTransactionLost) << "the batch is over for every operation in it";
     file.endBatch();
-    EXPECT_EQ(rt::errorText(), "DATABASE CONNECTION LOST");
-    EXPECT_EQ(told, std::vector<std::string>{path()}) << "told once, at the first operation";
+    EXPECT_EQ(rt::errorCode(), rt::err::kTransactionLost);
+    EXPECT_EQ(rt::errorText(), "DATABASE CONNECTION LOST AND REOPENED");
+    EXPECT_FALSE(file.inBatch());
+    EXPECT_EQ(namesSeenByAnotherStation(), (std::vector<std::string>{"a"})) << "nothing of the batch was kept";
 
-    file.close();
-    EXPECT_EQ(namesSeenByAnotherStation(), (std::vector<std::string>{"a"}));
-    file.open();
-    EXPECT_EQ(rt::errorCode(), 0) << "a new connection: " << rt::errorText();
-    file.setToStart();
-    EXPECT_EQ(walk(true), (std::vector<rt::RecordPointer>{1}));
+    file.beginBatch();
+    addAll({makeRecord("b", 2), makeRecord("c", 3)});
+    file.endBatch();
+    EXPECT_EQ(rt::errorCode(), 0) << "done again: " << rt::errorText();
+    cutConnection();
+    buffer = makeRecord("e", 5);
+    file.add();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    EXPECT_EQ(namesSeenByAnotherStation(), (std::vector<std::string>{"a", "b", "c", "e"}));
+    EXPECT_TRUE(told.empty()) << "the store was never gone";
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST_P(RecordFileTest, ADroppedKeyIndexAsksForARebuildThatRestoresIt) {
     // On PostgreSQL the function that writes look at the holds with goes too.
     ASSERT_NO_FATAL_FAILURE(storeSql("DROP INDEX key_NumberKey",
                                      "DROP INDEX test_numberkey; DROP FUNCTION vandara_drop_hold(text, bigint, text, "
-                                     "bigint, boolean)"));
+                                     "bigint, boolean, boolean)"));
 
     file.open();
     EXPECT_EQ(rt::errorCode(), kKeyFileMustBeRebuilt);

@@ -2,7 +2,8 @@
 // bulletins, byte for byte, whether it lives in SQLite files or in tables of a database: a caller
 // session, a local session and the bulletin runs. A directory of 100,000 items that vandara-setup
 // --copy moves into a database shows the same months, day lists and bulletins, and a copy cut
-// short leaves the database as it was. A connection lost in a session ends it with a clear text.
+// short leaves the database as it was. A connection lost in a session is opened again; a server
+// that stays away past the reconnect limit ends the session with a clear text.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,7 +13,10 @@
 #include <map>
 #include <random>
 
+#include <sqlite3.h>
+
 #include "calendar/getmemo.h"
+#include "data/board.h"
 #include "caller_session_fixture.h"
 #include "runtime/times.h"
 #include "support/test_database.h"
@@ -449,28 +453,101 @@ TEST(OnADatabase, ADroppedIndexIsRebuiltAndTheRunGoesOn) {
     }
 }
 
-// The server ends the door's connection while the sysop looks at the month: the next read ends the
-// session through FATALERROR, naming the file, and the log says what happened.
-TEST(OnADatabase, ALostConnectionEndsTheSessionWithAClearText) {
-    Board board(Engine::Postgres);
-    ASSERT_EQ(board.failure(), "");
-    ASSERT_NO_FATAL_FAILURE(storeCalendar(board));
+// A board set up by an earlier version, without an identity, gets one at its first start, and
+// keeps it.
+TEST(OnEitherEngine, AnEarlierBoardGetsItsIdentityAtItsFirstStart) {
+    for (const Engine engine : {Engine::Sqlite, Engine::Postgres}) {
+        SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite" : "PostgreSQL");
+        Board board(engine);
+        ASSERT_EQ(board.failure(), "");
+        const auto identity = [&] {
+            std::string value;
+            board.withOpen([&] { value = files::CONTROL.note(kBoardNote); });
+            return value;
+        };
+        board.withOpen([&] {
+            files::CONTROL.close();
+            if (engine == Engine::Postgres) {
+                board.schema().sql("DELETE FROM vandara_meta WHERE name = 'note:board'");
+            } else {
+                sqlite3* db = nullptr;
+                sqlite3_open((board.dir() / "CONTROL.DAT").c_str(), &db);
+                sqlite3_exec(db, "DELETE FROM meta WHERE name = 'note:board'", nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+            }
+            files::CONTROL.open();
+        });
+        ASSERT_EQ(identity(), "");
+        EXPECT_EQ(bulletinRun(board, kNow).status, 0);
+        const std::string made = identity();
+        EXPECT_EQ(made.size(), 36u) << made;
+        EXPECT_EQ(bulletinRun(board, kNow).status, 0);
+        EXPECT_EQ(identity(), made);
+    }
+}
+
+// A local session of the door on the board, at the month view, as the given role.
+std::unique_ptr<DoorProcess> localDoorAtTheMonth(const Board& board, const std::string& database,
+                                                 std::vector<std::pair<std::string, std::string>> more = {}) {
     DoorOptions options;
     options.arguments = {"/LOCAL"};
-    options.environment = {{"VANDARA_CLOCK", kNow}, {"VANDARA_DATABASE", board.database()}};
-    DoorProcess door(board.dir(), options);
-    ASSERT_TRUE(door.waitFor([&] {
-        return screenText(door.console().screen()).find("DECEMBER 2026") != std::string::npos;
-    })) << screenText(door.console().screen());
+    options.environment = {{"VANDARA_CLOCK", kNow}, {"VANDARA_DATABASE", database}};
+    options.environment.insert(options.environment.end(), more.begin(), more.end());
+    auto door = std::make_unique<DoorProcess>(board.dir(), options);
+    EXPECT_TRUE(door->waitFor([&] {
+        return screenText(door->console().screen()).find("DECEMBER 2026") != std::string::npos;
+    })) << screenText(door->console().screen());
+    return door;
+}
+
+void endTheDoorsConnection(const Board& board, const DoorProcess& door) {
     board.schema().sql(
         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name LIKE 'vandara %:" +
         std::to_string(door.pid()) + "'");
-    door.console().send("\r");
-    const std::optional<int> status = door.waitForExit(20s);
-    ASSERT_TRUE(status) << "the door did not end";
-    EXPECT_EQ(*status, 1);
-    EXPECT_EQ(door.standardOutput(), "items - DATABASE CONNECTION LOST\n\r");
-    EXPECT_NE(fileText(board.dir() / "VANDARA.LOG").find("database: connection lost"), std::string::npos);
+}
+
+// The server ends the door's connection while the sysop looks at the month (a restart, a proxy
+// gone): the next read opens a new one and the session goes on; the log says what happened.
+TEST(OnADatabase, ALostConnectionIsOpenedAgainAndTheSessionGoesOn) {
+    Board board(Engine::Postgres);
+    ASSERT_EQ(board.failure(), "");
+    ASSERT_NO_FATAL_FAILURE(storeCalendar(board));
+    const auto door = localDoorAtTheMonth(board, board.database());
+    endTheDoorsConnection(board, *door);
+    door->console().send("\r");
+    EXPECT_TRUE(door->waitFor([&] {
+        return screenText(door->console().screen()).find("Carol singing") != std::string::npos;
+    })) << screenText(door->console().screen());
+    EXPECT_TRUE(door->running());
+    const std::string log = fileText(board.dir() / "VANDARA.LOG");
+    EXPECT_NE(log.find("database: connection lost"), std::string::npos) << log;
+    EXPECT_NE(log.find("database: connection reopened"), std::string::npos) << log;
+}
+
+// The server lets the door in no more (here its role may no longer log in): the door tries again
+// up to the reconnect limit (VANDARA_RECONNECT_SECONDS, shortened here), then ends the session
+// through the fatal path, naming the file.
+TEST(OnADatabase, AServerThatStaysAwayPastTheLimitEndsTheSessionWithAClearText) {
+    Board board(Engine::Postgres);
+    ASSERT_EQ(board.failure(), "");
+    ASSERT_NO_FATAL_FAILURE(storeCalendar(board));
+    const std::string role = board.schema().name() + "_node";
+    board.schema().sql("CREATE ROLE " + role + " LOGIN; GRANT USAGE ON SCHEMA " + board.schema().name() + " TO " +
+                       role + "; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA " +
+                       board.schema().name() + " TO " + role);
+    {
+        const auto door = localDoorAtTheMonth(board, board.schema().setting(role), {{"VANDARA_RECONNECT_SECONDS", "1"}});
+        board.schema().sql("ALTER ROLE " + role + " NOLOGIN");
+        endTheDoorsConnection(board, *door);
+        door->console().send("\r");
+        const std::optional<int> status = door->waitForExit(60s);
+        ASSERT_TRUE(status) << "the door did not end";
+        EXPECT_EQ(*status, 1);
+        EXPECT_EQ(door->standardOutput(), "items - DATABASE CONNECTION LOST\n\r");
+        const std::string log = fileText(board.dir() / "VANDARA.LOG");
+        EXPECT_NE(log.find("database: the server stayed away past the reconnect limit"), std::string::npos) << log;
+    }
+    board.schema().sql("DROP OWNED BY " + role + "; DROP ROLE " + role);
 }
 
 }  // namespace

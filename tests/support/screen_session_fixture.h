@@ -1,6 +1,6 @@
 // Screens of a local session over a freshly installed data directory: the session state as at
 // program start, the identity colour table, a cleared screen and keyboard, the program frame's
-// key translations, the sysop's name, and a count of the beeps.
+// key translations and the box of the storage waits, the sysop's name, and a count of the beeps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "runtime/colors.h"
 #include "runtime/keyboard.h"
 #include "session/globals.h"
+#include "session/storage_wait_box.h"
 #include "support/data_files_fixture.h"
 
 namespace vandara::test {
@@ -29,8 +30,10 @@ protected:
         platform::setBell([this] { ++beeps; });
         resetSessionState();
         gs40UserName = "Vandara_Sysop";
+        installStorageWaitBox();
     }
     void TearDown() override {
+        removeStorageWaitBox();
         platform::setBell(nullptr);
         rt::clearKeyTranslations();
         resetSessionState();

@@ -1,17 +1,25 @@
 // The wait hook behind scripted sessions.
 #include "support/scripted_session.h"
 
+#include <gtest/gtest.h>
+
+#include <thread>
+
 #include "platform/keyboard_queue.h"
 #include "runtime/keyboard.h"
 
 namespace vandara::test {
 
-ScriptedSession::ScriptedSession() {
+ScriptedSession::ScriptedSession(StorageWaits storageWaits) {
     platform::keyboardQueue().clear();
     rt::setWaitHook([this] { return next(); });
+    if (storageWaits == StorageWaits::Scripted) rt::setStorageWaitHook([this] { return next(); });
 }
 
-ScriptedSession::~ScriptedSession() { rt::setWaitHook(nullptr); }
+ScriptedSession::~ScriptedSession() {
+    rt::setWaitHook(nullptr);
+    rt::setStorageWaitHook(nullptr);
+}
 
 ScriptedSession& ScriptedSession::type(std::string_view text) {
     for (unsigned char ch : text) steps_.emplace_back(static_cast<int>(ch));
@@ -33,8 +41,26 @@ ScriptedSession& ScriptedSession::idle(int times) {
     return *this;
 }
 
+ScriptedSession& ScriptedSession::until(std::function<bool()> condition) {
+    steps_.emplace_back(Until{std::move(condition)});
+    return *this;
+}
+
 bool ScriptedSession::next() {
     while (!steps_.empty()) {
+        if (auto* until = std::get_if<Until>(&steps_.front())) {
+            const auto now = std::chrono::steady_clock::now();
+            if (untilSince_ == std::chrono::steady_clock::time_point{}) untilSince_ = now;
+            const bool held = until->condition();
+            if (!held && now - untilSince_ < std::chrono::minutes(1)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return true;
+            }
+            if (!held) ADD_FAILURE() << "a script's condition never held\n" << screenDump();
+            untilSince_ = {};
+            steps_.pop_front();
+            continue;
+        }
         Step step = std::move(steps_.front());
         steps_.pop_front();
         if (auto* keycode = std::get_if<int>(&step)) {
