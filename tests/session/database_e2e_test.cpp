@@ -185,6 +185,11 @@ Showing runDoor(const Board& board, bool local, const std::vector<Step>& steps, 
             door.waitFor([&] { return screenText(watched.screen()).find(steps[i].shows) != std::string::npos; }, 30s);
         EXPECT_TRUE(seen) << "step " << i << " never shows \"" << steps[i].shows << "\"\n"
                           << screenText(watched.screen());
+        // Keys whose effect shows no text of its own: the door has read them before the screen
+        // may come to rest, however long a loaded machine keeps it from them.
+        if (!steps[i].keys.empty() && steps[i].shows.empty()) {
+            EXPECT_TRUE(door.waitFor([&] { return watched.unread() == 0; }, 30s)) << "step " << i << " keys never read";
+        }
         // A caller's screen is whole once it is the local one; any other once it holds still.
         const auto whole = [&] {
             return local || steps[i].callersOwn || firstDifferentRow(shownCells(door.console().screen()), shownCells(door.caller().screen()),
