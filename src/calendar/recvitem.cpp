@@ -4,18 +4,18 @@
 #include <algorithm>
 #include <string>
 
-#include "calendar/getmemo.h"
-#include "calendar/lastline.h"
+#include "context/fatal.h"
+#include "context/trace.h"
+#include "control/errors.h"
 #include "data/records.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
-#include "runtime/form.h"
-#include "runtime/keyboard.h"
-#include "runtime/memory_table.h"
-#include "runtime/strings.h"
-#include "runtime/times.h"
-#include "session/fatal.h"
-#include "session/trace.h"
+#include "forms/form.h"
+#include "forms/keyboard.h"
+#include "items/getmemo.h"
+#include "items/lastline.h"
+#include "values/dates.h"
+#include "values/memory_table.h"
+#include "values/strings.h"
+#include "values/times.h"
 
 namespace vandara {
 

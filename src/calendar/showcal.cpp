@@ -6,13 +6,13 @@
 #include "calendar/showday.h"
 #include "calendar/updcal.h"
 #include "remote/putkbd2.h"
-#include "runtime/dates.h"
-#include "runtime/form.h"
-#include "runtime/keyboard.h"
-#include "session/globals.h"
+#include "values/dates.h"
+#include "forms/form.h"
+#include "forms/keyboard.h"
+#include "context/globals.h"
 #include "sysop/setcolor.h"
 #include "sysop/sysop_menu.h"
-#include "runtime/strings.h"
+#include "values/strings.h"
 
 namespace vandara {
 

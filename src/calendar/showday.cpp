@@ -4,22 +4,22 @@
 #include <algorithm>
 
 #include "calendar/day_page.h"
-#include "calendar/getmemo.h"
-#include "calendar/item_transaction.h"
 #include "calendar/pop_up.h"
 #include "calendar/recvitem.h"
 #include "calendar/updcal.h"
-#include "calendar/updcf.h"
+#include "context/fatal.h"
+#include "context/globals.h"
+#include "control/errors.h"
 #include "data/files.h"
+#include "forms/direct_output.h"
+#include "forms/form.h"
+#include "forms/keyboard.h"
+#include "items/getmemo.h"
+#include "items/item_transaction.h"
+#include "items/updcf.h"
 #include "remote/putkbd2.h"
-#include "runtime/dates.h"
-#include "runtime/direct_output.h"
-#include "runtime/errors.h"
-#include "runtime/form.h"
-#include "runtime/keyboard.h"
-#include "runtime/strings.h"
-#include "session/fatal.h"
-#include "session/globals.h"
+#include "values/dates.h"
+#include "values/strings.h"
 
 namespace vandara {
 

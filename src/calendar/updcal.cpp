@@ -7,22 +7,22 @@
 #include <string>
 #include <string_view>
 
-#include "calendar/getmemo.h"
-#include "calendar/item_transaction.h"
-#include "calendar/updcf.h"
+#include "context/fatal.h"
+#include "context/globals.h"
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/nextid.h"
 #include "data/records.h"
-#include "runtime/beep.h"
-#include "runtime/dates.h"
-#include "runtime/direct_output.h"
-#include "runtime/errors.h"
-#include "runtime/form.h"
-#include "runtime/keyboard.h"
-#include "runtime/memory_table.h"
-#include "runtime/strings.h"
-#include "session/fatal.h"
-#include "session/globals.h"
+#include "forms/beep.h"
+#include "forms/direct_output.h"
+#include "forms/form.h"
+#include "forms/keyboard.h"
+#include "items/getmemo.h"
+#include "items/item_transaction.h"
+#include "items/updcf.h"
+#include "values/dates.h"
+#include "values/memory_table.h"
+#include "values/strings.h"
 
 namespace vandara {
 

@@ -9,7 +9,7 @@
 // meantime is not overwritten, nor is one written after the hold was broken.
 #pragma once
 
-#include "runtime/fixed_string.h"
+#include "values/fixed_string.h"
 
 namespace vandara {
 

@@ -1,21 +1,21 @@
 // FATALERROR: an error the program cannot get past; and the quicker stop at start-up.
-#include "session/fatal.h"
+#include "context/fatal.h"
 
 #include <string>
 
+#include "context/globals.h"
+#include "context/quit.h"
+#include "context/session_log.h"
+#include "control/control.h"
+#include "forms/colors.h"
+#include "forms/direct_output.h"
 #include "platform/console_output.h"
 #include "platform/event_log.h"
 #include "platform/local_console.h"
 #include "platform/pc_hardware.h"
 #include "platform/tone.h"
 #include "remote/caller_io.h"
-#include "runtime/colors.h"
-#include "runtime/control.h"
-#include "runtime/direct_output.h"
-#include "runtime/fixed_string.h"
-#include "session/globals.h"
-#include "session/quit.h"
-#include "session/session_log.h"
+#include "values/fixed_string.h"
 
 namespace vandara {
 

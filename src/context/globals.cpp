@@ -1,9 +1,9 @@
 // One reset for the session state that outlives a run in the same process.
-#include "session/globals.h"
+#include "context/globals.h"
 
+#include "context/session_log.h"
 #include "platform/event_log.h"
 #include "remote/bbs_1.h"
-#include "session/session_log.h"
 
 namespace vandara {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "remote/caller_globals.h"
-#include "runtime/fixed_string.h"
+#include "values/fixed_string.h"
 
 namespace vandara {
 

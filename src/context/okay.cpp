@@ -1,7 +1,7 @@
 // OKAY: only y, Y, n and N answer.
-#include "session/okay.h"
+#include "context/okay.h"
 
-#include "runtime/keyboard.h"
+#include "forms/keyboard.h"
 
 namespace vandara {
 

@@ -1,11 +1,11 @@
 // QUIT: the procedure that ends the program once every other one has been abandoned, and the
 // ends of a session that pass control to it.
-#include "session/quit.h"
+#include "context/quit.h"
 
+#include "context/globals.h"
+#include "context/session_log.h"
+#include "control/control.h"
 #include "platform/pc_hardware.h"
-#include "runtime/control.h"
-#include "session/globals.h"
-#include "session/session_log.h"
 
 namespace vandara {
 

@@ -1,13 +1,13 @@
 // The reason is kept until DONE writes it, so the line is written once, at the very end.
-#include "session/session_log.h"
+#include "context/session_log.h"
 
 #include <csignal>
 #include <string>
 
+#include "context/globals.h"
 #include "platform/event_log.h"
 #include "platform/host_line.h"
 #include "platform/signals.h"
-#include "session/globals.h"
 
 namespace vandara {
 

@@ -1,14 +1,14 @@
 // The box of a storage wait, and the session served beside the wait.
-#include "session/storage_wait_box.h"
+#include "context/storage_wait_box.h"
 
 #include <optional>
 #include <string>
 
-#include "runtime/control.h"
-#include "runtime/form.h"
-#include "runtime/keyboard.h"
-#include "runtime/storage_wait.h"
-#include "session/globals.h"
+#include "context/globals.h"
+#include "control/control.h"
+#include "forms/form.h"
+#include "forms/keyboard.h"
+#include "storage/storage_wait.h"
 
 namespace vandara {
 

@@ -1,10 +1,10 @@
 // Trace lines end LF CR, the printer's own line end.
-#include "session/trace.h"
+#include "context/trace.h"
 
 #include <string>
 
+#include "context/globals.h"
 #include "platform/printer.h"
-#include "session/globals.h"
 
 namespace vandara {
 

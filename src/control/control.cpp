@@ -1,5 +1,5 @@
 // Pass control is an exception unwinding to runProgram, which then runs the target procedure.
-#include "runtime/control.h"
+#include "control/control.h"
 
 #include <utility>
 

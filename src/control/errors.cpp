@@ -1,5 +1,5 @@
 // One error state for the whole program, as the procedures test it after each operation.
-#include "runtime/errors.h"
+#include "control/errors.h"
 
 #include <cerrno>
 

@@ -4,10 +4,10 @@
 #include <limits>
 #include <string>
 
+#include "context/fatal.h"
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/records.h"
-#include "runtime/errors.h"
-#include "session/fatal.h"
 
 namespace vandara {
 

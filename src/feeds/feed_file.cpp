@@ -1,10 +1,10 @@
 // Calendar files through the bulletins' text files, in large pieces.
-#include "sysop/feed_file.h"
+#include "feeds/feed_file.h"
 
+#include "control/control.h"
+#include "control/errors.h"
 #include "platform/console_output.h"
 #include "platform/event_log.h"
-#include "runtime/control.h"
-#include "runtime/errors.h"
 
 namespace vandara::sysop {
 

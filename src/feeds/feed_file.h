@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runtime/text_file.h"
+#include "storage/text_file.h"
 
 namespace vandara::sysop {
 

@@ -1,15 +1,15 @@
 // The items of the calendar files and the settings they share.
-#include "sysop/feed_items.h"
+#include "feeds/feed_items.h"
 
 #include <climits>
 
-#include "calendar/getmemo.h"
+#include "control/errors.h"
 #include "data/files.h"
+#include "items/getmemo.h"
 #include "platform/host_name.h"
 #include "platform/settings.h"
 #include "platform/utf8.h"
-#include "runtime/errors.h"
-#include "runtime/strings.h"
+#include "values/strings.h"
 
 namespace vandara::sysop {
 

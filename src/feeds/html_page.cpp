@@ -1,19 +1,19 @@
 // The page's head and style, the month grids, the lists of items, and the /HTML run.
-#include "sysop/html_page.h"
+#include "feeds/html_page.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "calendar/lastline.h"
-#include "calendar/month_grid.h"
-#include "calendar/updcf.h"
-#include "calendar/version.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
-#include "runtime/strings.h"
-#include "runtime/times.h"
-#include "sysop/feed_file.h"
-#include "sysop/feed_items.h"
+#include "control/errors.h"
+#include "feeds/feed_file.h"
+#include "feeds/feed_items.h"
+#include "items/lastline.h"
+#include "items/month_grid.h"
+#include "items/updcf.h"
+#include "items/version.h"
+#include "values/dates.h"
+#include "values/strings.h"
+#include "values/times.h"
 
 namespace vandara::sysop {
 

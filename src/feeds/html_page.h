@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/colors.h"
+#include "forms/colors.h"
 
 namespace vandara::sysop {
 

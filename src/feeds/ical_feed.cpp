@@ -1,22 +1,22 @@
 // The feed's calendar, its events, and the /ICAL run that walks the items into the file.
-#include "sysop/ical_feed.h"
+#include "feeds/ical_feed.h"
 
 #include <algorithm>
 
-#include "calendar/lastline.h"
-#include "calendar/version.h"
+#include "control/errors.h"
 #include "data/board.h"
 #include "data/files.h"
+#include "feeds/feed_file.h"
+#include "feeds/feed_items.h"
+#include "feeds/ical_lines.h"
+#include "feeds/ical_time_zone.h"
+#include "items/lastline.h"
+#include "items/version.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "platform/time_zone.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
-#include "runtime/strings.h"
-#include "sysop/feed_file.h"
-#include "sysop/feed_items.h"
-#include "sysop/ical_lines.h"
-#include "sysop/ical_time_zone.h"
+#include "values/dates.h"
+#include "values/strings.h"
 
 namespace vandara::sysop {
 

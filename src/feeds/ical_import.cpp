@@ -3,7 +3,7 @@
 // each occurrence became and a fingerprint of what it was made from, so that an import writes
 // only what changed at the source: an occurrence the file no longer gives is removed, or its item
 // takes the place of a new occurrence of the same event; the past stays as it was.
-#include "sysop/ical_import.h"
+#include "feeds/ical_import.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,23 +19,23 @@
 #include <set>
 #include <vector>
 
-#include "calendar/getmemo.h"
-#include "calendar/item_transaction.h"
-#include "calendar/updcf.h"
+#include "control/control.h"
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/nextid.h"
 #include "data/records.h"
+#include "feeds/feed_items.h"
+#include "feeds/ical_reader.h"
+#include "feeds/imported_text.h"
+#include "items/getmemo.h"
+#include "items/item_transaction.h"
+#include "items/updcf.h"
 #include "platform/console_output.h"
 #include "platform/cp437.h"
 #include "platform/event_log.h"
 #include "platform/settings.h"
-#include "runtime/control.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
-#include "runtime/strings.h"
-#include "sysop/feed_items.h"
-#include "sysop/ical_reader.h"
-#include "sysop/imported_text.h"
+#include "values/dates.h"
+#include "values/strings.h"
 
 namespace vandara::sysop {
 

@@ -1,10 +1,10 @@
 // Escaping, folding and the date forms of iCalendar.
-#include "sysop/ical_lines.h"
+#include "feeds/ical_lines.h"
 
 #include <cstdio>
 
-#include "runtime/dates.h"
-#include "sysop/feed_items.h"
+#include "feeds/feed_items.h"
+#include "values/dates.h"
 
 namespace vandara::sysop {
 

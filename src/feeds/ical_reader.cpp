@@ -2,7 +2,7 @@
 // line that breaks it is known; the components libical builds are then matched with the lines they
 // began on (both come in the order the components end). Recurrence is libical's: its iterator for
 // RRULE, its zones for TZID, with RDATE, EXDATE and RECURRENCE-ID applied to what it gives.
-#include "sysop/ical_reader.h"
+#include "feeds/ical_reader.h"
 
 #include <libical/ical.h>
 
@@ -11,11 +11,11 @@
 #include <map>
 #include <memory>
 
+#include "feeds/feed_items.h"
+#include "feeds/ical_lines.h"
 #include "platform/time_zone.h"
-#include "runtime/dates.h"
-#include "runtime/strings.h"
-#include "sysop/feed_items.h"
-#include "sysop/ical_lines.h"
+#include "values/dates.h"
+#include "values/strings.h"
 
 namespace vandara::sysop {
 

@@ -2,16 +2,16 @@
 // change into: a yearly rule where the changes follow one (the same month, weekday, local time and
 // offsets, each year on the nth or the last such weekday of the month), their dates where they do
 // not.
-#include "sysop/ical_time_zone.h"
+#include "feeds/ical_time_zone.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "feeds/ical_lines.h"
 #include "platform/time_zone.h"
-#include "runtime/dates.h"
-#include "sysop/ical_lines.h"
+#include "values/dates.h"
 
 namespace vandara::sysop {
 

@@ -1,9 +1,9 @@
 // Code page 437 from UTF-8, and the wrapping of lines.
-#include "sysop/imported_text.h"
+#include "feeds/imported_text.h"
 
+#include "feeds/feed_items.h"
 #include "platform/cp437.h"
 #include "platform/utf8.h"
-#include "sysop/feed_items.h"
 
 namespace vandara::sysop {
 

@@ -1,5 +1,5 @@
 // A short tone on the speaker.
-#include "runtime/beep.h"
+#include "forms/beep.h"
 
 #include "platform/tone.h"
 

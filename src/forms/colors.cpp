@@ -1,5 +1,5 @@
 // The colour translation table and the current colour.
-#include "runtime/colors.h"
+#include "forms/colors.h"
 
 namespace vandara::rt {
 

@@ -1,5 +1,5 @@
 // Direct output writes the text screen; colours pass through the translation table.
-#include "runtime/direct_output.h"
+#include "forms/direct_output.h"
 
 namespace vandara::rt {
 

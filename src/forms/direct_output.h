@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "forms/colors.h"
 #include "platform/text_screen.h"
-#include "runtime/colors.h"
 
 namespace vandara::rt {
 

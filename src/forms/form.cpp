@@ -1,13 +1,13 @@
 // Forms: composing the layout, saving and restoring the screen beneath, the accept loop.
-#include "runtime/form.h"
+#include "forms/form.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "runtime/beep.h"
-#include "runtime/direct_output.h"
-#include "runtime/keyboard.h"
-#include "runtime/text_field.h"
+#include "forms/beep.h"
+#include "forms/direct_output.h"
+#include "forms/keyboard.h"
+#include "forms/text_field.h"
 
 namespace vandara::rt {
 

@@ -35,12 +35,12 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/colors.h"
+#include "forms/form_binding.h"
+#include "forms/form_fields.h"
+#include "forms/form_lines.h"
+#include "forms/keycodes.h"
 #include "platform/text_screen.h"
-#include "runtime/colors.h"
-#include "runtime/form_binding.h"
-#include "runtime/form_fields.h"
-#include "runtime/form_lines.h"
-#include "runtime/keycodes.h"
 
 namespace vandara::rt {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "runtime/fixed_string.h"
+#include "values/fixed_string.h"
 
 namespace vandara::rt {
 

@@ -1,13 +1,13 @@
 // Display, entry, menu and hidden fields.
-#include "runtime/form_fields.h"
+#include "forms/form_fields.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "runtime/dates.h"
-#include "runtime/keycodes.h"
-#include "runtime/strings.h"
-#include "runtime/times.h"
+#include "forms/keycodes.h"
+#include "values/dates.h"
+#include "values/strings.h"
+#include "values/times.h"
 
 namespace vandara::rt {
 

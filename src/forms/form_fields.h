@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/colors.h"
-#include "runtime/form_binding.h"
+#include "forms/colors.h"
+#include "forms/form_binding.h"
 
 namespace vandara::rt {
 

@@ -1,5 +1,5 @@
 // Junction characters of code page 437 and the line canvas.
-#include "runtime/form_lines.h"
+#include "forms/form_lines.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The wait loop: key, idle procedure, console, signals. When a round did nothing it sleeps until
 // something happens or the idle procedure's next periodic work is due.
-#include "runtime/keyboard.h"
+#include "forms/keyboard.h"
 
 #include <algorithm>
 #include <array>

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <functional>
 
-#include "runtime/control.h"
-#include "runtime/keycodes.h"
+#include "control/control.h"
+#include "forms/keycodes.h"
 
 namespace vandara::rt {
 

@@ -1,5 +1,5 @@
 // The PC keystroke to keycode table.
-#include "runtime/keycodes.h"
+#include "forms/keycodes.h"
 
 #include <array>
 #include <utility>

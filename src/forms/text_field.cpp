@@ -1,12 +1,12 @@
 // The multi-line text field.
-#include "runtime/text_field.h"
+#include "forms/text_field.h"
 
 #include <algorithm>
 #include <string>
 #include <utility>
 
-#include "runtime/keycodes.h"
-#include "runtime/strings.h"
+#include "forms/keycodes.h"
+#include "values/strings.h"
 
 namespace vandara::rt {
 

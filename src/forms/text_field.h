@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "runtime/form_fields.h"
+#include "forms/form_fields.h"
 
 namespace vandara::rt {
 

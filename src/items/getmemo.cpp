@@ -1,9 +1,9 @@
 // GETMEMO: load, create or delete an item's text record.
-#include "calendar/getmemo.h"
+#include "items/getmemo.h"
 
+#include "context/fatal.h"
+#include "control/errors.h"
 #include "data/files.h"
-#include "runtime/errors.h"
-#include "session/fatal.h"
 
 namespace vandara {
 

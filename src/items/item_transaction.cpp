@@ -1,10 +1,10 @@
 // The three batches of an item's write transaction and the order of their commits.
-#include "calendar/item_transaction.h"
+#include "items/item_transaction.h"
 
 #include <array>
 
+#include "control/errors.h"
 #include "data/files.h"
-#include "runtime/errors.h"
 
 namespace vandara {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "runtime/record_file.h"
+#include "storage/record_file.h"
 
 namespace vandara {
 

@@ -1,9 +1,9 @@
 // LASTMEMOLINE: how many lines of a text are in use.
-#include "calendar/lastline.h"
+#include "items/lastline.h"
 
 #include <string>
 
-#include "session/trace.h"
+#include "context/trace.h"
 
 namespace vandara {
 

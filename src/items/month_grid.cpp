@@ -1,9 +1,9 @@
 // Grid arithmetic of the month view.
-#include "calendar/month_grid.h"
+#include "items/month_grid.h"
 
-#include "runtime/dates.h"
-#include "runtime/keycodes.h"
-#include "runtime/strings.h"
+#include "forms/keycodes.h"
+#include "values/dates.h"
+#include "values/strings.h"
 
 namespace vandara::calendar {
 

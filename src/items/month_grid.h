@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/colors.h"
+#include "forms/colors.h"
 
 namespace vandara::calendar {
 

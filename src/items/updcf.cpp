@@ -1,14 +1,14 @@
 // UPDCALFILE: read, adjust and rewrite the date's count record inside one write transaction, so
 // that nodes adjusting one date at once take turns.
-#include "calendar/updcf.h"
+#include "items/updcf.h"
 
 #include <string>
 
+#include "context/fatal.h"
+#include "context/trace.h"
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/records.h"
-#include "runtime/errors.h"
-#include "session/fatal.h"
-#include "session/trace.h"
 
 namespace vandara {
 

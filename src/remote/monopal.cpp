@@ -1,7 +1,7 @@
 // MONO_PAL clears the monochrome display flag, so screens keep their colours as defined.
 #include "remote/monopal.h"
 
-#include "runtime/colors.h"
+#include "forms/colors.h"
 
 namespace vandara {
 

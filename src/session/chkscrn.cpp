@@ -7,6 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "context/fatal.h"
+#include "context/globals.h"
+#include "context/quit.h"
+#include "control/control.h"
+#include "forms/colors.h"
+#include "forms/direct_output.h"
+#include "forms/keyboard.h"
 #include "platform/clock.h"
 #include "platform/free_memory.h"
 #include "remote/bbs_1.h"
@@ -14,16 +21,9 @@
 #include "remote/caller_keys.h"
 #include "remote/getblock.h"
 #include "remote/putkbd2.h"
-#include "runtime/colors.h"
-#include "runtime/control.h"
-#include "runtime/direct_output.h"
-#include "runtime/keyboard.h"
-#include "runtime/strings.h"
 #include "serial/comm.h"
-#include "session/fatal.h"
-#include "session/globals.h"
 #include "session/newtime.h"
-#include "session/quit.h"
+#include "values/strings.h"
 
 namespace vandara {
 

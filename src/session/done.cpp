@@ -2,14 +2,14 @@
 // and the session log's last line.
 #include "session/done.h"
 
+#include "context/globals.h"
+#include "context/session_log.h"
+#include "control/control.h"
+#include "forms/direct_output.h"
 #include "platform/console_output.h"
 #include "platform/output_file.h"
 #include "remote/caller_io.h"
-#include "runtime/control.h"
-#include "runtime/direct_output.h"
 #include "serial/comm.h"
-#include "session/globals.h"
-#include "session/session_log.h"
 #include "sysop/makebull.h"
 
 namespace vandara {

@@ -5,17 +5,17 @@
 #include <optional>
 #include <string_view>
 
+#include "context/globals.h"
+#include "context/quit.h"
+#include "control/control.h"
+#include "forms/keyboard.h"
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
 #include "remote/caller_globals.h"
 #include "remote/caller_io.h"
 #include "remote/caller_keys.h"
-#include "runtime/control.h"
-#include "runtime/keyboard.h"
 #include "serial/comm.h"
-#include "session/globals.h"
 #include "session/newtime.h"
-#include "session/quit.h"
 
 namespace vandara {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/fixed_string.h"
+#include "values/fixed_string.h"
 
 namespace vandara {
 

@@ -1,7 +1,7 @@
 // NEWTIME: the time limit's arithmetic across midnight.
 #include "session/newtime.h"
 
-#include "session/fatal.h"
+#include "context/fatal.h"
 
 namespace vandara {
 

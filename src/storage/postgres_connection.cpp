@@ -1,6 +1,6 @@
 // The shared PostgreSQL connection: values and results, connecting and reopening, errors, and the
 // plain SQL of the installer and the key rebuild.
-#include "runtime/postgres_connection.h"
+#include "storage/postgres_connection.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -12,12 +12,12 @@
 #include <random>
 #include <utility>
 
+#include "control/errors.h"
 #include "platform/event_log.h"
 #include "platform/settings.h"
-#include "runtime/errors.h"
-#include "runtime/record_file.h"
-#include "runtime/storage_wait.h"
-#include "runtime/strings.h"
+#include "storage/record_file.h"
+#include "storage/storage_wait.h"
+#include "values/strings.h"
 
 namespace vandara::rt::pg {
 

@@ -20,9 +20,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/record_file_engine.h"
-#include "runtime/record_file_keys.h"
-#include "runtime/storage_wait.h"
+#include "storage/record_file_engine.h"
+#include "storage/record_file_keys.h"
+#include "storage/storage_wait.h"
 
 namespace vandara::rt::pg {
 

@@ -3,7 +3,7 @@
 // with an index. The holds of every file are rows of one table, their age measured by the
 // server's clock, so that machines whose clocks differ agree on it; the meta table keeps each
 // file's kind, record size and key signature.
-#include "runtime/postgres_engine.h"
+#include "storage/postgres_engine.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/errors.h"
-#include "runtime/postgres_connection.h"
-#include "runtime/read_ahead.h"
-#include "runtime/record_file_columns.h"
-#include "runtime/record_store.h"
-#include "runtime/strings.h"
+#include "control/errors.h"
+#include "storage/postgres_connection.h"
+#include "storage/read_ahead.h"
+#include "storage/record_file_columns.h"
+#include "storage/record_store.h"
+#include "values/strings.h"
 
 namespace vandara::rt {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/record_file_engine.h"
+#include "storage/record_file_engine.h"
 
 namespace vandara::rt {
 

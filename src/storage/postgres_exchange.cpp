@@ -8,10 +8,10 @@
 #include <cstring>
 #include <utility>
 
-#include "runtime/errors.h"
-#include "runtime/postgres_connection.h"
-#include "runtime/record_file.h"
-#include "runtime/storage_wait.h"
+#include "control/errors.h"
+#include "storage/postgres_connection.h"
+#include "storage/record_file.h"
+#include "storage/storage_wait.h"
 
 namespace vandara::rt::pg {
 

@@ -1,5 +1,5 @@
 // Read-ahead runs: which steps a run can answer, and how long the next run should be.
-#include "runtime/read_ahead.h"
+#include "storage/read_ahead.h"
 
 #include <algorithm>
 #include <atomic>

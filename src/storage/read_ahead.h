@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "runtime/record_file_engine.h"
+#include "storage/record_file_engine.h"
 
 namespace vandara::rt {
 

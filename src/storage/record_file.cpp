@@ -1,5 +1,5 @@
 // Record files: the buffer, the sequence position and the waits for holds, over an engine.
-#include "runtime/record_file.h"
+#include "storage/record_file.h"
 
 #include <unistd.h>
 
@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "control/control.h"
+#include "control/errors.h"
 #include "platform/host_name.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
-#include "runtime/control.h"
-#include "runtime/errors.h"
-#include "runtime/storage_wait.h"
+#include "storage/storage_wait.h"
 
 namespace vandara::rt {
 

@@ -33,9 +33,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/record_file_engine.h"
-#include "runtime/record_file_layout.h"
-#include "runtime/record_store.h"
+#include "storage/record_file_engine.h"
+#include "storage/record_file_layout.h"
+#include "storage/record_store.h"
 
 namespace vandara::rt {
 

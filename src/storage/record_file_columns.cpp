@@ -1,5 +1,5 @@
 // Column names of the keys, shared by the engines.
-#include "runtime/record_file_columns.h"
+#include "storage/record_file_columns.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/record_file_keys.h"
-#include "runtime/record_file_layout.h"
+#include "storage/record_file_keys.h"
+#include "storage/record_file_layout.h"
 
 namespace vandara::rt {
 

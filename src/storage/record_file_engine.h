@@ -11,8 +11,8 @@
 #include <vector>
 #include <utility>
 
-#include "runtime/record_file_keys.h"
-#include "runtime/record_file_layout.h"
+#include "storage/record_file_keys.h"
+#include "storage/record_file_layout.h"
 
 namespace vandara::rt {
 

@@ -1,6 +1,6 @@
 // Key values from record bytes.
-#include "runtime/record_file_keys.h"
-#include "runtime/strings.h"
+#include "storage/record_file_keys.h"
+#include "values/strings.h"
 
 #include <algorithm>
 

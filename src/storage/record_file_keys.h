@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/record_file_layout.h"
+#include "storage/record_file_layout.h"
 
 namespace vandara::rt {
 

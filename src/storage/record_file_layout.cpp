@@ -1,5 +1,5 @@
 // The signature that records a layout's key definitions in each file.
-#include "runtime/record_file_layout.h"
+#include "storage/record_file_layout.h"
 
 namespace vandara::rt {
 

@@ -1,11 +1,11 @@
 // Choosing the engine, and transactions across the files of a database.
-#include "runtime/record_store.h"
+#include "storage/record_store.h"
 
+#include "control/errors.h"
 #include "platform/settings.h"
-#include "runtime/errors.h"
-#include "runtime/postgres_connection.h"
-#include "runtime/postgres_engine.h"
-#include "runtime/sqlite_engine.h"
+#include "storage/postgres_connection.h"
+#include "storage/postgres_engine.h"
+#include "storage/sqlite_engine.h"
 
 namespace vandara::rt {
 

@@ -2,7 +2,7 @@
 // record number as row id; each key is a set of columns derived from those bytes, with an index.
 // Holds are rows of a table in the same file, changed only inside immediate transactions, aged
 // by the machine's boot-time clock.
-#include "runtime/sqlite_engine.h"
+#include "storage/sqlite_engine.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -22,14 +22,14 @@
 #include <thread>
 #include <vector>
 
+#include "control/errors.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
-#include "runtime/errors.h"
-#include "runtime/read_ahead.h"
-#include "runtime/record_file.h"
-#include "runtime/record_file_columns.h"
-#include "runtime/sqlite_statement.h"
-#include "runtime/storage_wait.h"
+#include "storage/read_ahead.h"
+#include "storage/record_file.h"
+#include "storage/record_file_columns.h"
+#include "storage/sqlite_statement.h"
+#include "storage/storage_wait.h"
 
 namespace vandara::rt {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "runtime/record_file_engine.h"
+#include "storage/record_file_engine.h"
 
 namespace vandara::rt {
 

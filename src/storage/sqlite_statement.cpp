@@ -1,13 +1,13 @@
 // SQLite statements, transactions and how their results become record-file errors.
-#include "runtime/sqlite_statement.h"
+#include "storage/sqlite_statement.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <utility>
 
-#include "runtime/errors.h"
-#include "runtime/strings.h"
+#include "control/errors.h"
+#include "values/strings.h"
 
 namespace vandara::rt {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "runtime/record_file_engine.h"
-#include "runtime/record_file_keys.h"
+#include "storage/record_file_engine.h"
+#include "storage/record_file_keys.h"
 
 namespace vandara::rt {
 

@@ -1,14 +1,14 @@
 // The waits of the record files: the installed waiter, or a plain pause.
-#include "runtime/storage_wait.h"
+#include "storage/storage_wait.h"
 
 #include <poll.h>
 
 #include <thread>
 #include <utility>
 
+#include "control/control.h"
 #include "platform/signals.h"
-#include "runtime/control.h"
-#include "runtime/record_file_engine.h"
+#include "storage/record_file_engine.h"
 
 namespace vandara::rt {
 

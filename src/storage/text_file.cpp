@@ -1,6 +1,6 @@
 // Text files on POSIX descriptors: a created file is written to a temporary name and renamed over
 // the old one when closed.
-#include "runtime/text_file.h"
+#include "storage/text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <exception>
 
+#include "control/errors.h"
 #include "platform/output_file.h"
-#include "runtime/errors.h"
 
 namespace vandara::rt {
 

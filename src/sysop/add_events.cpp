@@ -3,22 +3,22 @@
 
 #include <string>
 
-#include "calendar/getmemo.h"
-#include "calendar/item_transaction.h"
-#include "calendar/updcf.h"
+#include "context/fatal.h"
+#include "context/globals.h"
+#include "context/okay.h"
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/nextid.h"
 #include "data/records.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
-#include "runtime/form.h"
-#include "runtime/keyboard.h"
-#include "runtime/strings.h"
-#include "session/fatal.h"
-#include "session/globals.h"
-#include "session/okay.h"
+#include "forms/form.h"
+#include "forms/keyboard.h"
+#include "items/getmemo.h"
+#include "items/item_transaction.h"
+#include "items/updcf.h"
 #include "sysop/form_colors.h"
 #include "sysop/sched_events.h"
+#include "values/dates.h"
+#include "values/strings.h"
 
 namespace vandara {
 

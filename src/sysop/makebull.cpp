@@ -7,19 +7,19 @@
 #include <string_view>
 #include <vector>
 
-#include "calendar/getmemo.h"
-#include "calendar/lastline.h"
+#include "control/control.h"
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/records.h"
+#include "forms/form.h"
+#include "items/getmemo.h"
+#include "items/lastline.h"
 #include "platform/console_output.h"
 #include "platform/event_log.h"
-#include "runtime/control.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
-#include "runtime/form.h"
 #include "sysop/bulletin_file.h"
 #include "sysop/form_colors.h"
 #include "sysop/write_batch.h"
+#include "values/dates.h"
 
 namespace vandara {
 

@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "runtime/beep.h"
-#include "runtime/colors.h"
-#include "runtime/direct_output.h"
-#include "runtime/form.h"
-#include "runtime/keyboard.h"
-#include "runtime/strings.h"
+#include "forms/beep.h"
+#include "forms/colors.h"
+#include "forms/direct_output.h"
+#include "forms/form.h"
+#include "forms/keyboard.h"
 #include "sysop/color_categories.h"
+#include "values/strings.h"
 
 namespace vandara {
 

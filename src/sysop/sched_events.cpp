@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "data/records.h"
-#include "runtime/beep.h"
-#include "runtime/dates.h"
-#include "runtime/direct_output.h"
-#include "runtime/form.h"
-#include "runtime/form_binding.h"
+#include "forms/beep.h"
+#include "forms/direct_output.h"
+#include "forms/form.h"
+#include "forms/form_binding.h"
 #include "sysop/confirmation.h"
 #include "sysop/form_colors.h"
+#include "values/dates.h"
 
 namespace vandara {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/fixed_string.h"
+#include "values/fixed_string.h"
 
 namespace vandara {
 

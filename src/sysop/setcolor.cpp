@@ -6,14 +6,14 @@
 
 #include <string>
 
+#include "context/trace.h"
 #include "data/files.h"
 #include "data/records.h"
-#include "runtime/colors.h"
-#include "runtime/form.h"
-#include "runtime/strings.h"
-#include "session/trace.h"
+#include "forms/colors.h"
+#include "forms/form.h"
 #include "sysop/color_categories.h"
 #include "sysop/form_colors.h"
+#include "values/strings.h"
 
 namespace vandara {
 

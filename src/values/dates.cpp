@@ -1,11 +1,11 @@
 // Day numbers to and from the Gregorian calendar, and the date forms.
-#include "runtime/dates.h"
+#include "values/dates.h"
 
 #include <array>
 #include <cstdio>
 
 #include "platform/clock.h"
-#include "runtime/strings.h"
+#include "values/strings.h"
 
 namespace vandara::rt {
 

@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "runtime/errors.h"
+#include "control/errors.h"
 
 namespace vandara::rt {
 

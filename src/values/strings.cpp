@@ -1,5 +1,5 @@
 // String helpers over blank-padded text.
-#include "runtime/strings.h"
+#include "values/strings.h"
 
 #include <charconv>
 #include <limits>

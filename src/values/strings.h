@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/ascii_case.h"
-#include "runtime/fixed_string.h"
+#include "values/fixed_string.h"
 
 namespace vandara::rt {
 

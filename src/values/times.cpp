@@ -1,10 +1,10 @@
 // Time values and their forms.
-#include "runtime/times.h"
+#include "values/times.h"
 
 #include <cstdio>
 
 #include "platform/clock.h"
-#include "runtime/strings.h"
+#include "values/strings.h"
 
 namespace vandara::rt {
 

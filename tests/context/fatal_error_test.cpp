@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "context/fatal.h"
+#include "context/globals.h"
+#include "control/control.h"
 #include "platform/tone.h"
-#include "runtime/control.h"
-#include "session/fatal.h"
-#include "session/globals.h"
 #include "support/caller_line_fixture.h"
 #include "support/scripted_session.h"
 #include "support/session_log_reader.h"

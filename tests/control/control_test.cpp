@@ -1,5 +1,5 @@
 // The exit procedure runs once at every end; passing control abandons everything active.
-#include "runtime/control.h"
+#include "control/control.h"
 
 #include <gtest/gtest.h>
 

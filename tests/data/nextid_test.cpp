@@ -10,7 +10,7 @@
 
 #include "data/nextid.h"
 #include "support/data_files_fixture.h"
-#include "runtime/control.h"
+#include "control/control.h"
 #include "support/child_process.h"
 #include "support/integrity_check.h"
 #include "support/scripted_session.h"

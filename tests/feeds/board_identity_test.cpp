@@ -1,10 +1,11 @@
 // The feed's event identifiers come from the board, not from the machine that writes it: the
 // board's identity, or the board's name when the sysop gives one.
 #include "data/board.h"
+#include "feeds/ical_feed.h"
 #include "platform/settings.h"
 #include "support/child_process.h"
-#include "sysop/ical_feed.h"
-#include "sysop_fixture.h"
+#include "support/screen_session_fixture.h"
+#include "values/dates.h"
 
 namespace vandara::test {
 namespace {

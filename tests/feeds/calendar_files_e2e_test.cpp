@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "calendar_files_fixture.h"
-#include "runtime/times.h"
+#include "values/times.h"
 
 namespace vandara::test {
 namespace {

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "calendar/getmemo.h"
-#include "calendar/updcf.h"
 #include "data/nextid.h"
-#include "runtime/dates.h"
+#include "items/getmemo.h"
+#include "items/updcf.h"
 #include "support/data_files_fixture.h"
 #include "support/program_run.h"
+#include "values/dates.h"
 
 namespace vandara::test {
 

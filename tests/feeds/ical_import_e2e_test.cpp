@@ -7,11 +7,11 @@
 #include <iterator>
 #include <ostream>
 
-#include "calendar/lastline.h"
 #include "calendar_files_fixture.h"
-#include "runtime/times.h"
+#include "feeds/feed_items.h"
+#include "items/lastline.h"
 #include "support/calendar_counts.h"
-#include "sysop/feed_items.h"
+#include "values/times.h"
 
 namespace vandara::test {
 

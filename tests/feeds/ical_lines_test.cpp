@@ -2,8 +2,8 @@
 // 437 glyphs, and the date forms.
 #include <gtest/gtest.h>
 
-#include "runtime/dates.h"
-#include "sysop/ical_lines.h"
+#include "feeds/ical_lines.h"
+#include "values/dates.h"
 
 namespace vandara::sysop {
 namespace {

@@ -3,11 +3,11 @@
 // finds them by; and the occurrences of recurring events within the days asked for.
 #include <gtest/gtest.h>
 
-#include "runtime/dates.h"
-#include "runtime/times.h"
+#include "feeds/ical_reader.h"
+#include "feeds/imported_text.h"
 #include "support/scoped_zone.h"
-#include "sysop/ical_reader.h"
-#include "sysop/imported_text.h"
+#include "values/dates.h"
+#include "values/times.h"
 
 namespace vandara::sysop {
 namespace {

@@ -4,11 +4,11 @@
 // before the span.
 #include <gtest/gtest.h>
 
+#include "feeds/ical_lines.h"
+#include "feeds/ical_time_zone.h"
 #include "platform/time_zone.h"
-#include "runtime/dates.h"
 #include "support/scoped_zone.h"
-#include "sysop/ical_lines.h"
-#include "sysop/ical_time_zone.h"
+#include "values/dates.h"
 
 namespace vandara::sysop {
 namespace {

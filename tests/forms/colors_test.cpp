@@ -1,9 +1,9 @@
 // Colour values are shown through the 32-entry translation table.
-#include "runtime/colors.h"
+#include "forms/colors.h"
 
 #include <gtest/gtest.h>
 
-#include "runtime/direct_output.h"
+#include "forms/direct_output.h"
 
 namespace vandara::rt {
 namespace {

@@ -1,12 +1,12 @@
 // Editing fields from the keyboard through scripted sessions: entry fields of each kind, menus,
 // hidden fields, moving between fields, alert keys, taking values back.
-#include "runtime/form.h"
+#include "forms/form.h"
 
-#include "runtime/dates.h"
-#include "runtime/direct_output.h"
-#include "runtime/times.h"
+#include "forms/direct_output.h"
 #include "screen_fixture.h"
 #include "support/fixed_clock.h"
+#include "values/dates.h"
+#include "values/times.h"
 
 namespace vandara::rt {
 namespace {

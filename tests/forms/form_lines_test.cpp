@@ -1,5 +1,5 @@
 // Junction characters and lines that join.
-#include "runtime/form_lines.h"
+#include "forms/form_lines.h"
 
 #include <gtest/gtest.h>
 

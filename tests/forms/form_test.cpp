@@ -1,9 +1,9 @@
 // Forms as screens are built from them: the layout drawn in layers, lines joined, colours
 // through the translation table, the screen beneath restored, display fields and direct output.
-#include "runtime/form.h"
+#include "forms/form.h"
 
-#include "runtime/control.h"
-#include "runtime/direct_output.h"
+#include "control/control.h"
+#include "forms/direct_output.h"
 #include "screen_fixture.h"
 
 namespace vandara::rt {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/keycodes.h"
+#include "forms/keycodes.h"
 #include "support/key_streams.h"
 
 namespace vandara::platform {

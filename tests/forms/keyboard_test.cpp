@@ -1,6 +1,6 @@
 // The keyboard service: keycodes of keystrokes, translation, alert keys, and the wait with its
 // idle procedure.
-#include "runtime/keyboard.h"
+#include "forms/keyboard.h"
 
 #include <gtest/gtest.h>
 

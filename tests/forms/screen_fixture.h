@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "forms/colors.h"
+#include "forms/keyboard.h"
 #include "platform/text_screen.h"
 #include "platform/tone.h"
-#include "runtime/colors.h"
-#include "runtime/keyboard.h"
 #include "support/scripted_session.h"
 
 namespace vandara::rt {

@@ -1,11 +1,11 @@
 // The multi-line text field: the item text of 80 lines of 70 characters in a 14-line window.
-#include "runtime/text_field.h"
+#include "forms/text_field.h"
 
 #include <array>
 #include <tuple>
 
-#include "runtime/direct_output.h"
-#include "runtime/form.h"
+#include "forms/direct_output.h"
+#include "forms/form.h"
 #include "screen_fixture.h"
 
 namespace vandara::rt {

@@ -4,18 +4,18 @@
 #include <cstring>
 #include <memory>
 
-#include "calendar/getmemo.h"
-#include "calendar/lastline.h"
-#include "calendar/updcf.h"
+#include "control/control.h"
+#include "items/getmemo.h"
+#include "items/lastline.h"
+#include "items/updcf.h"
 #include "platform/printer.h"
-#include "runtime/control.h"
-#include "runtime/dates.h"
-#include "runtime/times.h"
 #include "support/calendar_counts.h"
 #include "support/calendar_fixture.h"
 #include "support/child_process.h"
 #include "support/data_files_fixture.h"
 #include "support/scripted_session.h"
+#include "values/dates.h"
+#include "values/times.h"
 
 #include <fstream>
 #include <sstream>

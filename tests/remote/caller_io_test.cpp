@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "forms/colors.h"
 #include "platform/keyboard_queue.h"
 #include "remote/caller_globals.h"
 #include "remote/monopal.h"
-#include "runtime/colors.h"
 #include "support/caller_line_fixture.h"
 
 namespace vandara::test {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/keycodes.h"
 #include "platform/keyboard_queue.h"
-#include "runtime/keycodes.h"
 
 namespace vandara {
 namespace {

@@ -6,16 +6,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "context/globals.h"
+#include "control/control.h"
+#include "forms/keycodes.h"
 #include "platform/console_input.h"
 #include "platform/key_table.h"
 #include "platform/keyboard_queue.h"
 #include "platform/pc_keys.h"
 #include "platform/text_screen.h"
 #include "remote/caller_globals.h"
-#include "runtime/control.h"
-#include "runtime/keycodes.h"
 #include "session/chkscrn.h"
-#include "session/globals.h"
 #include "session/newtime.h"
 #include "support/caller_line_fixture.h"
 #include "support/fixed_clock.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/control.h"
+#include "control/control.h"
 #include "support/scripted_session.h"
 
 namespace vandara {

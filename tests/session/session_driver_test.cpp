@@ -5,17 +5,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "context/globals.h"
+#include "context/okay.h"
+#include "control/control.h"
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/install.h"
 #include "data/records.h"
+#include "forms/colors.h"
+#include "forms/keyboard.h"
 #include "platform/command_tail.h"
-#include "runtime/colors.h"
-#include "runtime/control.h"
-#include "runtime/errors.h"
-#include "runtime/keyboard.h"
 #include "session/door.h"
-#include "session/globals.h"
-#include "session/okay.h"
 #include "support/program_run.h"
 #include "support/scripted_session.h"
 #include "support/temp_directory.h"

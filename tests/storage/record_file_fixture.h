@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/errors.h"
-#include "runtime/record_file.h"
+#include "control/errors.h"
+#include "storage/record_file.h"
 #include "support/temp_directory.h"
 #include "support/test_database.h"
 

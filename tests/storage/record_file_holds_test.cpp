@@ -4,12 +4,12 @@
 #include <ctime>
 #include <thread>
 
+#include "control/control.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
 #include "record_file_fixture.h"
-#include "runtime/control.h"
-#include "runtime/record_store.h"
+#include "storage/record_store.h"
 #include "support/child_process.h"
 
 namespace vandara::test {

@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "record_file_fixture.h"
-#include "runtime/read_ahead.h"
+#include "storage/read_ahead.h"
 #include "support/child_process.h"
 
 namespace vandara::test {

@@ -1,5 +1,5 @@
 // Text files on real files in a temporary directory.
-#include "runtime/text_file.h"
+#include "storage/text_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "runtime/control.h"
-#include "runtime/errors.h"
+#include "control/control.h"
+#include "control/errors.h"
 #include "support/child_process.h"
 #include "support/ordinary_user.h"
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "runtime/dates.h"
-#include "runtime/times.h"
 #include "sysop/makebull.h"
 #include "sysop_fixture.h"
+#include "values/dates.h"
+#include "values/times.h"
 
 namespace vandara {
 namespace {

@@ -2,12 +2,12 @@
 // its own, and the form that takes the event and keeps it between openings.
 #include <set>
 
-#include "runtime/dates.h"
-#include "runtime/times.h"
 #include "support/calendar_counts.h"
 #include "sysop/add_events.h"
 #include "sysop/sched_events.h"
 #include "sysop_fixture.h"
+#include "values/dates.h"
+#include "values/times.h"
 
 namespace vandara {
 namespace {

@@ -5,11 +5,11 @@
 #include <iterator>
 
 #include "platform/printer.h"
-#include "runtime/strings.h"
 #include "sysop/color_categories.h"
 #include "sysop/pickcolor.h"
 #include "sysop/setcolor.h"
 #include "sysop_fixture.h"
+#include "values/strings.h"
 
 namespace vandara {
 namespace {

@@ -1,5 +1,5 @@
 // Day numbers, the calendar rules and the date forms.
-#include "runtime/dates.h"
+#include "values/dates.h"
 
 #include <gtest/gtest.h>
 

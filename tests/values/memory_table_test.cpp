@@ -1,5 +1,5 @@
 // Memory tables: entries numbered from 1, error 30 for entries that do not exist.
-#include "runtime/memory_table.h"
+#include "values/memory_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Blank-padded string helpers.
-#include "runtime/strings.h"
+#include "values/strings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Time values and the time forms.
-#include "runtime/times.h"
+#include "values/times.h"
 
 #include <gtest/gtest.h>
 
