@@ -19,7 +19,7 @@
 #include "platform/settings.h"
 #include "platform/signals.h"
 #include "session/command_line.h"
-#include "session/door.h"
+#include "session/program_frame.h"
 #include "session/program_stop.h"
 
 using namespace vandara;

@@ -25,7 +25,7 @@
 #include "data/files.h"
 #include "data/install.h"
 #include "data/records.h"
-#include "items/updcf.h"
+#include "items/day_counts.h"
 #include "rounds.h"
 #include "storage/record_file.h"
 #include "values/dates.h"

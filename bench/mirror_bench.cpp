@@ -20,7 +20,7 @@
 #include "forms/colors.h"
 #include "values/dates.h"
 #include "forms/direct_output.h"
-#include "remote/bbs_1.h"
+#include "remote/screen_mirror.h"
 
 namespace {
 

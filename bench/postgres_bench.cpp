@@ -23,10 +23,10 @@
 
 #include "calendar/day_page.h"
 #include "calendar/month_screen.h"
-#include "items/updcf.h"
+#include "items/day_counts.h"
 #include "data/files.h"
 #include "data/install.h"
-#include "data/nextid.h"
+#include "data/item_ids.h"
 #include "data/records.h"
 #include "values/dates.h"
 #include "control/errors.h"

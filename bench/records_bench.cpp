@@ -21,7 +21,7 @@
 #include "control/errors.h"
 #include "data/files.h"
 #include "data/install.h"
-#include "data/nextid.h"
+#include "data/item_ids.h"
 #include "data/records.h"
 #include "rounds.h"
 #include "storage/record_file.h"

@@ -31,7 +31,7 @@
 #include "platform/keyboard_queue.h"
 #include "rounds.h"
 #include "storage/sqlite_statement.h"
-#include "sysop/makebull.h"
+#include "sysop/bulletins.h"
 #include "sysop/purge.h"
 #include "sysop/verify_calendar.h"
 #include "values/dates.h"

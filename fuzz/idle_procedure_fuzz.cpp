@@ -22,9 +22,9 @@
 #include "forms/keycodes.h"
 #include "serial/comm.h"
 #include "serial/comm_port_table.h"
-#include "session/chkscrn.h"
+#include "session/idle_procedure.h"
 #include "context/globals.h"
-#include "session/newtime.h"
+#include "session/time_limit.h"
 #include "fuzz_support.h"
 
 using namespace vandara;

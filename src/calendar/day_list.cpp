@@ -1,23 +1,23 @@
 // SHOWDAY: the day list's box, its rows and highlight, and its keys.
-#include "calendar/showday.h"
+#include "calendar/day_list.h"
 
 #include <algorithm>
 
 #include "calendar/day_page.h"
+#include "calendar/item_form.h"
+#include "calendar/item_viewer.h"
 #include "calendar/pop_up.h"
-#include "calendar/recvitem.h"
-#include "calendar/updcal.h"
-#include "context/fatal.h"
+#include "context/fatal_error.h"
 #include "context/globals.h"
 #include "control/errors.h"
 #include "data/files.h"
 #include "forms/direct_output.h"
 #include "forms/form.h"
 #include "forms/keyboard.h"
-#include "items/getmemo.h"
+#include "items/day_counts.h"
+#include "items/item_text.h"
 #include "items/item_transaction.h"
-#include "items/updcf.h"
-#include "remote/putkbd2.h"
+#include "remote/key_injection.h"
 #include "values/dates.h"
 #include "values/strings.h"
 

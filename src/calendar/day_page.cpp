@@ -4,7 +4,7 @@
 #include <climits>
 #include <optional>
 
-#include "context/fatal.h"
+#include "context/fatal_error.h"
 #include "control/errors.h"
 #include "data/files.h"
 #include "values/times.h"

@@ -1,25 +1,25 @@
 // UPD_CAL: the item form's layout, its waiting loop, the save with its check against another
 // station's change, and leaving without a save.
-#include "calendar/updcal.h"
+#include "calendar/item_form.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "context/fatal.h"
+#include "context/fatal_error.h"
 #include "context/globals.h"
 #include "control/errors.h"
 #include "data/files.h"
-#include "data/nextid.h"
+#include "data/item_ids.h"
 #include "data/records.h"
 #include "forms/beep.h"
 #include "forms/direct_output.h"
 #include "forms/form.h"
 #include "forms/keyboard.h"
-#include "items/getmemo.h"
+#include "items/day_counts.h"
+#include "items/item_text.h"
 #include "items/item_transaction.h"
-#include "items/updcf.h"
 #include "values/dates.h"
 #include "values/memory_table.h"
 #include "values/strings.h"

@@ -1,17 +1,17 @@
 // RECVITEM: the viewer's lines, its paging and scrolling, and its debug traces.
-#include "calendar/recvitem.h"
+#include "calendar/item_viewer.h"
 
 #include <algorithm>
 #include <string>
 
-#include "context/fatal.h"
+#include "context/fatal_error.h"
 #include "context/trace.h"
 #include "control/errors.h"
 #include "data/records.h"
 #include "forms/form.h"
 #include "forms/keyboard.h"
-#include "items/getmemo.h"
-#include "items/lastline.h"
+#include "items/item_text.h"
+#include "items/last_text_line.h"
 #include "values/dates.h"
 #include "values/memory_table.h"
 #include "values/strings.h"
@@ -30,9 +30,9 @@ using Line = FixedString<kLineWidth>;
 
 std::string n(int value) { return std::to_string(value); }
 
-class Viewer {
+class ItemViewer {
 public:
-    Viewer();
+    ItemViewer();
     void run();
 
 private:
@@ -52,26 +52,26 @@ private:
     int isCLL = 1;  // the line on its last used row
 };
 
-Viewer::Viewer()
+ItemViewer::ItemViewer()
     : box_({.row = 2, .col = 4, .rows = 20, .cols = 74, .color = {9, 7}, .frame = rt::Frame::mixed()}) {
     commandField_ = box_.display(20, 13, 50, rt::Align::Center);
 }
 
-void Viewer::addLine(std::string_view text) {
+void ItemViewer::addLine(std::string_view text) {
     if (!lines_.add(Line(text))) FATALERROR("RECVITEM - " + rt::errorText());
 }
 
-Line Viewer::line(int number) const {
+Line ItemViewer::line(int number) const {
     Line text;
     lines_.get(number, text);
     return text;
 }
 
-void Viewer::showLine(int number, int row) const {
+void ItemViewer::showLine(int number, int row) const {
     box_.showText(kFirstRow + row - 1, kFirstCol, line(number).view());
 }
 
-void Viewer::showCommands() {
+void ItemViewer::showCommands() {
     std::string commands;
     if (isCLL < count()) commands += "(F)orward ";
     if (isCFL > 1) commands += "(B)ackward ";
@@ -79,7 +79,7 @@ void Viewer::showCommands() {
     box_.set(commandField_, commands);
 }
 
-void Viewer::showPage() {
+void ItemViewer::showPage() {
     traceLine("displaypage routine");
     box_.clearArea(kFirstRow, kFirstCol, kWindowRows, kLineWidth);
     isCLL = isCFL;
@@ -99,7 +99,7 @@ void Viewer::showPage() {
     showCommands();
 }
 
-void Viewer::scrollDown() {
+void ItemViewer::scrollDown() {
     if (isCLL >= count()) return;
     box_.scrollArea(kFirstRow, kFirstCol, kWindowRows, kLineWidth, 1);
     ++isCFL;
@@ -110,7 +110,7 @@ void Viewer::scrollDown() {
 
 // Back one line whenever lines lie above the window; a window that is not full keeps its last
 // line.
-void Viewer::scrollUp() {
+void ItemViewer::scrollUp() {
     if (isCFL <= 1) return;
     const bool full = isCLL - isCFL + 1 == kWindowRows;
     box_.scrollArea(kFirstRow, kFirstCol, kWindowRows, kLineWidth, -1);
@@ -120,7 +120,7 @@ void Viewer::scrollUp() {
     showCommands();
 }
 
-void Viewer::run() {
+void ItemViewer::run() {
     lines_.free();
     box_.open();
     GETMEMO(ITM.ilID, "V");
@@ -159,7 +159,7 @@ void Viewer::run() {
 }  // namespace
 
 void RECVITEM() {
-    Viewer viewer;
+    ItemViewer viewer;
     viewer.run();
 }
 

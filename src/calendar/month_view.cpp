@@ -1,16 +1,16 @@
 // SHOWCAL: the month shown, the highlight and the keys of the month view.
-#include "calendar/showcal.h"
+#include "calendar/month_view.h"
 
 #include "calendar/month_screen.h"
 #include "calendar/pop_up.h"
-#include "calendar/showday.h"
-#include "calendar/updcal.h"
-#include "remote/putkbd2.h"
+#include "calendar/day_list.h"
+#include "calendar/item_form.h"
+#include "remote/key_injection.h"
 #include "values/dates.h"
 #include "forms/form.h"
 #include "forms/keyboard.h"
 #include "context/globals.h"
-#include "sysop/setcolor.h"
+#include "sysop/color_setup.h"
 #include "sysop/sysop_menu.h"
 #include "values/strings.h"
 

@@ -1,7 +1,7 @@
 // The calendar's question and notice boxes.
 #include "calendar/pop_up.h"
 
-#include "context/okay.h"
+#include "context/yes_or_no.h"
 #include "forms/keyboard.h"
 
 namespace vandara::calendar {

@@ -1,5 +1,5 @@
 // FATALERROR: an error the program cannot get past; and the quicker stop at start-up.
-#include "context/fatal.h"
+#include "context/fatal_error.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 
 #include "context/session_log.h"
 #include "platform/event_log.h"
-#include "remote/bbs_1.h"
+#include "remote/screen_mirror.h"
 
 namespace vandara {
 

@@ -1,5 +1,5 @@
 // OKAY: only y, Y, n and N answer.
-#include "context/okay.h"
+#include "context/yes_or_no.h"
 
 #include "forms/keyboard.h"
 

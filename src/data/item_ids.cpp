@@ -1,10 +1,10 @@
 // NEXTID: read, advance and write back CTL.ilNextItemID under a hold on record 1.
-#include "data/nextid.h"
+#include "data/item_ids.h"
 
 #include <limits>
 #include <string>
 
-#include "context/fatal.h"
+#include "context/fatal_error.h"
 #include "control/errors.h"
 #include "data/files.h"
 #include "data/records.h"

@@ -5,7 +5,7 @@
 
 #include "control/errors.h"
 #include "data/files.h"
-#include "items/getmemo.h"
+#include "items/item_text.h"
 #include "platform/host_name.h"
 #include "platform/settings.h"
 #include "platform/utf8.h"

@@ -10,7 +10,7 @@
 #include "feeds/feed_items.h"
 #include "feeds/ical_lines.h"
 #include "feeds/ical_time_zone.h"
-#include "items/lastline.h"
+#include "items/last_text_line.h"
 #include "items/version.h"
 #include "platform/clock.h"
 #include "platform/settings.h"

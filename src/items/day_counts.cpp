@@ -1,10 +1,10 @@
 // UPDCALFILE: read, adjust and rewrite the date's count record inside one write transaction, so
 // that nodes adjusting one date at once take turns.
-#include "items/updcf.h"
+#include "items/day_counts.h"
 
 #include <string>
 
-#include "context/fatal.h"
+#include "context/fatal_error.h"
 #include "context/trace.h"
 #include "control/errors.h"
 #include "data/files.h"

@@ -1,7 +1,7 @@
 // GETMEMO: load, create or delete an item's text record.
-#include "items/getmemo.h"
+#include "items/item_text.h"
 
-#include "context/fatal.h"
+#include "context/fatal_error.h"
 #include "control/errors.h"
 #include "data/files.h"
 

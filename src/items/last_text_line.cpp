@@ -1,5 +1,5 @@
 // LASTMEMOLINE: how many lines of a text are in use.
-#include "items/lastline.h"
+#include "items/last_text_line.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // GETNEXTBLOCK: the caller's bytes into the pending input, with the type-ahead limit, the split
 // of a burst of escape sequences and the flood reset.
-#include "remote/getblock.h"
+#include "remote/caller_input.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // PUTKBD2 over the keyboard queue's refill, which holds off local key presses while it runs.
-#include "remote/putkbd2.h"
+#include "remote/key_injection.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // MONO_PAL clears the monochrome display flag, so screens keep their colours as defined.
-#include "remote/monopal.h"
+#include "remote/mono_palette.h"
 
 #include "forms/colors.h"
 

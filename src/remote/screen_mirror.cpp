@@ -1,5 +1,5 @@
-// The program's screen mirror and the named operations on it.
-#include "remote/bbs_1.h"
+// BBS_1: the program's screen mirror and the named operations on it.
+#include "remote/screen_mirror.h"
 
 namespace vandara {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "remote/bbs_1_detector.h"
-#include "remote/bbs_1_encoder.h"
+#include "remote/screen_mirror_detector.h"
+#include "remote/screen_mirror_encoder.h"
 
 namespace vandara {
 

@@ -1,6 +1,6 @@
 // The change detector of the screen mirror: one pass over rows 1 to 23 compares a snapshot of
 // the local screen with the caller's image, spread over as many calls as the output limit needs.
-#include "remote/bbs_1_detector.h"
+#include "remote/screen_mirror_detector.h"
 
 namespace vandara::bbs1 {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/text_screen.h"
-#include "remote/bbs_1_encoder.h"
+#include "remote/screen_mirror_encoder.h"
 
 namespace vandara::bbs1 {
 
@@ -40,7 +40,7 @@ struct DetectorState {
 };
 
 // One call's step of the detector: writes the bytes for the caller through the encoder, from the
-// first byte of `buffer`, and gives how many there are (GETCHANGES in remote/bbs_1.h).
+// first byte of `buffer`, and gives how many there are (GETCHANGES in remote/screen_mirror.h).
 int32_t detectChanges(DetectorState& detector, Encoder& encoder, std::string& buffer);
 
 }  // namespace vandara::bbs1

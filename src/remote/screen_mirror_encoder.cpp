@@ -1,5 +1,5 @@
 // The encoder of the screen mirror: its emitters and the look-alikes of the line-drawing characters.
-#include "remote/bbs_1_encoder.h"
+#include "remote/screen_mirror_encoder.h"
 
 #include <algorithm>
 #include <cassert>

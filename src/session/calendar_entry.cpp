@@ -1,7 +1,7 @@
 // DOOR_MAIN: the calendar, for as long as the user stays in it.
-#include "session/doormain.h"
+#include "session/calendar_entry.h"
 
-#include "calendar/showcal.h"
+#include "calendar/month_view.h"
 
 namespace vandara {
 

@@ -1,13 +1,13 @@
 // CHECKSCREEN: one bounded step of the caller session per keyboard poll: a piece of screen
 // changes out, at most one caller key or sequence in, the carrier, and every 5 seconds the time.
-#include "session/chkscrn.h"
+#include "session/idle_procedure.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "context/fatal.h"
+#include "context/fatal_error.h"
 #include "context/globals.h"
 #include "context/quit.h"
 #include "control/control.h"
@@ -16,13 +16,13 @@
 #include "forms/keyboard.h"
 #include "platform/clock.h"
 #include "platform/free_memory.h"
-#include "remote/bbs_1.h"
 #include "remote/caller_globals.h"
+#include "remote/caller_input.h"
 #include "remote/caller_keys.h"
-#include "remote/getblock.h"
-#include "remote/putkbd2.h"
+#include "remote/key_injection.h"
+#include "remote/screen_mirror.h"
 #include "serial/comm.h"
-#include "session/newtime.h"
+#include "session/time_limit.h"
 #include "values/strings.h"
 
 namespace vandara {

@@ -1,5 +1,5 @@
 // DOOR and G_OPENFILES.
-#include "session/door.h"
+#include "session/program_frame.h"
 
 #include <chrono>
 #include <string>
@@ -19,8 +19,8 @@
 #include "storage/record_file.h"
 #include "storage/record_store.h"
 #include "values/strings.h"
-#include "context/fatal.h"
-#include "session/main.h"
+#include "context/fatal_error.h"
+#include "session/session_driver.h"
 #include "context/storage_wait_box.h"
 
 namespace vandara {

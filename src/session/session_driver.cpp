@@ -1,12 +1,12 @@
 // MAIN: the kind of run from the command line; the bulletin run, the local session, and the caller
 // session from the BBS's drop file (DOOR.SYS or DOOR32.SYS).
-#include "session/main.h"
+#include "session/session_driver.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "calendar/showcal.h"
+#include "calendar/month_view.h"
 #include "data/files.h"
 #include "data/records.h"
 #include "platform/command_tail.h"
@@ -17,7 +17,7 @@
 #include "platform/local_console.h"
 #include "platform/pc_hardware.h"
 #include "platform/signals.h"
-#include "remote/bbs_1.h"
+#include "remote/screen_mirror.h"
 #include "forms/colors.h"
 #include "control/control.h"
 #include "control/errors.h"
@@ -25,22 +25,22 @@
 #include "storage/record_file.h"
 #include "values/strings.h"
 #include "serial/comm.h"
-#include "session/chkscrn.h"
+#include "session/idle_procedure.h"
 #include "session/command_line.h"
-#include "session/done.h"
-#include "session/doormain.h"
+#include "session/session_end.h"
+#include "session/calendar_entry.h"
 #include "session/drop_file.h"
 #include "session/drop_file_search.h"
-#include "context/fatal.h"
+#include "context/fatal_error.h"
 #include "context/globals.h"
 #include "context/quit.h"
 #include "context/session_log.h"
-#include "session/signon.h"
+#include "session/sign_on.h"
 #include "context/trace.h"
 #include "feeds/html_page.h"
 #include "feeds/ical_feed.h"
 #include "feeds/ical_import.h"
-#include "sysop/makebull.h"
+#include "sysop/bulletins.h"
 
 namespace vandara {
 

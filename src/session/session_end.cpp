@@ -1,6 +1,6 @@
 // DONE: the closing lines, the new-items bulletin after a caller session, the port's vector back,
 // and the session log's last line.
-#include "session/done.h"
+#include "session/session_end.h"
 
 #include "context/globals.h"
 #include "context/session_log.h"
@@ -10,7 +10,7 @@
 #include "platform/output_file.h"
 #include "remote/caller_io.h"
 #include "serial/comm.h"
-#include "sysop/makebull.h"
+#include "sysop/bulletins.h"
 
 namespace vandara {
 

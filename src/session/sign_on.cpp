@@ -1,9 +1,9 @@
 // SIGNON: the terminal tests as a little state machine of steps, then the calendar.
-#include "session/signon.h"
+#include "session/sign_on.h"
 
 #include <string>
 
-#include "calendar/showcal.h"
+#include "calendar/month_view.h"
 #include "context/globals.h"
 #include "context/quit.h"
 #include "control/control.h"
@@ -15,14 +15,14 @@
 #include "forms/keyboard.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
-#include "remote/bbs_1.h"
 #include "remote/caller_globals.h"
 #include "remote/caller_io.h"
+#include "remote/screen_mirror.h"
 #include "serial/comm.h"
-#include "session/chkscrn.h"
-#include "session/doormain.h"
-#include "session/getinfo.h"
-#include "session/newtime.h"
+#include "session/calendar_entry.h"
+#include "session/idle_procedure.h"
+#include "session/sign_on_answer.h"
+#include "session/time_limit.h"
 #include "values/strings.h"
 
 namespace vandara {

@@ -1,5 +1,5 @@
 // GETINFO: one answer from the caller, echoed character by character.
-#include "session/getinfo.h"
+#include "session/sign_on_answer.h"
 
 #include <algorithm>
 #include <optional>
@@ -15,7 +15,7 @@
 #include "remote/caller_io.h"
 #include "remote/caller_keys.h"
 #include "serial/comm.h"
-#include "session/newtime.h"
+#include "session/time_limit.h"
 
 namespace vandara {
 

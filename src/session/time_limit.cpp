@@ -1,7 +1,7 @@
 // NEWTIME: the time limit's arithmetic across midnight.
-#include "session/newtime.h"
+#include "session/time_limit.h"
 
-#include "context/fatal.h"
+#include "context/fatal_error.h"
 
 namespace vandara {
 

@@ -1,6 +1,6 @@
 // MAKEBULL: the bulletin files the BBS shows its callers, each written as a plain ASCII file framed
 // with asterisks and as an ANSI file framed with half blocks, both from one walk of the items.
-#include "sysop/makebull.h"
+#include "sysop/bulletins.h"
 
 #include <array>
 #include <string>
@@ -12,8 +12,8 @@
 #include "data/files.h"
 #include "data/records.h"
 #include "forms/form.h"
-#include "items/getmemo.h"
-#include "items/lastline.h"
+#include "items/item_text.h"
+#include "items/last_text_line.h"
 #include "platform/console_output.h"
 #include "platform/event_log.h"
 #include "sysop/bulletin_file.h"

@@ -1,6 +1,6 @@
 // PICKCOLOR: a grid of every foreground over every background, shown in true colours, with a
 // marking box that the cursor keys move round it.
-#include "sysop/pickcolor.h"
+#include "sysop/color_picker.h"
 
 #include <optional>
 #include <string>

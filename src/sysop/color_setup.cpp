@@ -1,8 +1,8 @@
 // SETCOLOR: the eight categories with a preview in their own colours; the table is edited through
 // the picker and kept in the user record.
-#include "sysop/setcolor.h"
+#include "sysop/color_setup.h"
 
-#include "sysop/pickcolor.h"
+#include "sysop/color_picker.h"
 
 #include <string>
 

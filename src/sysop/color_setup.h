@@ -1,4 +1,4 @@
-// The colour set-up: each user recolours the screen categories.
+// SETCOLOR: the colour set-up, in which each user recolours the screen categories.
 #pragma once
 
 namespace vandara {

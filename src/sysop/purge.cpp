@@ -8,7 +8,7 @@
 #include "data/records.h"
 #include "forms/form.h"
 #include "forms/keyboard.h"
-#include "items/getmemo.h"
+#include "items/item_text.h"
 #include "sysop/confirmation.h"
 #include "sysop/form_colors.h"
 #include "sysop/keyboard_flush.h"

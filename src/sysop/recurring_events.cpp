@@ -1,22 +1,22 @@
 // ADDEVENTS: one item per occurrence, each with its own identifier and its own copy of the text.
-#include "sysop/add_events.h"
+#include "sysop/recurring_events.h"
 
 #include <string>
 
-#include "context/fatal.h"
+#include "context/fatal_error.h"
 #include "context/globals.h"
-#include "context/okay.h"
+#include "context/yes_or_no.h"
 #include "control/errors.h"
 #include "data/files.h"
-#include "data/nextid.h"
+#include "data/item_ids.h"
 #include "data/records.h"
 #include "forms/form.h"
 #include "forms/keyboard.h"
-#include "items/getmemo.h"
+#include "items/day_counts.h"
+#include "items/item_text.h"
 #include "items/item_transaction.h"
-#include "items/updcf.h"
 #include "sysop/form_colors.h"
-#include "sysop/sched_events.h"
+#include "sysop/recurring_events_form.h"
 #include "values/dates.h"
 #include "values/strings.h"
 

@@ -1,7 +1,7 @@
 // SCHED_EVENTS: the full-screen form of a recurring event.
-#include "sysop/sched_events.h"
+#include "sysop/recurring_events_form.h"
 
-#include "sysop/add_events.h"
+#include "sysop/recurring_events.h"
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 // SCHED_EVENTS: the form that takes one recurring event, to be stored as one item for every day,
-// or every seventh day, between two dates (add_events.h).
+// or every seventh day, between two dates (recurring_events.h).
 #pragma once
 
 #include <cstdint>

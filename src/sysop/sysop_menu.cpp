@@ -6,7 +6,7 @@
 #include "forms/direct_output.h"
 #include "forms/form.h"
 #include "sysop/form_colors.h"
-#include "sysop/sched_events.h"
+#include "sysop/recurring_events_form.h"
 
 namespace vandara {
 

@@ -11,7 +11,7 @@
 #include "forms/direct_output.h"
 #include "forms/form.h"
 #include "forms/keyboard.h"
-#include "items/updcf.h"
+#include "items/day_counts.h"
 #include "platform/clock.h"
 #include "sysop/form_colors.h"
 #include "sysop/write_batch.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "items/month_grid.h"
-#include "calendar/showcal.h"
+#include "calendar/month_view.h"
 #include "support/calendar_fixture.h"
 #include "support/session_log_reader.h"
 #include "support/program_run.h"

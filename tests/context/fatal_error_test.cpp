@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "context/fatal.h"
+#include "context/fatal_error.h"
 #include "context/globals.h"
 #include "control/control.h"
 #include "platform/tone.h"

@@ -8,7 +8,7 @@
 #include <numeric>
 #include <set>
 
-#include "data/nextid.h"
+#include "data/item_ids.h"
 #include "support/data_files_fixture.h"
 #include "control/control.h"
 #include "support/child_process.h"

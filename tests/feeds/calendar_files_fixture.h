@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "data/nextid.h"
-#include "items/getmemo.h"
-#include "items/updcf.h"
+#include "data/item_ids.h"
+#include "items/day_counts.h"
+#include "items/item_text.h"
 #include "support/data_files_fixture.h"
 #include "support/program_run.h"
 #include "values/dates.h"

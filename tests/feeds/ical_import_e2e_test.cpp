@@ -9,7 +9,7 @@
 
 #include "calendar_files_fixture.h"
 #include "feeds/feed_items.h"
-#include "items/lastline.h"
+#include "items/last_text_line.h"
 #include "support/calendar_counts.h"
 #include "values/times.h"
 

@@ -1,5 +1,5 @@
 // PUTKBD2: key strings into the keyboard queue, read back through the runtime's keycodes.
-#include "remote/putkbd2.h"
+#include "remote/key_injection.h"
 
 #include <gtest/gtest.h>
 

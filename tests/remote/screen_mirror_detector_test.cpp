@@ -1,6 +1,6 @@
 // Change detection to the byte: what one call sends after a change to a screen the caller
 // already shows, and how passes spread over calls.
-#include "remote/bbs_1_detector.h"
+#include "remote/screen_mirror_detector.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "mirror_fixture.h"
-#include "remote/bbs_1.h"
-#include "remote/bbs_1_encoder.h"
+#include "remote/screen_mirror.h"
+#include "remote/screen_mirror_encoder.h"
 
 namespace vandara::test {
 namespace {

@@ -1,5 +1,5 @@
 // The encoder alone: positions, attribute transitions, line starts, line translation.
-#include "remote/bbs_1_encoder.h"
+#include "remote/screen_mirror_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mirror_fixture.h"
-#include "remote/bbs_1.h"
+#include "remote/screen_mirror.h"
 
 namespace vandara::test {
 namespace {

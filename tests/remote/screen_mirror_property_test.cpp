@@ -10,9 +10,9 @@
 #include <string>
 
 #include "mirror_fixture.h"
-#include "remote/bbs_1.h"
-#include "remote/bbs_1_detector.h"
-#include "remote/bbs_1_encoder.h"
+#include "remote/screen_mirror.h"
+#include "remote/screen_mirror_detector.h"
+#include "remote/screen_mirror_encoder.h"
 #include "support/vterm_cp437.h"
 #include "support/vterm_terminal.h"
 

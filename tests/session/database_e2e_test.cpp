@@ -15,7 +15,7 @@
 
 #include <sqlite3.h>
 
-#include "items/getmemo.h"
+#include "items/item_text.h"
 #include "data/board.h"
 #include "caller_session_fixture.h"
 #include "values/times.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "context/globals.h"
-#include "context/okay.h"
+#include "context/yes_or_no.h"
 #include "control/control.h"
 #include "control/errors.h"
 #include "data/files.h"
@@ -15,7 +15,7 @@
 #include "forms/colors.h"
 #include "forms/keyboard.h"
 #include "platform/command_tail.h"
-#include "session/door.h"
+#include "session/program_frame.h"
 #include "support/program_run.h"
 #include "support/scripted_session.h"
 #include "support/temp_directory.h"

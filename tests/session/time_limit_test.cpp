@@ -1,5 +1,5 @@
 // NEWTIME: sums and differences of clock values across midnight.
-#include "session/newtime.h"
+#include "session/time_limit.h"
 
 #include <gtest/gtest.h>
 

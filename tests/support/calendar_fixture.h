@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "items/getmemo.h"
-#include "items/updcf.h"
-#include "data/nextid.h"
+#include "items/item_text.h"
+#include "items/day_counts.h"
+#include "data/item_ids.h"
 #include "platform/text_screen.h"
 #include "platform/tone.h"
 #include "forms/colors.h"

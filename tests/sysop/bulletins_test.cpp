@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "sysop/makebull.h"
+#include "sysop/bulletins.h"
 #include "sysop_fixture.h"
 #include "values/dates.h"
 #include "values/times.h"

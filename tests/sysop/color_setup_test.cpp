@@ -6,8 +6,8 @@
 
 #include "platform/printer.h"
 #include "sysop/color_categories.h"
-#include "sysop/pickcolor.h"
-#include "sysop/setcolor.h"
+#include "sysop/color_picker.h"
+#include "sysop/color_setup.h"
 #include "sysop_fixture.h"
 #include "values/strings.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "data/nextid.h"
-#include "items/updcf.h"
+#include "data/item_ids.h"
+#include "items/day_counts.h"
 #include "support/data_files_fixture.h"
 #include "support/ordinary_user.h"
 #include "support/program_run.h"

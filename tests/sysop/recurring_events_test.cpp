@@ -3,8 +3,8 @@
 #include <set>
 
 #include "support/calendar_counts.h"
-#include "sysop/add_events.h"
-#include "sysop/sched_events.h"
+#include "sysop/recurring_events.h"
+#include "sysop/recurring_events_form.h"
 #include "sysop_fixture.h"
 #include "values/dates.h"
 #include "values/times.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "items/getmemo.h"
+#include "items/item_text.h"
 #include "data/files.h"
 #include "data/records.h"
 #include "platform/text_screen.h"
@@ -22,7 +22,7 @@
 #include "support/screen_session_fixture.h"
 #include "support/fixed_clock.h"
 #include "support/scripted_session.h"
-#include "sysop/sched_events.h"
+#include "sysop/recurring_events_form.h"
 
 namespace vandara::test {
 
