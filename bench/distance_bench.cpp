@@ -127,7 +127,7 @@ Measured measure(int rounds, const std::function<void(int)>& work) {
 // typed and saved with F9. Times the opening (to the form's first wait) and the save (from F9 to
 // the form's return).
 std::pair<double, double> throughTheForm(int32_t date, bool change, const std::string& desc, uint64_t& saveExchanges) {
-    gisAction = change ? 2 : 1;
+    gisAction = change ? kActionChange : kActionAdd;
     gilSelDate = date;
     Clock::time_point start = Clock::now(), opened, saving;
     uint64_t before = 0;
@@ -143,7 +143,7 @@ std::pair<double, double> throughTheForm(int32_t date, bool change, const std::s
     rt::runProgram(UPD_CAL);
     const auto done = Clock::now();
     saveExchanges = rt::pg::Connection::roundTrips() - before;
-    if (gisAction != 0) fail("the item was not saved");
+    if (gisAction != kActionSaved) fail("the item was not saved");
     return {std::chrono::duration<double, std::milli>(opened - start).count(),
             std::chrono::duration<double, std::milli>(done - saving).count()};
 }

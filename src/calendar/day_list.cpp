@@ -127,10 +127,10 @@ void DayList::notYours() const {
 
 void DayList::add() {
     clear(ITM);
-    gisAction = 1;
+    gisAction = kActionAdd;
     ITM.ilEventDate = page_.date();
     UPD_CAL();
-    if (gisAction == 0) highlightAt(page_.loadAt(files::ITEMS.pointer()));
+    if (gisAction == kActionSaved) highlightAt(page_.loadAt(files::ITEMS.pointer()));
 }
 
 void DayList::change() {
@@ -139,9 +139,9 @@ void DayList::change() {
         return;
     }
     if (!mayChangeItem()) return notYours();
-    gisAction = 2;
+    gisAction = kActionChange;
     UPD_CAL();
-    if (gisAction == 0) highlightAt(page_.loadAt(files::ITEMS.pointer()));
+    if (gisAction == kActionSaved) highlightAt(page_.loadAt(files::ITEMS.pointer()));
 }
 
 bool DayList::remove() {

@@ -92,7 +92,7 @@ ItemForm::ItemForm()
 bool ItemForm::openItem() {
     form_.open();
     rt::hideCursor();
-    mode_ = gisAction == 2 ? Mode::Change : Mode::Add;
+    mode_ = gisAction == kActionChange ? Mode::Change : Mode::Add;
     if (mode_ == Mode::Add) {
         clear(ITM);
         ITM.s40UserName = gs40UserName;
@@ -261,7 +261,7 @@ ItemForm::Outcome ItemForm::trySave(std::string& lockedFile) {
     if (transaction.ok() && transaction.check(files::MEMO)) moveCount();
     if (transaction.ok() && transaction.check(files::CAL) && transaction.commit()) {
         textGone_ = false;
-        gisAction = 0;
+        gisAction = kActionSaved;
         copies_.free();
         return Outcome::Saved;
     }

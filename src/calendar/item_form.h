@@ -1,6 +1,7 @@
-// UPD_CAL: the item form. With gisAction 1 it adds an item for gilSelDate; with 2 it changes the
-// item in the ITM buffer, which the caller has just read (so it is the current record of
-// ITEMS.DAT). It returns with gisAction 0 after a save and with gisAction unchanged otherwise.
+// UPD_CAL: the item form. With gisAction kActionAdd it adds an item for gilSelDate; with
+// kActionChange it changes the item in the ITM buffer, which the caller has just read (so it is the
+// current record of ITEMS.DAT). It returns with gisAction kActionSaved after a save and with
+// gisAction unchanged otherwise.
 //
 // While the form is open its item stays counted in CAL.DAT; the save writes the item, its text and
 // the move of its count in one transaction, and nothing else writes, so no way out of the form

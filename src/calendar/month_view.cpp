@@ -88,7 +88,7 @@ void MonthView::chooseDay() {
     } else {
         calendar::PopUp box(10, 21, 4, 34, {"No items for this day - do you", "wish to add a new item? y/n"});
         if (!box.askYesNo()) return;
-        gisAction = 1;
+        gisAction = kActionAdd;
         UPD_CAL();
     }
     redrawMonth();

@@ -10,6 +10,11 @@
 
 namespace vandara {
 
+// What gisAction asks of the item form, and what the form leaves in it after a save.
+inline constexpr int16_t kActionSaved = 0;
+inline constexpr int16_t kActionAdd = 1;
+inline constexpr int16_t kActionChange = 2;
+
 struct SessionGlobals {
     uint8_t gibDebug = 0;        // "/DEBUG": trace lines go to the printer
     uint8_t gibDirect = 0;       // "/DIRECT": the carrier is never checked
@@ -33,7 +38,7 @@ struct SessionGlobals {
 
     // The calendar's hand-over: the chosen date and the request to the item form.
     int32_t gilSelDate = 0;
-    int16_t gisAction = 0;  // 1 add, 2 change, 0 after a save
+    int16_t gisAction = kActionSaved;  // kActionAdd, kActionChange, or kActionSaved after a save
 };
 
 inline SessionGlobals sessionGlobals;

@@ -24,6 +24,7 @@
 #include "serial/comm.h"
 #include "session/time_limit.h"
 #include "values/strings.h"
+#include "values/times.h"
 
 namespace vandara {
 
@@ -36,14 +37,31 @@ std::string memoryDisplay() {
 }
 
 namespace {
-std::string changes(2000, '\0');
+constexpr size_t kChangesBuffer = 2000;  // what one GETCHANGES may give
+constexpr int64_t kLeastFreeMemory = 2000;  // bytes; below it the session cannot go on
+
+constexpr int32_t kSecond = rt::kHundredthsPerSecond;
+constexpr int32_t kMinute = rt::kHundredthsPerMinute;
+constexpr int32_t kTimeCheckEvery = 5 * kSecond;
+// More time left than this (over 22 hours) is an allowance gone wrong: the time is up.
+constexpr int32_t kMostTimeLeft = 8000000;
+
+// The time notice on row 1, which the caller sees; the memory on row 25, which only the console
+// shows, wide enough that a shorter number leaves nothing of a longer one behind.
+constexpr int kNoticeRow = 1, kNoticeColumn = 2;
+constexpr rt::Color kNoticeColor{14, 4};  // yellow on red
+constexpr int kMemoryRow = 25, kMemoryColumn = 1, kMemoryWidth = 20;
+
+std::string changes(kChangesBuffer, '\0');
 int32_t lastTimeCheck = 0;
 int32_t timeLeft = 0;
 
-// Wide enough that a shorter number leaves nothing of a longer one behind.
-void showMemory() { rt::showText(25, 1, rt::pad(memoryDisplay(), 20)); }
+void showMemory() { rt::showText(kMemoryRow, kMemoryColumn, rt::pad(memoryDisplay(), kMemoryWidth)); }
 
-// Step 5 of the caller branch: one key, or one whole sequence, taken from the pending input; with
+// Halves round up.
+int32_t rounded(int32_t value, int32_t whole) { return (value + whole / 2) / whole; }
+
+// The caller's input: one key, or one whole sequence, taken from the pending input; with
 // none pending, a look at the port, and a sequence whose rest did not come settled. False when the
 // call ends at once (a plain character was put).
 bool callerInput() {
@@ -64,17 +82,17 @@ bool callerInput() {
 
 void checkTime() {
     const int32_t now = platform::clock().timeOfDay();
-    if (!(now - lastTimeCheck > 500 || now < lastTimeCheck)) return;
+    if (!(now - lastTimeCheck > kTimeCheckEvery || now < lastTimeCheck)) return;
     lastTimeCheck = now;
     rt::reportIdleActivity();  // the notice below goes to the caller on the next call
     timeLeft = NEWTIME(gilSessionEnd, now, "-");
-    rt::setColor(14, 4);
-    if (timeLeft < 0 || timeLeft > 8000000) endSession("time up");
-    // Halves round up: (x + half) / whole in integers.
-    if (timeLeft < 6001)
-        rt::showText(1, 2, rt::number((timeLeft + 50) / 100) + " seconds left!   ");
+    rt::setColor(kNoticeColor);
+    if (timeLeft < 0 || timeLeft > kMostTimeLeft) endSession("time up");
+    if (timeLeft <= kMinute)
+        rt::showText(kNoticeRow, kNoticeColumn, rt::number(rounded(timeLeft, kSecond)) + " seconds left!   ");
     else
-        rt::showText(1, 2, rt::number((timeLeft + 3000 + 3000) / 6000) + " minutes left   ");
+        rt::showText(kNoticeRow, kNoticeColumn,
+                     rt::number(rounded(timeLeft + kMinute / 2, kMinute)) + " minutes left   ");
     rt::setDefaultColor();
     showMemory();
 }
@@ -83,8 +101,10 @@ void checkTime() {
 // or until a sequence's rest has had its time.
 void askToBeCalledWhenDue() {
     const int32_t now = platform::clock().timeOfDay();
-    const int32_t hundredths = std::min(lastTimeCheck + 501, platform::Clock::kHundredthsPerDay + 1) - now;
-    std::chrono::milliseconds due(10 * std::clamp<int32_t>(hundredths, 0, 501));
+    // The first clock value past the check's period, and the first of the next day.
+    const int32_t nextCheck = lastTimeCheck + kTimeCheckEvery + 1;
+    const int32_t hundredths = std::min(nextCheck, platform::Clock::kHundredthsPerDay + 1) - now;
+    std::chrono::milliseconds due(10 * std::clamp<int32_t>(hundredths, 0, kTimeCheckEvery + 1));
     if (const auto rest = callerKeyDueIn()) due = std::min(due, *rest);
     rt::callIdleAgainWithin(due);
 }
@@ -96,7 +116,7 @@ void CHECKSCREEN() {
         rt::callIdleAgainWithin(std::chrono::seconds(5));
         return;
     }
-    if (platform::freeMemoryBytes() < 2000) FATALERROR("CHECKSCREEN - Insufficent memory");
+    if (platform::freeMemoryBytes() < kLeastFreeMemory) FATALERROR("CHECKSCREEN - Insufficent memory");
     DUPELIMIT(gisDupeLimit);
     const bool freshPass = gisRestartScan != 0;
     if (freshPass) RESTARTCYCLE();

@@ -192,8 +192,8 @@ void MAIN() {
     }
     // First, so that the bulletins and files of the same run show what it brought.
     if (import) sysop::importCalendar(command.importFile);
-    if (command.todayBulletin) MAKEBULL(2);
-    if (command.tomorrowBulletin) MAKEBULL(3);
+    if (command.todayBulletin) MAKEBULL(kTodayBulletin);
+    if (command.tomorrowBulletin) MAKEBULL(kTomorrowBulletin);
     if (command.ical) sysop::writeIcalFeed(pastDays);
     if (command.html) sysop::writeHtmlPage();
     if (gibBulletinRun) return;

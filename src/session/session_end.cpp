@@ -23,7 +23,7 @@ void DONE() {
         if (!gibBulletinRun) {
             platform::writeConsole("Generating Bulletin\n\n\r");
             SENDTEXT("\x1b[2J Generating Bulletin, please wait");
-            MAKEBULL(1);
+            MAKEBULL(kNewItemsBulletin);
         }
         platform::writeConsole("Program Completed Normally\n\r");
         SENDTEXT("\x1b[2J Leaving Vandara, please wait");

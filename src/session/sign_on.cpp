@@ -1,6 +1,7 @@
 // SIGNON: the terminal tests as a little state machine of steps, then the calendar.
 #include "session/sign_on.h"
 
+#include <limits>
 #include <string>
 
 #include "calendar/month_view.h"
@@ -31,6 +32,23 @@ namespace {
 // VT100-type terminals leave the cursor where it was on ESC [2J: every clear homes it too.
 constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
 constexpr int kLookMs = 50;  // how often a wait before the first question looks again
+// The square of the line-drawing test, in code page 437.
+constexpr char kLowerHalfBlock = '\xDC', kFullBlock = '\xDB', kUpperHalfBlock = '\xDF';
+// The number at the top of the screen in the test of its lines: 24 on every screen of 24 lines or
+// more, which is what the calendar needs.
+constexpr int16_t kScreenLines = 24;
+// The steps of the sign-on, in their order; a test the caller fails may run again.
+enum class Step {
+    FindTheUser,      // a caller with a user record may keep its settings
+    AskToBegin,       // the tests, or leaving
+    TestCursor,       // cursor positioning
+    TestColors,       // ANSI colours
+    TestLineDrawing,  // code page 437 block characters
+    TestLines,        // 24 lines on the screen
+    TestLineWrap,     // wrap at column 80
+    StoreResults,     // the user record
+    EnterCalendar,
+};
 
 void line(std::string_view text = {}) { SENDTEXT(text); }
 void emptyLines(int n) {
@@ -43,7 +61,7 @@ void send(std::string_view bytes) { SENDBLOCK(bytes, static_cast<int16_t>(bytes.
 // A yes/no answer: Y or N.
 char ask() {
     rt::FixedString<10> answer;
-    GETINFO(answer, 0, 1);
+    GETINFO(answer, kEchoAnswer, kYesOrNoAnswer);
     return static_cast<char>(answer[0] & ~0x20);
 }
 
@@ -51,7 +69,6 @@ struct SignOn {
     rt::Form window{{.row = 8, .col = 3, .rows = 8, .cols = 76, .color = rt::Color{0, 3},
                      .frame = rt::Frame::doubleLine()}};
     int stepField = 0;
-    int32_t start = 0;
     bool newCaller = false;
     bool colour = false, translate = false, wrap = false;
     int16_t lines = 0;
@@ -68,14 +85,10 @@ struct SignOn {
 
     void stepText(std::string_view text) { window.set(stepField, text); }
 
-    void checkTimeLimit() const {
-        if (NEWTIME(platform::clock().timeOfDay(), start, "-") - 1 > 30000) endSession(kSignOnTooLong);
-    }
-
     // Between two steps: the 5 minutes, and the carrier (which a line still waiting for its
     // caller has not had yet).
     void checkBetweenSteps() const {
-        checkTimeLimit();
+        if (signOnTimeIsUp()) endSession(kSignOnTooLong);
         if (gibDirect || platform::lineAwaitsCaller(gisComPort)) return;
         if (!carrierPresent(MODEMSTATUS(gisComPort))) endSessionCarrierLost();
     }
@@ -98,21 +111,21 @@ struct SignOn {
         }
     }
 
-    int step1() {
+    Step findTheUser() {
         USR.s40UserName = gs40UserName;
         files::USERS.get(USR_UserNameKey);
         if (rt::errorCode() != 0) {
             newCaller = true;
-            return 30;
+            return Step::AskToBegin;
         }
         stepText("Reconfigure? Y/N");
         newCaller = false;
         line("If you have changed terminal emulations or gone from monochrome to");
         prompt("color you may need to re-configure. Do you want to do this now? y/n: ");
-        return ask() == 'Y' ? 30 : 1000;
+        return ask() == 'Y' ? Step::AskToBegin : Step::EnterCalendar;
     }
 
-    int step30() {
+    Step askToBegin() {
         stepText("Ready to continue with emulation test? Y/N");
         emptyLines(2);
         line("To make sure that your terminal displays the calendar correctly,");
@@ -121,10 +134,10 @@ struct SignOn {
         line();
         prompt("Do you want to continue? y/n ");
         if (ask() != 'Y') endSession("caller ended the sign-on");
-        return 35;
+        return Step::TestCursor;
     }
 
-    int step35() {
+    Step testCursor() {
         stepText("Testing cursor positioning on line 10");
         send(kClearScreen);
         for (int i = 1; i <= 10; ++i) line(std::to_string(i));
@@ -133,7 +146,7 @@ struct SignOn {
         prompt("     Is this text on line 5? y/n: ");
         if (ask() == 'Y') {
             send(kClearScreen);
-            return 40;
+            return Step::TestColors;
         }
         emptyLines(12);
         line("Your emulation does not conform to the ANSI or VT100/102 standard,");
@@ -142,10 +155,10 @@ struct SignOn {
         prompt("You can rerun this test. Answer Y to try again, N to log off: ");
         if (ask() != 'Y') endSession("caller ended the sign-on");
         send(kClearScreen);
-        return 35;
+        return Step::TestCursor;
     }
 
-    int step40() {
+    Step testColors() {
         stepText("Testing colors");
         line();
         line("\x1b[0m");
@@ -156,47 +169,48 @@ struct SignOn {
         line("\x1b[0m");
         prompt("Are the above lines in the colors they say they are? y/n ");
         colour = ask() == 'Y';
-        return 50;
+        return Step::TestLineDrawing;
     }
 
-    int step50() {
+    Step testLineDrawing() {
         stepText("Testing ability to display line draw characters");
         line("\x1b[1m");
         line();
         const std::string blanks3(3, ' '), blanks4(4, ' ');
-        line(blanks3 + std::string(7, '\xDC') + blanks4);
-        for (int i = 0; i < 2; ++i) line(blanks3 + "\xDB" + std::string(5, ' ') + "\xDB" + blanks4);
-        line(blanks3 + std::string(7, '\xDF') + blanks4);
+        line(blanks3 + std::string(7, kLowerHalfBlock) + blanks4);
+        for (int i = 0; i < 2; ++i) line(blanks3 + kFullBlock + std::string(5, ' ') + kFullBlock + blanks4);
+        line(blanks3 + std::string(7, kUpperHalfBlock) + blanks4);
         line();
         line("Do you see a square drawn with a thick line? y/n ");
         prompt("Answer \"n\" if you see foreign characters.) ");
         translate = ask() != 'Y';
-        return 60;
+        return Step::TestLines;
     }
 
-    int step60() {
+    Step testLines() {
         stepText("Testing ability to display 23 lines");
         // From the top of a clear screen, 23 numbered lines and the prompt fill a 24-line
         // screen: 24 stands at the top of every screen of 24 lines or more, 23 on one of 23.
         send(kClearScreen);
-        for (int n = 24; n >= 2; --n) line(std::to_string(n));
+        for (int n = kScreenLines; n >= 2; --n) line(std::to_string(n));
         prompt("What is the number at the top of the screen ?: ");
         rt::FixedString<30> answer;
         GETINFO(answer);
         const auto number = rt::parseNumber(answer.view());
-        lines = static_cast<int16_t>(number && *number > 0 ? std::min<int64_t>(*number, 32767) : 0);
-        if (lines < 24) {
+        lines = static_cast<int16_t>(
+            number && *number > 0 ? std::min<int64_t>(*number, std::numeric_limits<int16_t>::max()) : 0);
+        if (lines < kScreenLines) {
             line();
             line("You must be able to display at least 23 lines on your screen. ");
             prompt("Answer Y to run this test again, N to log off: ");
             if (ask() != 'Y') endSession("caller ended the sign-on");
-            return 60;
+            return Step::TestLines;
         }
-        if (lines > 24) lines = 24;
-        return 70;
+        if (lines > kScreenLines) lines = kScreenLines;
+        return Step::TestLineWrap;
     }
 
-    int step70() {
+    Step testLineWrap() {
         stepText("Testing line wrap");
         line();
         line(std::string(78, '.') + "8081");
@@ -204,10 +218,10 @@ struct SignOn {
         line("Does the number 80 appear at the far right edge of your screen,");
         prompt("and the number 81 on the line below at the far left edge? y/n :");
         wrap = ask() == 'Y';
-        return 900;
+        return Step::StoreResults;
     }
 
-    int step900() {
+    Step storeResults() {
         stepText("Tests complete");
         if (newCaller) {
             clear(USR);
@@ -221,14 +235,14 @@ struct SignOn {
         USR.ibConfigured = 1;
         USR.s32Colors = colour ? CTL.s32AnsiColors : CTL.s32BasicColors;
         files::USERS.rewrite();
-        return 1000;
+        return Step::EnterCalendar;
     }
 
-    void step1000() {
+    void enterCalendar() {
         rt::installColorTable(USR.s32Colors);
         const int32_t now = platform::clock().timeOfDay();
         gilSessionStart = now;
-        gilSessionEnd = NEWTIME(now, gisMinutesLeft * 6000 + 1, "+");
+        gilSessionEnd = NEWTIME(now, minutesAsClockValue(gisMinutesLeft), "+");
         send(kClearScreen);
         XLATELINES(USR.isLineDraw);
         // Line-start positions are what a terminal without line wrap needs.
@@ -257,9 +271,8 @@ struct SignOn {
         clear(USR);
         rt::installColorTable(rt::identityColorTable());
         rt::setDefaultColor();
-        int step = 1;
-        start = platform::clock().timeOfDay();
-        setSignOnStart(start);
+        Step step = Step::FindTheUser;
+        setSignOnStart(platform::clock().timeOfDay());
         watchTheCaller();
         awaitTheCaller();
         findTheCharset();
@@ -268,15 +281,15 @@ struct SignOn {
         for (;;) {
             checkBetweenSteps();
             switch (step) {
-                case 1: step = step1(); break;
-                case 30: step = step30(); break;
-                case 35: step = step35(); break;
-                case 40: step = step40(); break;
-                case 50: step = step50(); break;
-                case 60: step = step60(); break;
-                case 70: step = step70(); break;
-                case 900: step = step900(); break;
-                default: step1000(); return;
+                case Step::FindTheUser: step = findTheUser(); break;
+                case Step::AskToBegin: step = askToBegin(); break;
+                case Step::TestCursor: step = testCursor(); break;
+                case Step::TestColors: step = testColors(); break;
+                case Step::TestLineDrawing: step = testLineDrawing(); break;
+                case Step::TestLines: step = testLines(); break;
+                case Step::TestLineWrap: step = testLineWrap(); break;
+                case Step::StoreResults: step = storeResults(); break;
+                case Step::EnterCalendar: enterCalendar(); return;
             }
         }
     }

@@ -16,22 +16,27 @@
 #include "remote/caller_keys.h"
 #include "serial/comm.h"
 #include "session/time_limit.h"
+#include "values/times.h"
 
 namespace vandara {
 
 namespace {
-constexpr int32_t kSignOnLimit = 30000;  // 5 minutes in hundredths
+constexpr uint8_t kBackspace = 8, kEnter = 13, kEsc = 27;  // as the key decoder gives them
+constexpr int32_t kSignOnLimit = 5 * rt::kHundredthsPerMinute;
+constexpr int kWaitMs = 20;  // how long a wait for the caller's next byte sleeps
 int32_t signOnStart = 0;
 
 // Nothing has arrived: a caller who hung up or let the time pass must not hold the node.
 void waitForCaller() {
     if (!gibDirect && !carrierPresent(MODEMSTATUS(gisComPort))) endSessionCarrierLost();
-    if (NEWTIME(platform::clock().timeOfDay(), signOnStart, "-") - 1 > kSignOnLimit) endSession(kSignOnTooLong);
-    rt::waitForEvent(20);
+    if (signOnTimeIsUp()) endSession(kSignOnTooLong);
+    rt::waitForEvent(kWaitMs);
 }
 }  // namespace
 
 void setSignOnStart(int32_t clockValue) { signOnStart = clockValue; }
+
+bool signOnTimeIsUp() { return NEWTIME(platform::clock().timeOfDay(), signOnStart, "-") - 1 > kSignOnLimit; }
 
 // The caller's bytes are read as keys, with the caller's line of the key table: Backspace (DEL or
 // Ctrl-H) edits, a sequence gives its key or nothing and is never taken into the answer.
@@ -42,15 +47,15 @@ int16_t GETINFO(char* answer, size_t capacity, int16_t mask, int16_t ynOnly) {
     const platform::KeyDecoder::Sink take = [&](const platform::DecodedKey& key) {
         if (result || key.kind != platform::DecodedKey::Kind::Keystroke) return;
         const uint8_t c = key.keystroke.ch;
-        if (c == 8) {
+        if (c == kBackspace) {
             if (count > 0) {
                 --count;
                 if (count < capacity) answer[count] = ' ';
-                SENDCHAR(8);
+                SENDCHAR(kBackspace);
             }
-        } else if (c == 13) {
+        } else if (c == kEnter) {
             if (!ynOnly || count > 0) result = 1;
-        } else if (c == 27) {
+        } else if (c == kEsc) {
             count = 0;
             if (!ynOnly) result = 0;
         } else if (c >= 0x20 && c <= 0x7E && (!ynOnly || c == 'y' || c == 'Y' || c == 'n' || c == 'N')) {

@@ -160,14 +160,15 @@ void dayItems(BulletinPair& bulletin, int32_t day) {
     bulletin.close();
 }
 
+// The tables below are in the order of the kinds.
 void writeBulletins(uint8_t kind) {
     static const char* const names[][2] = {
         {"newcal.asc", "newcal.ans"}, {"todaycal.asc", "todaycal.ans"}, {"tmrwcal.asc", "tmrwcal.ans"}};
     BulletinPair bulletin(names[kind - 1][0], names[kind - 1][1]);
-    if (kind == 1)
+    if (kind == kNewItemsBulletin)
         newItems(bulletin);
     else
-        dayItems(bulletin, rt::TODAY() + (kind == 3 ? 1 : 0));
+        dayItems(bulletin, rt::TODAY() + (kind == kTomorrowBulletin ? 1 : 0));
 }
 
 // One line for the session log: the files written, or that there was nothing new to announce.
@@ -184,7 +185,7 @@ void logBulletins(uint8_t kind) {
 }  // namespace
 
 void MAKEBULL(uint8_t kind) {
-    if (kind < 1 || kind > 3) return;
+    if (kind < kNewItemsBulletin || kind > kTomorrowBulletin) return;
     failures.clear();
     written.clear();
     {

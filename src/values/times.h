@@ -11,6 +11,7 @@ namespace vandara::rt {
 
 constexpr int32_t kHundredthsPerHour = 360000;
 constexpr int32_t kHundredthsPerMinute = 6000;
+constexpr int32_t kHundredthsPerSecond = 100;
 
 // The time value of a time of day.
 int32_t timeValue(int hour, int minute, int second = 0, int hundredths = 0);
