@@ -4,8 +4,9 @@
 # form among them; a file includes headers of its own folder and of the libraries its library
 # links, so a file that sits in a lower library's folder is found; each folder's test program
 # (tests/NAME/, NAME_tests) links its folder's library and those below it, never one above, and
-# its files include by the same rule. vandara_check_layers, called once every target is defined,
-# stops the configure with the folder, file, include or link named.
+# its files include by the same rule; no folder of tests goes unbuilt. vandara_check_layers,
+# called once every target is defined, stops the configure with the folder, file, include or link
+# named.
 
 # A folder's library: every source of the folder, include paths "NAME/file.h", and the libraries
 # below it that it uses (LINKS).
@@ -150,10 +151,25 @@ function(vandara_check_layers)
       vandara_check_library(${target})
     endif()
   endforeach()
+  set(programs "")
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE" AND target MATCHES "^(.+)_tests$")
       vandara_check_test_program(${target} ${CMAKE_MATCH_1})
+      list(APPEND programs ${target})
     endif()
   endforeach()
+
+  # Where the tests are built, no folder of tests is left out (as one of a library that is gone).
+  if(programs)
+    file(GLOB tests ${PROJECT_SOURCE_DIR}/tests/*/*_test.cpp)
+    foreach(test IN LISTS tests)
+      get_filename_component(folder ${test} DIRECTORY)
+      get_filename_component(name ${folder} NAME)
+      if(NOT ${name}_tests IN_LIST programs)
+        message(FATAL_ERROR "tests/${name}/ holds tests that no test program builds: the tests of "
+                            "src/NAME/ are tests/NAME/, built as NAME_tests")
+      endif()
+    endforeach()
+  endif()
 endfunction()

@@ -86,3 +86,7 @@ sound_project()
 put(tests/low/low_test.cpp "#include \"high/high.h\"\nint main() { return high() - 1; }")
 expect("a test that includes from above its folder"
        "tests/low/low_test.cpp includes \"high/high.h\" of vandara_high, which stands above vandara_low")
+
+sound_project()
+put(tests/gone/gone_test.cpp "int main() {}")
+expect("tests of no test program" "tests/gone/ holds tests that no test program builds")
