@@ -19,12 +19,12 @@ function(vandara_library name)
 endfunction()
 
 # The folders of the libraries, in the order of vandara_layers.
-macro(vandara_add_libraries)
+function(vandara_add_libraries)
   foreach(library IN LISTS vandara_layers)
     string(REGEX REPLACE "^vandara_" "" folder ${library})
     add_subdirectory(src/${folder})
   endforeach()
-endmacro()
+endfunction()
 
 # Every target defined in a directory and the directories below it.
 function(vandara_targets_in dir out)
