@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "control/control.h"
+#include "forms/keyboard.h"
 #include "platform/clock.h"
 #include "platform/command_tail.h"
 #include "platform/local_console.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
-#include "runtime/control.h"
-#include "runtime/keyboard.h"
 #include "session/command_line.h"
-#include "session/door.h"
+#include "session/program_frame.h"
 #include "session/program_stop.h"
 
 using namespace vandara;

@@ -9,7 +9,7 @@
 
 #include "data/files.h"
 #include "data/install.h"
-#include "runtime/record_file.h"
+#include "storage/record_file.h"
 
 namespace {
 struct SetupCommand {

@@ -21,14 +21,14 @@
 
 #include "calendar/day_page.h"
 #include "calendar/month_screen.h"
-#include "calendar/updcf.h"
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/install.h"
 #include "data/records.h"
+#include "items/day_counts.h"
 #include "rounds.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
-#include "runtime/record_file.h"
+#include "storage/record_file.h"
+#include "values/dates.h"
 
 using namespace vandara;
 using Clock = std::chrono::steady_clock;

@@ -17,21 +17,20 @@
 #include <vector>
 
 #include "calendar/day_page.h"
+#include "calendar/item_form.h"
 #include "calendar/month_screen.h"
-#include "calendar/updcal.h"
-#include "calendar/updcf.h"
+#include "context/globals.h"
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/install.h"
-#include "data/nextid.h"
+#include "data/item_ids.h"
 #include "data/records.h"
+#include "forms/keyboard.h"
+#include "items/day_counts.h"
 #include "platform/clock.h"
 #include "rounds.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
-#include "runtime/keyboard.h"
-#include "runtime/postgres_connection.h"
-#include "runtime/record_file.h"
-#include "session/globals.h"
+#include "storage/postgres_connection.h"
+#include "storage/record_file.h"
 #include "support/child_process.h"
 #include "support/door_process.h"
 #include "support/program_run.h"
@@ -39,6 +38,7 @@
 #include "support/server_lab.h"
 #include "support/temp_directory.h"
 #include "support/vterm_terminal.h"
+#include "values/dates.h"
 
 using namespace vandara;
 using Clock = std::chrono::steady_clock;
@@ -127,7 +127,7 @@ Measured measure(int rounds, const std::function<void(int)>& work) {
 // typed and saved with F9. Times the opening (to the form's first wait) and the save (from F9 to
 // the form's return).
 std::pair<double, double> throughTheForm(int32_t date, bool change, const std::string& desc, uint64_t& saveExchanges) {
-    gisAction = change ? 2 : 1;
+    gisAction = change ? kActionChange : kActionAdd;
     gilSelDate = date;
     Clock::time_point start = Clock::now(), opened, saving;
     uint64_t before = 0;
@@ -143,7 +143,7 @@ std::pair<double, double> throughTheForm(int32_t date, bool change, const std::s
     rt::runProgram(UPD_CAL);
     const auto done = Clock::now();
     saveExchanges = rt::pg::Connection::roundTrips() - before;
-    if (gisAction != 0) fail("the item was not saved");
+    if (gisAction != kActionSaved) fail("the item was not saved");
     return {std::chrono::duration<double, std::milli>(opened - start).count(),
             std::chrono::duration<double, std::milli>(done - saving).count()};
 }

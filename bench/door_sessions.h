@@ -13,11 +13,11 @@
 #include <random>
 #include <string>
 
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/install.h"
 #include "data/records.h"
 #include "platform/clock.h"
-#include "runtime/errors.h"
 #include "support/door_process.h"
 #include "support/program_run.h"
 

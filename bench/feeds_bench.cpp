@@ -20,17 +20,17 @@
 #include <random>
 #include <string>
 
-#include "calendar/getmemo.h"
-#include "calendar/lastline.h"
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/install.h"
 #include "data/records.h"
+#include "feeds/html_page.h"
+#include "feeds/ical_feed.h"
+#include "items/item_text.h"
+#include "items/last_text_line.h"
 #include "platform/clock.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
-#include "runtime/sqlite_statement.h"
-#include "sysop/html_page.h"
-#include "sysop/ical_feed.h"
+#include "storage/sqlite_statement.h"
+#include "values/dates.h"
 
 using namespace vandara;
 namespace fs = std::filesystem;

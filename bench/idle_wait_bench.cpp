@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "forms/keyboard.h"
 #include "platform/keyboard_queue.h"
 #include "rounds.h"
-#include "runtime/keyboard.h"
 
 using namespace vandara;
 

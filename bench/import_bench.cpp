@@ -17,19 +17,19 @@
 #include <string>
 #include <vector>
 
-#include "calendar/item_transaction.h"
-#include "calendar/lastline.h"
-#include "calendar/updcf.h"
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/install.h"
-#include "data/nextid.h"
+#include "data/item_ids.h"
 #include "data/records.h"
+#include "feeds/feed_items.h"
+#include "feeds/ical_import.h"
+#include "items/day_counts.h"
+#include "items/item_transaction.h"
+#include "items/last_text_line.h"
 #include "platform/clock.h"
 #include "rounds.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
-#include "sysop/feed_items.h"
-#include "sysop/ical_import.h"
+#include "values/dates.h"
 
 using namespace vandara;
 namespace fs = std::filesystem;

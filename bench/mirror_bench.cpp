@@ -17,10 +17,10 @@
 #include "data/install.h"
 #include "data/records.h"
 #include "platform/text_screen.h"
-#include "runtime/colors.h"
-#include "runtime/dates.h"
-#include "runtime/direct_output.h"
-#include "remote/bbs_1.h"
+#include "forms/colors.h"
+#include "values/dates.h"
+#include "forms/direct_output.h"
+#include "remote/screen_mirror.h"
 
 namespace {
 

@@ -23,15 +23,15 @@
 
 #include "calendar/day_page.h"
 #include "calendar/month_screen.h"
-#include "calendar/updcf.h"
+#include "items/day_counts.h"
 #include "data/files.h"
 #include "data/install.h"
-#include "data/nextid.h"
+#include "data/item_ids.h"
 #include "data/records.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
+#include "values/dates.h"
+#include "control/errors.h"
 #include "rounds.h"
-#include "runtime/record_file.h"
+#include "storage/record_file.h"
 
 using namespace vandara;
 using Clock = std::chrono::steady_clock;

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/install.h"
-#include "data/nextid.h"
+#include "data/item_ids.h"
 #include "data/records.h"
 #include "rounds.h"
-#include "runtime/errors.h"
-#include "runtime/record_file.h"
+#include "storage/record_file.h"
 
 using namespace vandara;
 using Clock = std::chrono::steady_clock;

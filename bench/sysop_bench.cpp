@@ -22,21 +22,21 @@
 #include <string>
 #include <vector>
 
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/install.h"
 #include "data/records.h"
+#include "forms/keyboard.h"
 #include "platform/clock.h"
 #include "platform/keyboard_queue.h"
 #include "rounds.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
-#include "runtime/keyboard.h"
-#include "runtime/sqlite_statement.h"
-#include "runtime/strings.h"
-#include "runtime/times.h"
-#include "sysop/makebull.h"
+#include "storage/sqlite_statement.h"
+#include "sysop/bulletins.h"
 #include "sysop/purge.h"
 #include "sysop/verify_calendar.h"
+#include "values/dates.h"
+#include "values/strings.h"
+#include "values/times.h"
 
 using namespace vandara;
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "runtime/text_file.h"
+#include "storage/text_file.h"
 
 using namespace vandara;
 

@@ -1,60 +1,21 @@
-# The project's libraries link one way: each only to libraries before it in vandara_layers, so no
-# cycle can form among them, and each folder's test program links its folder's library and those
-# below it, never one above. A link that breaks this, or a library missing from the list, stops
-# the configure with the link named.
+# The project's libraries from the bottom up, each the one library of its folder: vandara_NAME is
+# src/NAME/, made from every source there, and links only libraries before it here. A folder, a
+# source, an include or a link that breaks this stops the configure with it named
+# (cmake/layer_rules.cmake).
+set(vandara_layers
+  vandara_platform  # stand-ins for the PC
+  vandara_control   # how procedures end and fail: passing control, the exit procedure, the error code
+  vandara_values    # strings, fixed strings, dates, times, memory tables
+  vandara_storage   # the record files over SQLite or PostgreSQL, the storage wait, text files
+  vandara_forms     # forms and fields, the keyboard and its idle procedure, keycodes, colours
+  vandara_serial    # the port driver COMM
+  vandara_remote    # the screen mirror, the caller's I/O and keys, keyboard injection
+  vandara_context   # what every subsystem takes from the session: globals, exits, trace, log
+  vandara_data      # the record layouts and keys, the data files, NEXTID, the installer
+  vandara_items     # the item transaction, the day counts, the item texts, the month grid
+  vandara_sysop     # sysop menu, verify, purge, recurring events, bulletins, colour set-up
+  vandara_feeds     # the calendar files and the imports of other calendars
+  vandara_calendar  # the calendar's screens
+  vandara_session)  # start-up, the program frame, the idle procedure, sign-on, session end
 
-# Every target defined in a directory and the directories below it.
-function(vandara_targets_in dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir IN LISTS subdirs)
-    vandara_targets_in(${subdir} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
-# The project's targets a target links, directly or through others.
-function(vandara_linked target out)
-  set(seen "")
-  set(pending ${target})
-  while(pending)
-    list(POP_FRONT pending current)
-    get_target_property(links ${current} LINK_LIBRARIES)
-    foreach(link IN LISTS links)
-      if(TARGET ${link} AND link MATCHES "^vandara_" AND NOT link IN_LIST seen)
-        list(APPEND seen ${link})
-        list(APPEND pending ${link})
-      endif()
-    endforeach()
-  endwhile()
-  set(${out} ${seen} PARENT_SCOPE)
-endfunction()
-
-vandara_targets_in(${PROJECT_SOURCE_DIR} vandara_all_targets)
-foreach(target IN LISTS vandara_all_targets)
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "STATIC_LIBRARY" AND target MATCHES "^vandara_" AND NOT target MATCHES "^vandara_test_")
-    list(FIND vandara_layers ${target} level)
-    if(level EQUAL -1)
-      message(FATAL_ERROR "${target} has no place in vandara_layers (top CMakeLists.txt)")
-    endif()
-    get_target_property(links ${target} LINK_LIBRARIES)
-    foreach(link IN LISTS links)
-      list(FIND vandara_layers "${link}" linkLevel)
-      if(NOT linkLevel EQUAL -1 AND linkLevel GREATER_EQUAL level)
-        message(FATAL_ERROR "${target} links ${link}, which is not below it in vandara_layers")
-      endif()
-    endforeach()
-  elseif(type STREQUAL "EXECUTABLE" AND target MATCHES "^(.+)_tests$")
-    set(folder vandara_${CMAKE_MATCH_1})
-    list(FIND vandara_layers ${folder} level)
-    vandara_linked(${target} linked)
-    foreach(link IN LISTS linked)
-      list(FIND vandara_layers ${link} linkLevel)
-      if(linkLevel GREATER level)
-        message(FATAL_ERROR "${target} links ${link}, which is above ${folder}")
-      endif()
-    endforeach()
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/layer_rules.cmake)

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/strings.h"
+#include "values/strings.h"
 #include "session/drop_file.h"
 #include "fuzz_support.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "feeds/ical_reader.h"
+#include "feeds/imported_text.h"
 #include "fuzz_support.h"
-#include "runtime/dates.h"
-#include "sysop/ical_reader.h"
-#include "sysop/imported_text.h"
+#include "values/dates.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "data/records.h"
-#include "runtime/errors.h"
-#include "runtime/record_file.h"
+#include "control/errors.h"
+#include "storage/record_file.h"
 #include "fuzz_support.h"
 
 using namespace vandara;

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "control/errors.h"
 #include "data/records.h"
-#include "runtime/errors.h"
-#include "runtime/record_file.h"
+#include "storage/record_file.h"
 
 using namespace vandara;
 

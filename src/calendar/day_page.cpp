@@ -4,10 +4,10 @@
 #include <climits>
 #include <optional>
 
+#include "context/fatal_error.h"
+#include "control/errors.h"
 #include "data/files.h"
-#include "runtime/errors.h"
-#include "runtime/times.h"
-#include "session/fatal.h"
+#include "values/times.h"
 
 namespace vandara::calendar {
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "data/records.h"
-#include "runtime/memory_table.h"
-#include "runtime/record_file.h"
+#include "storage/record_file.h"
+#include "values/memory_table.h"
 
 namespace vandara::calendar {
 

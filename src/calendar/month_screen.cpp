@@ -5,13 +5,13 @@
 #include <set>
 #include <string>
 
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/records.h"
+#include "forms/direct_output.h"
 #include "platform/event_log.h"
-#include "runtime/dates.h"
-#include "runtime/direct_output.h"
-#include "runtime/errors.h"
-#include "runtime/strings.h"
+#include "values/dates.h"
+#include "values/strings.h"
 
 namespace vandara::calendar {
 

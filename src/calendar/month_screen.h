@@ -5,9 +5,9 @@
 #include <array>
 #include <string_view>
 
-#include "calendar/month_grid.h"
-#include "calendar/version.h"
-#include "runtime/form.h"
+#include "forms/form.h"
+#include "items/month_grid.h"
+#include "items/version.h"
 
 namespace vandara::calendar {
 

@@ -1,8 +1,8 @@
 // The calendar's question and notice boxes.
 #include "calendar/pop_up.h"
 
-#include "runtime/keyboard.h"
-#include "session/okay.h"
+#include "context/yes_or_no.h"
+#include "forms/keyboard.h"
 
 namespace vandara::calendar {
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "runtime/form.h"
+#include "forms/form.h"
 
 namespace vandara::calendar {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include "control/errors.h"
 #include "data/files.h"
-#include "runtime/errors.h"
 
 namespace vandara {
 

@@ -11,15 +11,15 @@
 #include <system_error>
 #include <vector>
 
+#include "control/errors.h"
 #include "data/board.h"
 #include "data/files.h"
 #include "platform/event_log.h"
 #include "platform/file_group.h"
-#include "runtime/errors.h"
-#include "runtime/record_file.h"
-#include "runtime/record_store.h"
-#include "runtime/sqlite_engine.h"
-#include "runtime/strings.h"
+#include "storage/record_file.h"
+#include "storage/record_store.h"
+#include "storage/sqlite_engine.h"
+#include "values/strings.h"
 
 namespace vandara {
 

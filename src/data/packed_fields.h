@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "runtime/record_file_layout.h"
+#include "storage/record_file_layout.h"
 
 namespace vandara::data {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "data/packed_fields.h"
-#include "runtime/fixed_string.h"
-#include "runtime/record_file_layout.h"
+#include "storage/record_file_layout.h"
+#include "values/fixed_string.h"
 
 namespace vandara {
 

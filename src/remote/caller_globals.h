@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/key_decoder.h"
-#include "runtime/fixed_string.h"
+#include "values/fixed_string.h"
 
 namespace vandara {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "remote/caller_globals.h"
-#include "runtime/fixed_string.h"
 #include "serial/comm.h"
+#include "values/fixed_string.h"
 
 namespace vandara {
 

@@ -5,7 +5,7 @@
 
 #include "platform/clock.h"
 #include "remote/caller_globals.h"
-#include "remote/getblock.h"
+#include "remote/caller_input.h"
 
 namespace vandara {
 

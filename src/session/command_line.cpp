@@ -6,7 +6,7 @@
 #include <array>
 
 #include "platform/settings.h"
-#include "runtime/strings.h"
+#include "values/strings.h"
 
 namespace vandara {
 

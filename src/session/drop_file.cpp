@@ -5,7 +5,7 @@
 #include <array>
 #include <climits>
 
-#include "runtime/strings.h"
+#include "values/strings.h"
 
 namespace vandara {
 

@@ -1,13 +1,13 @@
 // The directory is listed once; names are compared in lower case.
 #include "session/drop_file_search.h"
-#include "runtime/strings.h"
+#include "values/strings.h"
 
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
-#include "runtime/errors.h"
-#include "runtime/text_file.h"
+#include "control/errors.h"
+#include "storage/text_file.h"
 
 namespace vandara {
 

@@ -1,10 +1,10 @@
 // The Ctrl-Break box.
 #include "session/program_stop.h"
 
-#include "runtime/control.h"
-#include "runtime/form.h"
-#include "runtime/keyboard.h"
-#include "session/quit.h"
+#include "context/quit.h"
+#include "control/control.h"
+#include "forms/form.h"
+#include "forms/keyboard.h"
 
 namespace vandara {
 

@@ -2,10 +2,10 @@
 #include "sysop/bulletin_file.h"
 
 #include "platform/cp437.h"
-#include "runtime/dates.h"
-#include "runtime/fixed_string.h"
-#include "runtime/strings.h"
-#include "runtime/times.h"
+#include "values/dates.h"
+#include "values/fixed_string.h"
+#include "values/strings.h"
+#include "values/times.h"
 
 namespace vandara::sysop {
 

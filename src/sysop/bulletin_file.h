@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "data/records.h"
-#include "runtime/text_file.h"
+#include "storage/text_file.h"
 
 namespace vandara::sysop {
 

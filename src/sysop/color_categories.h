@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "runtime/colors.h"
+#include "forms/colors.h"
 
 namespace vandara::sysop {
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "runtime/beep.h"
-#include "runtime/direct_output.h"
-#include "runtime/keyboard.h"
+#include "forms/beep.h"
+#include "forms/direct_output.h"
+#include "forms/keyboard.h"
 
 namespace vandara::sysop {
 

@@ -3,7 +3,7 @@
 
 #include <initializer_list>
 
-#include "runtime/form.h"
+#include "forms/form.h"
 
 namespace vandara::sysop {
 

@@ -2,7 +2,7 @@
 // value of its own, so the colour set-up can recolour one category through the translation table.
 #pragma once
 
-#include "runtime/colors.h"
+#include "forms/colors.h"
 
 namespace vandara::sysop {
 

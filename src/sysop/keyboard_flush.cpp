@@ -1,7 +1,7 @@
 // The local keyboard buffer is the runtime's keyboard queue.
 #include "sysop/keyboard_flush.h"
 
-#include "runtime/keyboard.h"
+#include "forms/keyboard.h"
 
 namespace vandara::sysop {
 

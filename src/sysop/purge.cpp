@@ -3,19 +3,19 @@
 
 #include <string>
 
-#include "calendar/getmemo.h"
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/records.h"
-#include "runtime/dates.h"
-#include "runtime/errors.h"
-#include "runtime/form.h"
-#include "runtime/keyboard.h"
-#include "runtime/strings.h"
+#include "forms/form.h"
+#include "forms/keyboard.h"
+#include "items/item_text.h"
 #include "sysop/confirmation.h"
 #include "sysop/form_colors.h"
 #include "sysop/keyboard_flush.h"
 #include "sysop/verify_calendar.h"
 #include "sysop/write_batch.h"
+#include "values/dates.h"
+#include "values/strings.h"
 
 namespace vandara {
 

@@ -3,10 +3,10 @@
 #include "sysop/sysop_menu.h"
 #include "sysop/verify_calendar.h"
 
-#include "runtime/direct_output.h"
-#include "runtime/form.h"
+#include "forms/direct_output.h"
+#include "forms/form.h"
 #include "sysop/form_colors.h"
-#include "sysop/sched_events.h"
+#include "sysop/recurring_events_form.h"
 
 namespace vandara {
 

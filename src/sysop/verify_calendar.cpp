@@ -5,14 +5,14 @@
 #include <string>
 #include <utility>
 
-#include "calendar/updcf.h"
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/records.h"
+#include "forms/direct_output.h"
+#include "forms/form.h"
+#include "forms/keyboard.h"
+#include "items/day_counts.h"
 #include "platform/clock.h"
-#include "runtime/direct_output.h"
-#include "runtime/errors.h"
-#include "runtime/form.h"
-#include "runtime/keyboard.h"
 #include "sysop/form_colors.h"
 #include "sysop/write_batch.h"
 

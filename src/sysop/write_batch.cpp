@@ -1,8 +1,8 @@
 // Batches of writes, ended by time.
 #include "sysop/write_batch.h"
 
+#include "control/errors.h"
 #include "data/files.h"
-#include "runtime/errors.h"
 
 namespace vandara::sysop {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/record_file.h"
+#include "storage/record_file.h"
 
 namespace vandara::sysop {
 

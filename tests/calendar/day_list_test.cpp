@@ -1,7 +1,7 @@
 // The day list: a date's items in order of time, ten at a time, moved by line and by page; view,
 // add, change and remove; and who may change or remove an item.
-#include "calendar/showcal.h"
-#include "calendar/showday.h"
+#include "calendar/day_list.h"
+#include "calendar/month_view.h"
 #include "support/calendar_fixture.h"
 
 namespace vandara::test {

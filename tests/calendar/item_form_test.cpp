@@ -1,8 +1,8 @@
 // The item form: adding and changing items through the keyboard with the counts kept in step,
 // leaving without a save, the Remove After date, and two stations changing one item.
-#include "calendar/showcal.h"
-#include "calendar/showday.h"
-#include "calendar/updcal.h"
+#include "calendar/day_list.h"
+#include "calendar/item_form.h"
+#include "calendar/month_view.h"
 #include "support/calendar_fixture.h"
 #include "support/child_process.h"
 #include "sysop/purge.h"

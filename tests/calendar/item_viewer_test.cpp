@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "calendar/recvitem.h"
+#include "calendar/item_viewer.h"
 #include "platform/printer.h"
 #include "support/calendar_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "calendar/updcal.h"
+#include "calendar/item_form.h"
 #include "support/calendar_fixture.h"
 #include "support/child_process.h"
 #include "support/integrity_check.h"

@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "calendar/showday.h"
-#include "calendar/updcal.h"
-#include "sysop/add_events.h"
-#include "sysop/sched_events.h"
+#include "calendar/day_list.h"
+#include "calendar/item_form.h"
+#include "sysop/recurring_events.h"
+#include "sysop/recurring_events_form.h"
 #include "support/calendar_fixture.h"
 #include "support/child_process.h"
 

@@ -2,8 +2,8 @@
 // days, months and years, the highlight, the exit question and adding the first item of a day.
 #include <fstream>
 
-#include "calendar/month_grid.h"
-#include "calendar/showcal.h"
+#include "items/month_grid.h"
+#include "calendar/month_view.h"
 #include "support/calendar_fixture.h"
 #include "support/session_log_reader.h"
 #include "support/program_run.h"

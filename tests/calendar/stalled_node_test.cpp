@@ -8,8 +8,8 @@
 #include <csignal>
 #include <set>
 
-#include "calendar/showday.h"
-#include "calendar/updcal.h"
+#include "calendar/day_list.h"
+#include "calendar/item_form.h"
 #include "support/calendar_fixture.h"
 #include "support/child_process.h"
 

@@ -11,8 +11,8 @@
 
 #include <sqlite3.h>
 
-#include "runtime/record_store.h"
-#include "runtime/sqlite_engine.h"
+#include "storage/record_store.h"
+#include "storage/sqlite_engine.h"
 #include "support/child_process.h"
 #include "support/data_files_fixture.h"
 #include "support/ordinary_user.h"

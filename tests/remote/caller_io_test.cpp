@@ -1,7 +1,7 @@
 // Caller character I/O over a real socket line: lines out, characters in, the pending input with
 // its type-ahead limit, escape-sequence split and flood reset.
+#include "remote/caller_input.h"
 #include "remote/caller_io.h"
-#include "remote/getblock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,6 @@
 
 #include "platform/keyboard_queue.h"
 #include "remote/caller_globals.h"
-#include "remote/monopal.h"
-#include "runtime/colors.h"
 #include "support/caller_line_fixture.h"
 
 namespace vandara::test {
@@ -141,12 +139,6 @@ TEST_F(CallerIo, ARingThatOverflowedIsAFlood) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     platform::settleInterrupts();
     EXPECT_LE(waiting(), 1);
-}
-
-TEST(MonoPal, ClearsTheMonochromeDisplayFlag) {
-    rt::displayFlags() |= rt::kMonochromeDisplay;
-    MONO_PAL();
-    EXPECT_EQ(rt::displayFlags() & rt::kMonochromeDisplay, 0);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "remote/caller_globals.h"
-#include "remote/getblock.h"
-#include "remote/putkbd2.h"
+#include "remote/caller_input.h"
+#include "remote/key_injection.h"
 #include "support/caller_line_fixture.h"
 #include "support/fixed_clock.h"
 

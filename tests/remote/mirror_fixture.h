@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/text_screen.h"
-#include "remote/bbs_1.h"
+#include "remote/screen_mirror.h"
 
 namespace vandara::test {
 

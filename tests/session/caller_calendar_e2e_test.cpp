@@ -2,7 +2,7 @@
 // with text, viewing it; the keys and sequences the idle loop turns into keys, redraws and floods.
 // After each screen settles the caller's rows 1 to 23 are the local console's.
 #include "caller_session_fixture.h"
-#include "runtime/strings.h"
+#include "values/strings.h"
 
 namespace vandara::test {
 namespace {

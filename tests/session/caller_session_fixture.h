@@ -19,15 +19,15 @@
 #include <string_view>
 #include <vector>
 
-#include "calendar/updcf.h"
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/install.h"
-#include "data/nextid.h"
+#include "data/item_ids.h"
 #include "data/records.h"
+#include "items/day_counts.h"
 #include "platform/clock.h"
 #include "platform/text_screen.h"
-#include "remote/bbs_1_encoder.h"
-#include "runtime/errors.h"
+#include "remote/screen_mirror_encoder.h"
 #include "support/door_process.h"
 #include "support/program_run.h"
 #include "support/temp_directory.h"

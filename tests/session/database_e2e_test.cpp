@@ -15,10 +15,10 @@
 
 #include <sqlite3.h>
 
-#include "calendar/getmemo.h"
+#include "items/item_text.h"
 #include "data/board.h"
 #include "caller_session_fixture.h"
-#include "runtime/times.h"
+#include "values/times.h"
 #include "support/test_database.h"
 
 namespace vandara::test {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "caller_session_fixture.h"
-#include "runtime/record_file.h"
+#include "storage/record_file.h"
 #include "support/child_process.h"
 #include "support/server_lab.h"
 

@@ -16,9 +16,9 @@
 #include <fstream>
 #include <map>
 
-#include "calendar/updcal.h"
+#include "calendar/item_form.h"
 #include "platform/signals.h"
-#include "session/door.h"
+#include "session/program_frame.h"
 #include "support/calendar_fixture.h"
 #include "support/child_process.h"
 #include "support/integrity_check.h"

@@ -12,7 +12,7 @@
 
 #include "data/install.h"
 #include "data/records.h"
-#include "runtime/record_file.h"
+#include "storage/record_file.h"
 #include "support/ordinary_user.h"
 #include "support/program_run.h"
 #include "support/temp_directory.h"

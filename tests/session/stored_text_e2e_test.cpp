@@ -3,9 +3,9 @@
 // drive the caller's terminal or the bulletins' readers. A code page 437 caller sees a blank for
 // each control byte, a UTF-8 caller its glyph; the sysop's screen keeps the glyph.
 #include "caller_session_fixture.h"
-#include "calendar/getmemo.h"
+#include "items/item_text.h"
 #include "platform/cp437.h"
-#include "runtime/strings.h"
+#include "values/strings.h"
 
 namespace vandara::test {
 namespace {

@@ -1,9 +1,9 @@
 // Reading the counts for comparison; the record buffers are saved and put back around it.
 #include "support/calendar_counts.h"
 
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/records.h"
-#include "runtime/errors.h"
 
 namespace vandara::test {
 

@@ -7,10 +7,10 @@
 
 #include <optional>
 
+#include "control/errors.h"
 #include "data/files.h"
 #include "data/install.h"
 #include "data/records.h"
-#include "runtime/errors.h"
 #include "support/temp_directory.h"
 #include "support/test_database.h"
 

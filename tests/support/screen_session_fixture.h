@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "context/globals.h"
+#include "context/storage_wait_box.h"
+#include "forms/colors.h"
+#include "forms/keyboard.h"
 #include "platform/text_screen.h"
 #include "platform/tone.h"
-#include "runtime/colors.h"
-#include "runtime/keyboard.h"
-#include "session/globals.h"
-#include "session/storage_wait_box.h"
 #include "support/data_files_fixture.h"
 
 namespace vandara::test {

@@ -5,8 +5,8 @@
 
 #include <thread>
 
+#include "forms/keyboard.h"
 #include "platform/keyboard_queue.h"
-#include "runtime/keyboard.h"
 
 namespace vandara::test {
 

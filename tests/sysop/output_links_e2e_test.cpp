@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "calendar/updcf.h"
-#include "data/nextid.h"
-#include "runtime/dates.h"
+#include "data/item_ids.h"
+#include "items/day_counts.h"
 #include "support/data_files_fixture.h"
 #include "support/ordinary_user.h"
 #include "support/program_run.h"
+#include "values/dates.h"
 
 namespace vandara::test {
 namespace {

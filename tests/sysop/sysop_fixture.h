@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "calendar/getmemo.h"
+#include "items/item_text.h"
 #include "data/files.h"
 #include "data/records.h"
 #include "platform/text_screen.h"
 #include "platform/tone.h"
-#include "runtime/colors.h"
-#include "runtime/direct_output.h"
-#include "runtime/errors.h"
-#include "runtime/keyboard.h"
-#include "session/globals.h"
-#include "runtime/dates.h"
+#include "forms/colors.h"
+#include "forms/direct_output.h"
+#include "control/errors.h"
+#include "forms/keyboard.h"
+#include "context/globals.h"
+#include "values/dates.h"
 #include "support/screen_session_fixture.h"
 #include "support/fixed_clock.h"
 #include "support/scripted_session.h"
-#include "sysop/sched_events.h"
+#include "sysop/recurring_events_form.h"
 
 namespace vandara::test {
 

@@ -2,14 +2,14 @@
 // keys.
 #include <algorithm>
 
-#include "runtime/dates.h"
-#include "runtime/times.h"
 #include "support/calendar_counts.h"
 #include "support/child_process.h"
 #include "sysop/purge.h"
 #include "sysop/sysop_menu.h"
 #include "sysop/verify_calendar.h"
 #include "sysop_fixture.h"
+#include "values/dates.h"
+#include "values/times.h"
 
 namespace vandara {
 namespace {
