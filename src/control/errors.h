@@ -39,7 +39,7 @@ constexpr int kTransactionTimedOut = 99;
 }  // namespace err
 
 int errorCode();
-const std::string& errorText();
+std::string errorText();  // a copy: the next operation changes the text
 
 // The code for a system error (an errno value): kIoError for one that has no code of its own.
 int systemErrorCode(int errnoValue);
@@ -53,7 +53,7 @@ void clearError();                          // 0 and an empty text
 
 // The data file the last error came from, when a record file set it ("ITEMS.DAT"); a batch on
 // several files may report a failure of one at an operation on another.
-const std::string& errorFile();
+std::string errorFile();
 void setErrorFile(std::string file);
 
 }  // namespace vandara::rt

@@ -10,7 +10,7 @@ namespace vandara {
 
 namespace {
 // The order every node takes the write locks in.
-const std::array<rt::RecordFile*, 3> kLockOrder{&files::ITEMS, &files::MEMO, &files::CAL};
+std::array<rt::RecordFile*, 3> lockOrder() { return {&files::ITEMS, &files::MEMO, &files::CAL}; }
 
 std::array<rt::RecordFile*, 3> commitOrder(ItemTransaction::Kind kind) {
     if (kind == ItemTransaction::Kind::Save) return {&files::MEMO, &files::ITEMS, &files::CAL};
@@ -20,7 +20,7 @@ std::array<rt::RecordFile*, 3> commitOrder(ItemTransaction::Kind kind) {
 
 ItemTransaction::ItemTransaction(Kind kind) : kind_(kind) {
     open_ = true;
-    for (rt::RecordFile* file : kLockOrder) {
+    for (rt::RecordFile* file : lockOrder()) {
         file->beginBatch(rt::RecordFile::Answers::AtTheEnd);
         if (!check(*file)) return;
     }
@@ -66,7 +66,7 @@ void ItemTransaction::cancel() {
     open_ = false;
     const int code = rt::errorCode();
     const std::string text = rt::errorText();
-    for (rt::RecordFile* file : kLockOrder) file->cancelBatch();
+    for (rt::RecordFile* file : lockOrder()) file->cancelBatch();
     rt::setError(code, text);  // what went wrong stays the error to report
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/context.h"
 #include "control/control.h"
 #include "control/errors.h"
 #include "platform/host_name.h"
@@ -23,32 +24,34 @@
 namespace vandara::rt {
 
 namespace {
-std::atomic<int64_t> holdTimeMs{60'000};
-std::atomic<int64_t> lockWaitMs{10'000};
-StepHook stepHook;
-std::atomic<int> stationNode{0};
+// The session's settings of every record file, a part of the context.
+struct RecordFiles {
+    static constexpr ContextPart kPart = ContextPart::RecordFiles;
+    std::atomic<int64_t> holdTimeMs{60'000};
+    std::atomic<int64_t> lockWaitMs{10'000};
+    StepHook stepHook;
+    std::atomic<int> stationNode{0};
+    std::function<void(const RecordFile&)> unreachableHandler;
+    bool unreachableHandled = false;
+};
 
-std::function<void(const RecordFile&)>& unreachableHandler() {
-    static std::function<void(const RecordFile&)> handler;
-    return handler;
-}
-bool unreachableHandled = false;
+RecordFiles& settings() { return context().part<RecordFiles>(); }
 }  // namespace
 
 void setUnreachableHandler(std::function<void(const RecordFile& file)> handler) {
-    unreachableHandler() = std::move(handler);
-    unreachableHandled = false;
+    settings().unreachableHandler = std::move(handler);
+    settings().unreachableHandled = false;
 }
 
 Status Status::of(int code) { return {code, standardErrorText(code)}; }
 
-void setHoldTime(std::chrono::milliseconds time) { holdTimeMs = time.count(); }
-std::chrono::milliseconds holdTime() { return std::chrono::milliseconds(holdTimeMs.load()); }
+void setHoldTime(std::chrono::milliseconds time) { settings().holdTimeMs = time.count(); }
+std::chrono::milliseconds holdTime() { return std::chrono::milliseconds(settings().holdTimeMs.load()); }
 
-void setLockWait(std::chrono::milliseconds wait) { lockWaitMs = wait.count(); }
-std::chrono::milliseconds lockWait() { return std::chrono::milliseconds(lockWaitMs.load()); }
+void setLockWait(std::chrono::milliseconds wait) { settings().lockWaitMs = wait.count(); }
+std::chrono::milliseconds lockWait() { return std::chrono::milliseconds(settings().lockWaitMs.load()); }
 
-void setStepHook(StepHook hook) { stepHook = std::move(hook); }
+void setStepHook(StepHook hook) { settings().stepHook = std::move(hook); }
 
 std::string stationName() {
     // Never destroyed: files still open at exit ask for it from their destructors.
@@ -56,13 +59,13 @@ std::string stationName() {
     // A machine may stand in for another (containers sharing a host name, tests of several
     // machines on one): the setting names the host part then.
     const std::string given = platform::setting("VANDARA_STATION_HOST");
-    const int node = stationNode.load();
+    const int node = settings().stationNode.load();
     const std::string nodePart = node > 0 ? "node" + std::to_string(node) + ":" : "";
     // asked each time: a forked child is another station
     return (given.empty() ? *host : given) + ":" + nodePart + std::to_string(getpid());
 }
 
-void setStationNode(int node) { stationNode.store(node); }
+void setStationNode(int node) { settings().stationNode.store(node); }
 
 void createRecordFile(const RecordLayout& layout, const std::string& path, const std::string& database) {
     const Status status = makeEngine(layout, database)->create(path);
@@ -118,16 +121,19 @@ bool RecordFile::report(const Status& status) {
     reportOnly(status);
     // Inside a batch the writer ends it with what it was writing said.
     // The closing steps report what they could not write themselves.
-    if (status.code == err::kDatabaseUnreachable && unreachableHandler() && !unreachableHandled && batchDepth_ == 0 &&
-        !exitBegun() && std::uncaught_exceptions() == 0) {
-        unreachableHandled = true;
-        unreachableHandler()(*this);
+    RecordFiles& files = settings();
+    if (status.code == err::kDatabaseUnreachable && files.unreachableHandler && !files.unreachableHandled &&
+        batchDepth_ == 0 && !exitBegun() && std::uncaught_exceptions() == 0) {
+        files.unreachableHandled = true;
+        // A copy: the handler may name another.
+        const auto handler = files.unreachableHandler;
+        handler(*this);
     }
     return status.ok();
 }
 
 void RecordFile::atStep(std::string_view name) const {
-    if (stepHook) stepHook(*this, name);
+    if (const StepHook& hook = settings().stepHook) hook(*this, name);
 }
 
 bool RecordFile::checkOpen() { return isOpen() || report(Status::of(err::kFileNotOpen)); }
@@ -147,7 +153,7 @@ bool RecordFile::checkKey(const KeyDefinition& key) {
 
 Asker askerNow(std::string& station) {
     station = stationName();
-    return {station, holdTimeMs.load()};
+    return {station, settings().holdTimeMs.load()};
 }
 
 Asker RecordFile::asker() { return askerNow(station_); }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control/context.h"
 #include "control/control.h"
 #include "control/errors.h"
 #include "data/files.h"
@@ -28,12 +29,19 @@ using namespace sysop;
 namespace {
 
 // What went wrong with the bulletins, told on the console once the box is gone, where a batch
-// run's log keeps it.
-std::vector<std::string> failures;
-std::vector<std::string> written;  // the files that took the place of the old ones, for the log
+// run's log keeps it, and the files that took the place of the old ones, for the log: a part of
+// the context.
+struct BulletinRun {
+    static constexpr rt::ContextPart kPart = rt::ContextPart::Bulletins;
+    std::vector<std::string> failures;
+    std::vector<std::string> written;
+};
+
+std::vector<std::string>& failures() { return rt::part<BulletinRun>().failures; }
+std::vector<std::string>& written() { return rt::part<BulletinRun>().written; }
 
 bool reportFailure(std::string_view name) {
-    failures.push_back("MAKEBULL - " + std::string(name) + " - " + rt::errorText());
+    failures().push_back("MAKEBULL - " + std::string(name) + " - " + rt::errorText());
     // A link that another user planted is an attempt on the files: the run ends with status 1.
     if (rt::errorCode() == rt::err::kLinkRefused) rt::setExitStatus(1);
     return false;
@@ -68,15 +76,15 @@ public:
             files_[1].abandon();
             return false;
         }
-        written.push_back(names_[0]);
+        written().push_back(names_[0]);
         if (!files_[1].isOpen()) return false;
         if (!files_[1].close()) return reportFailure(names_[1]);
-        written.push_back(names_[1]);
+        written().push_back(names_[1]);
         return true;
     }
     // A walk that could not read every item leaves the old bulletins: half of one is none.
     void abandon(std::string_view failure) {
-        failures.push_back("MAKEBULL - " + std::string(names_[0]) + " - " + std::string(failure));
+        failures().push_back("MAKEBULL - " + std::string(names_[0]) + " - " + std::string(failure));
         for (BulletinFile& file : files_) file.abandon();
     }
 
@@ -127,7 +135,7 @@ void newItems(BulletinPair& bulletin) {
         if (bulletin.isOpen())
             bulletin.abandon(rt::errorText());
         else
-            failures.push_back("MAKEBULL - items - " + rt::errorText());
+            failures().push_back("MAKEBULL - items - " + rt::errorText());
         return;
     }
     if (!bulletin.isOpen()) return;
@@ -141,7 +149,7 @@ void newItems(BulletinPair& bulletin) {
         files::ITEMS.rewrite();
         if (!batch.pace()) break;
     }
-    if (!batch.finish()) failures.push_back("MAKEBULL - " + batch.failure());
+    if (!batch.finish()) failures().push_back("MAKEBULL - " + batch.failure());
 }
 
 // Every item of one day, or the "No Items Found" block.
@@ -174,8 +182,8 @@ void writeBulletins(uint8_t kind) {
 // One line for the session log: the files written, or that there was nothing new to announce.
 void logBulletins(uint8_t kind) {
     static const char* const kinds[] = {"new items", "today", "tomorrow"};
-    std::vector<std::string> parts = written;
-    parts.insert(parts.end(), failures.begin(), failures.end());
+    std::vector<std::string> parts = written();
+    parts.insert(parts.end(), failures().begin(), failures().end());
     if (parts.empty()) parts.push_back("nothing new, no file written");
     std::string line = std::string("bulletin ") + kinds[kind - 1] + ":";
     for (size_t i = 0; i < parts.size(); ++i) line += (i ? ", " : " ") + parts[i];
@@ -186,8 +194,8 @@ void logBulletins(uint8_t kind) {
 
 void MAKEBULL(uint8_t kind) {
     if (kind < kNewItemsBulletin || kind > kTomorrowBulletin) return;
-    failures.clear();
-    written.clear();
+    failures().clear();
+    written().clear();
     {
         rt::Form box({.row = 11, .col = 26, .rows = 3, .cols = 30, .color = kMessageColor,
                       .frame = rt::Frame::singleLine()});
@@ -195,7 +203,7 @@ void MAKEBULL(uint8_t kind) {
         box.open();
         writeBulletins(kind);
     }
-    for (const std::string& failure : failures) platform::writeConsole(failure + "\n\r");
+    for (const std::string& failure : failures()) platform::writeConsole(failure + "\n\r");
     logBulletins(kind);
 }
 
