@@ -25,6 +25,7 @@ namespace {
 
 constexpr int64_t kRowsPerLook = 4096;     // records between two looks at the progress and at a request to end
 constexpr int64_t kRewrittenShare = 16;    // an index whose key changes in more than 1 of so many records is made anew
+constexpr int64_t kCopiedShare = 4;        // records to write in more than 1 of so many: the table is copied
 constexpr size_t kRememberedRows = 65536;  // records to write, remembered by number; past that they are looked for again
 constexpr int kStepsPerCall = 4096;        // virtual machine steps between two calls of the progress handler
 
@@ -55,6 +56,15 @@ public:
     }
     // Part i of key k; null where the key does not list the record.
     const KeyComponent* value(size_t k, size_t i) const { return listed_[k] ? &values_[k][i] : nullptr; }
+    // The same by the column's place among the key columns, in table order.
+    const KeyComponent* valueAt(int place) const {
+        for (size_t k = 0; k < layout_.keys.size(); ++k) {
+            const auto parts = static_cast<int>(layout_.keys[k]->parts.size());
+            if (place < parts) return value(k, static_cast<size_t>(place));
+            place -= parts;
+        }
+        return nullptr;
+    }
 
     // Binds every key column from parameter `first` on; gives the next parameter.
     int bind(SqliteStatement& statement, int first) const {
@@ -200,6 +210,8 @@ private:
 
         Survey survey;
         if (Status status = surveyRecords(survey); !status.ok()) return status;
+        // Most records to be written: a copy writes them faster, into a table of its own.
+        if (survey.toWrite * kCopiedShare > records_) return copy();
         // An index whose key changes in many records is made anew rather than kept up to date.
         std::vector<const KeyDefinition*> toMake;
         for (size_t k = 0; k < layout_.keys.size(); ++k) {
@@ -355,10 +367,13 @@ private:
         return {};
     }
 
-    // Copies the records into a table of the current shape, then swaps it in.
+    // Copies the records into a table of the current shape, then swaps it in. The old table's
+    // pages are freed without being overwritten first: what they held lives on in the new one.
     Status copy() {
         listed_.assign(layout_.keys.size(), records_);
         plan(layout_.keys, records_);
+        total_ += progress_;  // after a look at every record, which found most to be written
+        if (const int result = sqliteExecute(db_, "PRAGMA secure_delete = OFF"); result != SQLITE_OK) return fail(result);
         int64_t sequence = 0;
         {
             SqliteStatement select(db_, "SELECT seq FROM sqlite_sequence WHERE name = 'records'");
@@ -368,24 +383,19 @@ private:
         int result;
         if ((result = sqliteExecute(db_, create.c_str())) != SQLITE_OK) return fail(result);
         {
-            SqliteStatement select(db_, "SELECT id, data FROM records ORDER BY id");
-            SqliteStatement insert(db_, insertSql(layout_, "records_rebuilt", true));
-            if (!select) return fail(select.prepareResult());
-            if (!insert) return fail(insert.prepareResult());
-            int64_t copied = 0;
-            while ((result = select.step()) == SQLITE_ROW) {
-                const auto data = select.columnBlob(1);
-                if (data.size() != layout_.size) return Status::of(err::kFileDamaged);
-                columns_.compute(data);
-                insert.bind(1, select.columnInt(0));
-                insert.bindBlob(2, data);
-                columns_.bind(insert, 3);
-                if ((result = insert.step()) != SQLITE_DONE) return fail(result);
-                insert.reset();
-                progress_ += kReadSteps + kWriteSteps;
-                if (++copied % kRowsPerLook == 0 && !lookAround(progress_)) return Status::of(err::kFileLocked);
-            }
-            if (result != SQLITE_DONE) return fail(result);
+            // One statement copies every record, its key columns computed by a function of ours:
+            // the records go from table to table without a step of ours each.
+            if ((result = sqlite3_create_function(db_, "vandara_key_column", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, this,
+                                                  keyColumnFunction, nullptr, nullptr)) != SQLITE_OK)
+                return fail(result);
+            std::string columns;
+            for (int place = 0; place < columnCount(); ++place)
+                columns += ", vandara_key_column(data, " + std::to_string(place) + ")";
+            const std::string copyAll = "INSERT INTO records_rebuilt SELECT id, data" + columns + " FROM records ORDER BY id";
+            result = sqliteExecute(db_, copyAll.c_str());
+            sqlite3_create_function(db_, "vandara_key_column", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr);
+            if (damaged_) return Status::of(err::kFileDamaged);
+            if (result != SQLITE_OK) return fail(result);
         }
         if ((result = sqliteExecute(db_, "DROP TABLE records; ALTER TABLE records_rebuilt RENAME TO records")) !=
             SQLITE_OK)
@@ -403,6 +413,42 @@ private:
         return {};
     }
 
+    int columnCount() const {
+        int count = 0;
+        for (const KeyDefinition* key : layout_.keys) count += static_cast<int>(key->parts.size());
+        return count;
+    }
+
+    // vandara_key_column(data, n): key column n (table order) of the record, computed once a
+    // record. Tells the progress and stops the copy when the program is asked to end.
+    static void keyColumnFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+        auto& rebuild = *static_cast<Rebuild*>(sqlite3_user_data(context));
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(arguments[0]));
+        const auto size = static_cast<size_t>(sqlite3_value_bytes(arguments[0]));
+        const int column = sqlite3_value_int(arguments[1]);
+        if (size != rebuild.layout_.size) {
+            rebuild.damaged_ = true;
+            sqlite3_result_error_code(context, SQLITE_CORRUPT);
+            return;
+        }
+        if (column == 0) {
+            rebuild.columns_.compute({bytes, size});
+            rebuild.progress_ += kReadSteps + kWriteSteps;
+            if (++rebuild.copied_ % kRowsPerLook == 0 && !rebuild.lookAround(rebuild.progress_)) {
+                sqlite3_result_error_code(context, SQLITE_INTERRUPT);
+                return;
+            }
+        }
+        const KeyComponent* value = rebuild.columns_.valueAt(column);
+        if (!value)
+            sqlite3_result_null(context);
+        else if (const auto* number = std::get_if<int64_t>(value))
+            sqlite3_result_int64(context, *number);
+        else
+            sqlite3_result_blob(context, std::get<std::string>(*value).data(),
+                                static_cast<int>(std::get<std::string>(*value).size()), SQLITE_TRANSIENT);
+    }
+
     sqlite3* const db_;
     const RecordLayout& layout_;
     KeyColumns columns_;
@@ -410,11 +456,15 @@ private:
     std::vector<int64_t> listed_;   // per key: the records it lists, as far as known
     int64_t records_ = 0;
     int64_t total_ = 0, progress_ = 0;  // steps of work
+    int64_t copied_ = 0;
+    bool damaged_ = false;
 };
 
 }  // namespace
 
 Status rebuildSqliteKeys(sqlite3* db, const RecordLayout& layout) {
+    // Making an index sorts every record: in a file, not in memory as a savepoint's few pages are.
+    sqliteExecute(db, "PRAGMA temp_store = DEFAULT");
     Status status;
     {
         SqliteTransaction transaction(db);
