@@ -1,7 +1,8 @@
 // What a caller's door holds in memory: the real door on ptys, as a BBS runs it, through a session
 // on a calendar of 100,000 items (the month view, a day's list, an item, three months on, leaving),
 // its peak resident set and where the pages of the set lie (the program, each library, the heap,
-// the stacks, the files' shared memory), from /proc.
+// the stacks, the files' shared memory), from /proc. Then eight callers at the month view at once:
+// each door's share of the pages they all map (proportional set size) beside its own.
 //
 //   memory_bench [ITEMS]   (default 100000)
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,5 +148,30 @@ int main(int argc, char** argv) {
     door.caller().send("y");
     const auto status = door.waitForExit(60s);
     if (!status || *status != 0) bench::fail("the door did not end well");
+
+    constexpr int kNodes = 8;
+    std::vector<std::unique_ptr<test::DoorProcess>> doors;
+    for (int i = 0; i < kNodes; ++i) {
+        doors.push_back(std::make_unique<test::DoorProcess>(dir.path(), bench::sessionOptions()));
+        bench::signOn(*doors.back());
+    }
+    for (auto& node : doors) node->settle(300ms);
+    int64_t resident = 0, proportional = 0, own = 0, peak = 0;
+    for (auto& node : doors) {
+        for (const auto& [name, m] : mappings(node->pid())) {
+            resident += m.rss;
+            proportional += m.pss;
+            own += m.privateKb;
+        }
+        peak = std::max(peak, statusKb(node->pid(), "VmHWM"));
+    }
+    std::printf("%d callers at the month view at once, a door each: resident %" PRId64 " kB (peak %" PRId64
+                " kB), proportional %" PRId64 " kB, private %" PRId64 " kB\n",
+                kNodes, resident / kNodes, peak, proportional / kNodes, own / kNodes);
+    for (auto& node : doors) {
+        bench::askToLeave(*node);
+        node->caller().send("y");
+        node->waitForExit(60s);
+    }
     return 0;
 }

@@ -17,6 +17,7 @@ case $how in
     (cd "$build" && cpack -G DEB -B "$root/out" >/dev/null)
     deb=$(ls "$root"/out/vandara_"$version"_*.deb)
     dpkg-deb --field "$deb" Depends | grep -q libsqlite3 || { echo "the package does not depend on SQLite"; exit 1; }
+    dpkg-deb --field "$deb" Depends | grep -q libpq5 || { echo "the package does not depend on libpq"; exit 1; }
     dpkg-deb --extract "$deb" "$root"
     ;;
 esac
