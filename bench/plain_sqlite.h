@@ -16,13 +16,14 @@ namespace vandara::bench {
 
 inline sqlite3* openPlain(const std::filesystem::path& path, int flags = SQLITE_OPEN_READWRITE) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+    const bool opened = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+    if (opened) sqlite3_busy_handler(db, rt::sqliteBusyHandler, nullptr);
+    if (!opened ||
         sqlite3_exec(db, "PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) !=
             SQLITE_OK) {
         std::fprintf(stderr, "benchmark: %s: %s\n", path.c_str(), sqlite3_errmsg(db));
         std::exit(1);
     }
-    sqlite3_busy_handler(db, rt::sqliteBusyHandler, nullptr);
     return db;
 }
 
