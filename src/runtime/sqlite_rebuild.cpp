@@ -26,7 +26,7 @@ namespace {
 constexpr int64_t kRowsPerLook = 4096;     // records between two looks at the progress and at a request to end
 constexpr int64_t kRewrittenShare = 16;    // an index whose key changes in more than 1 of so many records is made anew
 constexpr int64_t kCopiedShare = 4;        // records to write in more than 1 of so many: the table is copied
-constexpr size_t kRememberedRows = 65536;  // records to write, remembered by number; past that they are looked for again
+constexpr size_t kRememberedRows = 4096;   // records to write, remembered by number; past that they are looked for again
 constexpr int kStepsPerCall = 4096;        // virtual machine steps between two calls of the progress handler
 
 // The progress in steps of work, as long as each takes (measured on a million items): reading a

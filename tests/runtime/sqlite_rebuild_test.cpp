@@ -121,17 +121,21 @@ TEST_F(SqliteRebuildTest, KeyColumnsThatDoNotMatchTheRecordsAreComputedAgain) {
     struct Case {
         const char* what;
         const char* change;
+        int records;
     };
     const Case cases[] = {
-        {"one record's number", "UPDATE records SET NumberKey_1 = 5000 WHERE id = 3"},
-        {"every tag and a name", "UPDATE records SET TagKey_1 = NULL; UPDATE records SET NameKey_1 = x'00' WHERE id = 2"},
+        {"one record's number", "UPDATE records SET NumberKey_1 = 5000 WHERE id = 3", 200},
+        {"every tag and a name", "UPDATE records SET TagKey_1 = NULL; UPDATE records SET NameKey_1 = x'00' WHERE id = 2",
+         200},
         {"every column of every record", "UPDATE records SET NameKey_1 = NULL, NumberKey_1 = NULL, TagKey_1 = NULL, "
-                                         "TagKey_2 = 'text', TagKey_3 = NULL, OpenKey_1 = NULL"},
-        {"a key's index as well", "DROP INDEX key_NumberKey; UPDATE records SET NumberKey_1 = -NumberKey_1"},
+                                         "TagKey_2 = 'text', TagKey_3 = NULL, OpenKey_1 = NULL", 200},
+        {"a key's index as well", "DROP INDEX key_NumberKey; UPDATE records SET NumberKey_1 = -NumberKey_1", 200},
+        // Too many to remember one by one, too few for a copy of the table.
+        {"a quarter of many records", "UPDATE records SET NumberKey_1 = -1 WHERE id % 4 = 0", 20000},
     };
-    const auto records = someRecords(200);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const auto records = someRecords(c.records);
         std::filesystem::remove(path());
         const auto p = makeFile(testLayout, records);
         sql(std::string(c.change) + "; UPDATE meta SET value = 'keys of another version' WHERE name = 'keys'");
