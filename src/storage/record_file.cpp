@@ -33,6 +33,8 @@ struct RecordFiles {
     std::atomic<int> stationNode{0};
     std::function<void(const RecordFile&)> unreachableHandler;
     bool unreachableHandled = false;
+    std::function<void(int)> rebuildProgressShown;
+    int lastPercentShown = -1;
 };
 
 RecordFiles& settings() { return context().part<RecordFiles>(); }
@@ -53,23 +55,19 @@ std::chrono::milliseconds lockWait() { return std::chrono::milliseconds(settings
 
 void setStepHook(StepHook hook) { settings().stepHook = std::move(hook); }
 
-namespace {
-std::function<void(int)> rebuildProgressShown;
-int lastPercentShown = -1;
-}  // namespace
-
 void setRebuildProgress(std::function<void(int percent)> progress) {
-    rebuildProgressShown = std::move(progress);
-    lastPercentShown = -1;
+    settings().rebuildProgressShown = std::move(progress);
+    settings().lastPercentShown = -1;
 }
 
 void rebuildProgress(int64_t done, int64_t total) {
-    if (!rebuildProgressShown || total <= 0) return;
+    RecordFiles& files = settings();
+    if (!files.rebuildProgressShown || total <= 0) return;
     // An estimate the rebuild makes better as it learns what is to do: shown only as it grows.
     const int percent = static_cast<int>(std::clamp<int64_t>(done * 100 / total, 0, 100));
-    if (percent <= lastPercentShown) return;
-    lastPercentShown = percent;
-    rebuildProgressShown(percent);
+    if (percent <= files.lastPercentShown) return;
+    files.lastPercentShown = percent;
+    files.rebuildProgressShown(percent);
 }
 
 std::string stationName() {
@@ -199,7 +197,7 @@ void RecordFile::close() {
 void RecordFile::build() {
     close();
     followSetting();
-    lastPercentShown = -1;
+    settings().lastPercentShown = -1;
     reportOnly(engine_->rebuildKeys(fileName_));
 }
 
