@@ -70,9 +70,10 @@ std::array<std::string, 32> countsOfMonth(int32_t lastOfPrevious, int length) {
     std::array<bool, 32> seen{};
     int reached = 0;  // the walk has read every record up to this day
     CAL.ilDate = lastOfPrevious + 1;
-    files::CAL.set(CAL_DateKey);
-    files::CAL.expect(length + 1);  // a record a date, and the one that ends the month
-    for (files::CAL.next(); rt::errorCode() == 0; files::CAL.next()) {
+    files::CAL.set(CAL_DateKey).ignore();  // a failure is the first read's too
+    files::CAL.expect(length + 1);         // a record a date, and the one that ends the month
+    rt::Outcome read = files::CAL.next();
+    for (; read; read = files::CAL.next()) {
         const int32_t day = CAL.ilDate - lastOfPrevious;
         if (day < 1 || day > length) return counts;
         reached = day;
@@ -80,13 +81,12 @@ std::array<std::string, 32> countsOfMonth(int32_t lastOfPrevious, int length) {
         seen[static_cast<size_t>(day)] = true;
         fillCounts(counts[static_cast<size_t>(day)]);
     }
-    if (rt::errorCode() != rt::err::kFileDamaged) return counts;
+    if (read.code() != rt::err::kFileDamaged) return counts;
     int damaged = 0;  // a day that met the damaged record; the record's date is the run's last
     // One day past the month, to tell whether the run ends in it.
     for (int day = reached + 1; day <= length + 1; ++day) {
         CAL.ilDate = lastOfPrevious + day;
-        files::CAL.get(CAL_DateKey);
-        const int code = rt::errorCode();
+        const int code = files::CAL.get(CAL_DateKey).code();
         if (code == rt::err::kFileDamaged) {
             damaged = day;
             continue;

@@ -1,15 +1,8 @@
-// The one context, and its parts made, put back and ended from the top of the layers down, so a
+// The context's parts made, put back and ended from the top of the layers down, so a
 // part may use the parts below it until it is gone.
 #include "control/context.h"
 
 namespace vandara::rt {
-
-Context& context() {
-    // Made at the first use, which is while the program's names are bound at start-up, and ended
-    // after everything made later.
-    static Context instance;
-    return instance;
-}
 
 void* Context::make(size_t index, void* (*create)(), void (*renew)(void*), void (*destroy)(void*)) {
     std::lock_guard guard(making_);

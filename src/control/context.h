@@ -107,8 +107,12 @@ private:
     std::recursive_mutex making_;  // a part's constructor may make the parts it stands on
 };
 
-// The one context of the process.
-Context& context();
+// The one context of the process, made at its first use (while the program's names are bound at
+// start-up) and ended after everything made later. Inline: every part's access starts here.
+inline Context& context() {
+    static Context instance;
+    return instance;
+}
 
 // A part of it.
 template <class Part>

@@ -38,6 +38,22 @@ constexpr int kTransactionLost = 98;
 constexpr int kTransactionTimedOut = 99;
 }  // namespace err
 
+// What an operation came to: its error code, which the caller must look at (the text stays
+// errorText()'s).
+class [[nodiscard]] Outcome {
+public:
+    constexpr explicit Outcome(int code) : code_(code) {}
+    constexpr bool ok() const { return code_ == err::kNone; }
+    constexpr int code() const { return code_; }
+    constexpr explicit operator bool() const { return ok(); }
+    // Looked at and let pass: what the caller goes on to report is another failure, or this one
+    // changes nothing there (say why at the call).
+    constexpr void ignore() const {}
+
+private:
+    int code_;
+};
+
 int errorCode();
 std::string errorText();  // a copy: the next operation changes the text
 

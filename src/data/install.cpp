@@ -55,10 +55,8 @@ std::optional<std::string> makeLog(const std::filesystem::path& path, bool& made
 std::optional<std::string> writeControlRecord(const std::filesystem::path& path, const std::string& database = {}) {
     ControlRecord record = deliveredControlRecord();
     rt::RecordFile control(controlLayout, path.string(), &record, rt::makeEngine(controlLayout, database));
-    control.open();
-    if (rt::errorCode() == rt::err::kNone) control.add();
-    if (rt::errorCode() == rt::err::kNone) control.keepNote(kBoardNote, newBoardIdentity());
-    const std::string error = rt::errorText();
+    const bool written = control.open() && control.add() && control.keepNote(kBoardNote, newBoardIdentity());
+    const std::string error = written ? std::string() : rt::errorText();
     const bool first = control.pointer() == 1;
     control.close();
     if (!error.empty()) return "cannot write the control record to " + path.string() + ": " + error;

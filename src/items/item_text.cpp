@@ -11,8 +11,7 @@ namespace {
 // Reads the text record of the identifier into MMO; true when there is one.
 bool readMemo(int32_t id) {
     MMO.ilID = id;
-    files::MEMO.get(MMO_IDKey);
-    return rt::errorCode() == 0;
+    return files::MEMO.get(MMO_IDKey).ok();
 }
 }  // namespace
 
@@ -21,7 +20,7 @@ void GETMEMO(int32_t) { FATALERROR("GETMEMO - missing parameter"); }
 void GETMEMO(int32_t id, std::string_view op) {
     switch (op.empty() ? ' ' : op[0] & ~0x20) {
         case 'D':
-            if (readMemo(id)) files::MEMO.remove();
+            if (readMemo(id)) files::MEMO.remove().ignore();  // GETMEMO's caller reads the error it leaves
             return;
         case 'U':
             if (readMemo(id)) return;
@@ -29,8 +28,8 @@ void GETMEMO(int32_t id, std::string_view op) {
             if (rt::errorCode() != rt::err::kRecordNotFound) FATALERROR("GETMEMO - " + rt::errorText());
             clear(MMO);
             MMO.ilID = id;
-            files::MEMO.add();
-            if (rt::errorCode() != 0 && rt::errorCode() != rt::err::kFileLocked) FATALERROR("GETMEMO - " + rt::errorText());
+            if (const rt::Outcome added = files::MEMO.add(); !added && added.code() != rt::err::kFileLocked)
+                FATALERROR("GETMEMO - " + rt::errorText());
             return;
         case 'V':
             if (!readMemo(id)) {

@@ -21,8 +21,7 @@ std::array<rt::RecordFile*, 3> commitOrder(ItemTransaction::Kind kind) {
 ItemTransaction::ItemTransaction(Kind kind) : kind_(kind) {
     open_ = true;
     for (rt::RecordFile* file : lockOrder()) {
-        file->beginBatch(rt::RecordFile::Answers::AtTheEnd);
-        if (!check(*file)) return;
+        if (!check(*file, file->beginBatch(rt::RecordFile::Answers::AtTheEnd))) return;
     }
     rt::clearError();
 }
@@ -36,11 +35,13 @@ void ItemTransaction::fail(const rt::RecordFile& file) {
     failedFile_ = rt::errorFile().empty() ? file.fileName() : rt::errorFile();
 }
 
-bool ItemTransaction::check(const rt::RecordFile& file) {
-    if (rt::errorCode() == 0) return true;
+bool ItemTransaction::check(const rt::RecordFile& file, rt::Outcome outcome) {
+    if (outcome) return true;
     fail(file);
     return false;
 }
+
+bool ItemTransaction::check(const rt::RecordFile& file) { return check(file, rt::Outcome(rt::errorCode())); }
 
 bool ItemTransaction::commit() {
     if (!open_ || !ok()) {
@@ -53,8 +54,7 @@ bool ItemTransaction::commit() {
             file->cancelBatch();
             continue;
         }
-        file->endBatch();
-        if (!check(*file)) continue;
+        if (!check(*file, file->endBatch())) continue;
         if (file == &files::ITEMS) itemStored_ = true;
     }
     if (!ok()) rt::setError(failureCode_, failureText_);

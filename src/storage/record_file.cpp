@@ -113,6 +113,8 @@ RecordFile::~RecordFile() { engine_->close(stationName()); }
 
 bool RecordFile::isOpen() const { return engine_->isOpen(); }
 
+Outcome RecordFile::done() const { return Outcome(errorCode()); }
+
 bool RecordFile::reportQuietly(const Status& status) {
     storageWaitOver();
     const std::string& file = status.file.empty() ? fileName_ : status.file;
@@ -175,7 +177,7 @@ Asker askerNow(std::string& station) {
 
 Asker RecordFile::asker() { return askerNow(station_); }
 
-void RecordFile::open() {
+Outcome RecordFile::open() {
     engine_->close(stationName());  // opening again gives up what the last opening held
     position_ = {};
     current_ = 0;
@@ -183,6 +185,7 @@ void RecordFile::open() {
     batchDepth_ = 0;
     followSetting();
     reportOnly(engine_->open(fileName_));
+    return done();
 }
 
 void RecordFile::close() {
@@ -194,11 +197,12 @@ void RecordFile::close() {
     clearError();
 }
 
-void RecordFile::build() {
+Outcome RecordFile::build() {
     close();
     followSetting();
     settings().lastPercentShown = -1;
     reportOnly(engine_->rebuildKeys(fileName_));
+    return done();
 }
 
 // A read with a hold armed keeps trying while another station's hold is in force; that hold
@@ -231,26 +235,28 @@ Status RecordFile::readHeldOrNot(const std::function<Status(const Asker*)>& read
     }
 }
 
-void RecordFile::get(const KeyDefinition& key) {
-    if (!checkKey(key)) return;
+Outcome RecordFile::get(const KeyDefinition& key) {
+    if (!checkKey(key)) return done();
     const auto value = listedKeyValue(key, buffer());
     if (!value) {
         holdArmed_ = false;
         report(Status::of(err::kRecordNotFound));
-        return;
+        return done();
     }
     std::vector<unsigned char> found(layout_.size);
     int64_t pointer = 0;
     Status status = readHeldOrNot([&](const Asker* holder) { return engine_->find(key, *value, found, pointer, holder); });
-    if (!report(status)) return;
+    if (!report(status)) return done();
     std::copy(found.begin(), found.end(), buffer_);
     current_ = pointer;
+    return done();
 }
 
-void RecordFile::get(RecordPointer pointer) {
-    if (!checkOpen()) return;
+Outcome RecordFile::get(RecordPointer pointer) {
+    if (!checkOpen()) return done();
     const Status status = readHeldOrNot([&](const Asker* holder) { return engine_->read(pointer, buffer(), holder); });
     if (report(status)) current_ = pointer;
+    return done();
 }
 
 void RecordFile::place(const KeyDefinition* key, Bound forward, Bound backward) {
@@ -260,18 +266,19 @@ void RecordFile::place(const KeyDefinition* key, Bound forward, Bound backward) 
     clearError();
 }
 
-void RecordFile::setToStart() { place(nullptr, Bound::everything(), Bound::nothing()); }
-void RecordFile::setToStart(const KeyDefinition& key) { place(&key, Bound::everything(), Bound::nothing()); }
-void RecordFile::setToEnd() { place(nullptr, Bound::nothing(), Bound::everything()); }
-void RecordFile::setToEnd(const KeyDefinition& key) { place(&key, Bound::nothing(), Bound::everything()); }
+Outcome RecordFile::setToStart() { place(nullptr, Bound::everything(), Bound::nothing()); return done(); }
+Outcome RecordFile::setToStart(const KeyDefinition& key) { place(&key, Bound::everything(), Bound::nothing()); return done(); }
+Outcome RecordFile::setToEnd() { place(nullptr, Bound::nothing(), Bound::everything()); return done(); }
+Outcome RecordFile::setToEnd(const KeyDefinition& key) { place(&key, Bound::nothing(), Bound::everything()); return done(); }
 
-void RecordFile::set(const KeyDefinition& key) {
+Outcome RecordFile::set(const KeyDefinition& key) {
     const KeyValue value = keyComponents(key, buffer());
     place(&key, Bound::at(value, INT64_MIN, true), Bound::at(value, INT64_MAX, true));
+    return done();
 }
 
-void RecordFile::setAt(const KeyDefinition& key, RecordPointer pointer) {
-    if (!checkKey(key)) return;
+Outcome RecordFile::setAt(const KeyDefinition& key, RecordPointer pointer) {
+    if (!checkKey(key)) return done();
     engine_->forgetReadAhead();
     std::vector<unsigned char> record(layout_.size);
     Status status = engine_->read(pointer, record, nullptr);
@@ -279,9 +286,10 @@ void RecordFile::setAt(const KeyDefinition& key, RecordPointer pointer) {
     if (status.ok() && !(value = listedKeyValue(key, record))) status = Status::of(err::kRecordNotFound);
     if (!report(status)) {
         position_ = {&key, Bound::nothing(), Bound::nothing()};
-        return;
+        return done();
     }
     position_ = {&key, Bound::at(*value, pointer, true), Bound::at(*value, pointer, true)};
+    return done();
 }
 
 // In place: the bounds' values keep their room from step to step.
@@ -321,13 +329,14 @@ void RecordFile::expect(int records) {
     if (isOpen() && records > 0) engine_->expectWalk(static_cast<size_t>(records));
 }
 
-void RecordFile::next() { step(Direction::Forward, true); }
-void RecordFile::previous() { step(Direction::Backward, true); }
+Outcome RecordFile::next() { step(Direction::Forward, true); return done(); }
+Outcome RecordFile::previous() { step(Direction::Backward, true); return done(); }
 
-void RecordFile::skip(int count) {
+Outcome RecordFile::skip(int count) {
     clearError();
     const Direction direction = count < 0 ? Direction::Backward : Direction::Forward;
     for (int i = std::abs(count); i > 0 && errorCode() == err::kNone; --i) step(direction, false);
+    return done();
 }
 
 bool RecordFile::eof() { return !hasNeighbour(Direction::Forward); }
@@ -344,41 +353,46 @@ bool RecordFile::hasNeighbour(Direction direction) {
     return found;
 }
 
-void RecordFile::scanKey(const KeyDefinition& key, const std::function<void()>& visit) {
-    if (!checkKey(key)) return;
+Outcome RecordFile::scanKey(const KeyDefinition& key, const std::function<void()>& visit) {
+    if (!checkKey(key)) return done();
     std::vector<unsigned char> scratch(layout_.size);
     report(engine_->scanKey(key, scratch, [&](const KeyValue& value) {
         putKeyComponents(key, value, buffer());
         visit();
     }));
+    return done();
 }
 
-void RecordFile::add() {
-    if (!checkOpen()) return;
+Outcome RecordFile::add() {
+    if (!checkOpen()) return done();
     atStep("add");
     int64_t pointer = 0;
     if (report(engine_->insert(buffer(), pointer))) current_ = pointer;
+    return done();
 }
 
-void RecordFile::rewrite() {
-    if (!checkCurrent()) return;
+Outcome RecordFile::rewrite() {
+    if (!checkCurrent()) return done();
     atStep("rewrite");
     report(engine_->update(current_, buffer(), asker()));
+    return done();
 }
 
-void RecordFile::remove() {
-    if (!checkCurrent()) return;
+Outcome RecordFile::remove() {
+    if (!checkCurrent()) return done();
     atStep("remove");
     report(engine_->erase(current_, asker()));
+    return done();
 }
 
-void RecordFile::empty() {
-    if (!checkOpen()) return;
+Outcome RecordFile::empty() {
+    if (!checkOpen()) return done();
     atStep("empty");
     if (report(engine_->eraseAll(asker()))) {
         position_ = {};
         current_ = 0;
     }
+    return done();
 }
 
 namespace {
@@ -389,38 +403,43 @@ void requireTopic(std::string_view name) {
 }
 }  // namespace
 
-void RecordFile::metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries) {
+Outcome RecordFile::metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries) {
     entries.clear();
-    if (!checkOpen()) return;
+    if (!checkOpen()) return done();
     report(engine_->metaEntries(prefix, entries));
+    return done();
 }
 
-void RecordFile::setMeta(std::string_view name, std::string_view value) {
+Outcome RecordFile::setMeta(std::string_view name, std::string_view value) {
     requireTopic(name);
-    if (!checkOpen()) return;
+    if (!checkOpen()) return done();
     atStep("meta");
     report(engine_->setMeta(name, value));
+    return done();
 }
 
-void RecordFile::eraseMeta(std::string_view name) {
+Outcome RecordFile::eraseMeta(std::string_view name) {
     requireTopic(name);
-    if (!checkOpen()) return;
+    if (!checkOpen()) return done();
     atStep("meta");
     report(engine_->eraseMeta(name));
+    return done();
 }
 
-void RecordFile::hold(int waitSeconds) {
-    if (!checkOpen()) return;
+Outcome RecordFile::hold(int waitSeconds) {
+    if (!checkOpen()) return done();
     engine_->forgetReadAhead();
     holdArmed_ = true;
     holdWaitSeconds_ = waitSeconds;
     clearError();
+    return done();
 }
 
-void RecordFile::release() {
+Outcome RecordFile::release() {
     holdArmed_ = false;
-    if (!checkOpen()) return;
+    if (!checkOpen()) return done();
     report(engine_->release(stationName()));
+    return done();
 }
 
 std::string RecordFile::note(std::string_view name) {
@@ -429,30 +448,33 @@ std::string RecordFile::note(std::string_view name) {
     return value;
 }
 
-void RecordFile::keepNote(std::string_view name, const std::string& value) {
+Outcome RecordFile::keepNote(std::string_view name, const std::string& value) {
     if (checkOpen()) report(engine_->keepNote(name, value));
+    return done();
 }
 
-void RecordFile::beginBatch(Answers answers) {
-    if (!checkOpen()) return;
+Outcome RecordFile::beginBatch(Answers answers) {
+    if (!checkOpen()) return done();
     if (batchDepth_ > 0) {
         ++batchDepth_;
         clearError();
-        return;
+        return done();
     }
     if (report(engine_->beginBatch(answers == Answers::AtTheEnd))) batchDepth_ = 1;
+    return done();
 }
 
-void RecordFile::endBatch() {
-    if (!checkOpen()) return;
+Outcome RecordFile::endBatch() {
+    if (!checkOpen()) return done();
     if (batchDepth_ != 1) {
         batchDepth_ = std::max(batchDepth_ - 1, 0);
         clearError();
-        return;
+        return done();
     }
     batchDepth_ = 0;
     atStep("commit");
     reportOnly(engine_->endBatch());
+    return done();
 }
 
 void RecordFile::cancelBatch() {

@@ -98,16 +98,16 @@ void positionAtDate(const rt::KeyDefinition& key, int32_t date) {
     clear(ITM);
     ITM.ilEventDate = date;
     ITM.ilEventTime = 0;
-    files::ITEMS.set(key);
+    files::ITEMS.set(key).ignore();  // a failure is the first read's too
 }
 
-// Reads the next item; false at the end of the file or on a read error (errorCode() tells which).
-bool nextItem() {
-    files::ITEMS.next();
-    return rt::errorCode() == 0;
+// Reads the next item; false at the end of the file or on a read error (`read` tells which).
+bool nextItem(rt::Outcome& read) {
+    read = files::ITEMS.next();
+    return read.ok();
 }
 
-bool walkFailed() { return rt::errorCode() != rt::err::kRecordNotAvailable; }
+bool walkFailed(rt::Outcome read) { return read.code() != rt::err::kRecordNotAvailable; }
 
 // The item's block in both files, its text read once.
 void writeItem(BulletinPair& bulletin) {
@@ -122,7 +122,8 @@ void writeItem(BulletinPair& bulletin) {
 void newItems(BulletinPair& bulletin) {
     std::vector<rt::RecordPointer> listed;
     positionAtDate(ITM_UnannouncedKey, rt::TODAY());
-    while (nextItem()) {
+    rt::Outcome read{rt::err::kNone};
+    while (nextItem(read)) {
         if (ITM.s1Announced == "Y") continue;  // marked by another node as it was read
         if (!bulletin.isOpen()) {
             if (!bulletin.create()) return;
@@ -131,7 +132,7 @@ void newItems(BulletinPair& bulletin) {
         writeItem(bulletin);
         listed.push_back(files::ITEMS.pointer());
     }
-    if (walkFailed()) {
+    if (walkFailed(read)) {
         if (bulletin.isOpen())
             bulletin.abandon(rt::errorText());
         else
@@ -143,10 +144,9 @@ void newItems(BulletinPair& bulletin) {
     if (!bulletin.close()) return;
     WriteBatch batch{&files::ITEMS};
     for (const rt::RecordPointer item : listed) {
-        files::ITEMS.get(item);
-        if (rt::errorCode() != 0) continue;  // removed meanwhile
+        if (!files::ITEMS.get(item)) continue;  // removed meanwhile
         ITM.s1Announced = "Y";
-        files::ITEMS.rewrite();
+        files::ITEMS.rewrite().ignore();  // an item left unmarked is announced again next time
         if (!batch.pace()) break;
     }
     if (!batch.finish()) failures().push_back("MAKEBULL - " + batch.failure());
@@ -158,11 +158,12 @@ void dayItems(BulletinPair& bulletin, int32_t day) {
     bulletin.each([&](BulletinFile& file) { file.header("Calendar of Events for " + rt::longDate(day)); });
     int listed = 0;
     positionAtDate(ITM_DateTimeKey, day);
-    while (nextItem() && ITM.ilEventDate == day) {
+    rt::Outcome read{rt::err::kNone};
+    while (nextItem(read) && ITM.ilEventDate == day) {
         writeItem(bulletin);
         ++listed;
     }
-    if (rt::errorCode() != 0 && walkFailed()) return bulletin.abandon(rt::errorText());
+    if (!read && walkFailed(read)) return bulletin.abandon(rt::errorText());
     if (listed == 0) bulletin.each([](BulletinFile& file) { file.noItems(); });
     bulletin.each([](BulletinFile& file) { file.closingLine(); });
     bulletin.close();
