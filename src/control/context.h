@@ -22,26 +22,26 @@ namespace vandara::rt {
 // The modules above that keep a part here, one slot each, from the bottom of the layers up. A
 // part names its slot as `static constexpr ContextPart kPart`.
 enum class ContextPart : uint8_t {
-    RecordFiles,     // storage: hold time, lock wait, the station's node, the unreachable store
-    ReadAhead,       // storage: how long a run read ahead serves
-    StorageWait,     // storage: the waiter the session installs, and what a wait kept for later
-    Colors,          // forms: the colour translation table, the current colour, the display
-    Forms,           // forms: the open forms, insert mode
-    Keyboard,        // forms: the idle procedure, key translations, alert keys, the waits' hooks
-    Caller,          // remote: the caller's port and pending input
-    Mirror,          // remote: what the caller's terminal is believed to show
-    SessionGlobals,  // context: gibDebug ... gisAction
-    SessionLog,      // context: why the session ended
-    StorageWaitBox,  // context: the box of a storage wait
-    RecordBuffers,   // data: CTL, USR, ITM, MMO, CAL, XX
-    DataFiles,       // data: CONTROL.DAT ... CAL.DAT
-    RecurringEvents, // sysop: SCHED_EVENTS's and ADDEVENTS's values kept between calls
-    ColorPicker,     // sysop: PICKCOLOR's chosen colours
-    Bulletins,       // sysop: MAKEBULL's failures and files written
-    ItemForm,        // calendar: UPD_CAL's message
-    MonthScreen,     // calendar: the damaged count records told this run
-    CheckScreen,     // session: CHECKSCREEN's changes buffer and time check
-    SignOn,          // session: when the sign-on began
+    RecordFiles,      // storage: hold time, lock wait, the station's node, the unreachable store
+    ReadAhead,        // storage: how long a run read ahead serves
+    StorageWait,      // storage: the waiter the session installs, and what a wait kept for later
+    Colors,           // forms: the colour translation table, the current colour, the display
+    Forms,            // forms: the open forms, insert mode
+    Keyboard,         // forms: the idle procedure, key translations, alert keys, the waits' hooks
+    Caller,           // remote: the caller's port and pending input
+    Mirror,           // remote: what the caller's terminal is believed to show
+    SessionGlobals,   // context: gibDebug ... gisAction
+    SessionLog,       // context: why the session ended
+    StorageWaitBox,   // context: the box of a storage wait
+    RecordBuffers,    // data: CTL, USR, ITM, MMO, CAL, XX
+    DataFiles,        // data: CONTROL.DAT ... CAL.DAT
+    RecurringEvents,  // sysop: SCHED_EVENTS's and ADDEVENTS's values kept between calls
+    ColorPicker,      // sysop: PICKCOLOR's chosen colours
+    Bulletins,        // sysop: MAKEBULL's failures and files written
+    ItemForm,         // calendar: UPD_CAL's message
+    MonthScreen,      // calendar: the damaged count records told this run
+    CheckScreen,      // session: CHECKSCREEN's changes buffer and time check
+    SignOn,           // session: when the sign-on began
     Count
 };
 

@@ -84,9 +84,10 @@ std::string stationName() {
 
 void setStationNode(int node) { settings().stationNode.store(node); }
 
-void createRecordFile(const RecordLayout& layout, const std::string& path, const std::string& database) {
+Outcome createRecordFile(const RecordLayout& layout, const std::string& path, const std::string& database) {
     const Status status = makeEngine(layout, database)->create(path);
     setError(status.code, status.text);
+    return Outcome(status.code);
 }
 
 RecordFile::RecordFile(const RecordLayout& layout, std::string fileName, void* buffer,
@@ -266,10 +267,22 @@ void RecordFile::place(const KeyDefinition* key, Bound forward, Bound backward) 
     clearError();
 }
 
-Outcome RecordFile::setToStart() { place(nullptr, Bound::everything(), Bound::nothing()); return done(); }
-Outcome RecordFile::setToStart(const KeyDefinition& key) { place(&key, Bound::everything(), Bound::nothing()); return done(); }
-Outcome RecordFile::setToEnd() { place(nullptr, Bound::nothing(), Bound::everything()); return done(); }
-Outcome RecordFile::setToEnd(const KeyDefinition& key) { place(&key, Bound::nothing(), Bound::everything()); return done(); }
+Outcome RecordFile::setToStart() {
+    place(nullptr, Bound::everything(), Bound::nothing());
+    return done();
+}
+Outcome RecordFile::setToStart(const KeyDefinition& key) {
+    place(&key, Bound::everything(), Bound::nothing());
+    return done();
+}
+Outcome RecordFile::setToEnd() {
+    place(nullptr, Bound::nothing(), Bound::everything());
+    return done();
+}
+Outcome RecordFile::setToEnd(const KeyDefinition& key) {
+    place(&key, Bound::nothing(), Bound::everything());
+    return done();
+}
 
 Outcome RecordFile::set(const KeyDefinition& key) {
     const KeyValue value = keyComponents(key, buffer());
@@ -329,8 +342,14 @@ void RecordFile::expect(int records) {
     if (isOpen() && records > 0) engine_->expectWalk(static_cast<size_t>(records));
 }
 
-Outcome RecordFile::next() { step(Direction::Forward, true); return done(); }
-Outcome RecordFile::previous() { step(Direction::Backward, true); return done(); }
+Outcome RecordFile::next() {
+    step(Direction::Forward, true);
+    return done();
+}
+Outcome RecordFile::previous() {
+    step(Direction::Backward, true);
+    return done();
+}
 
 Outcome RecordFile::skip(int count) {
     clearError();

@@ -85,8 +85,8 @@ public:
     // A hint after a set*: the walk from there will read about this many records. Changes no
     // result; the records may be read at once.
     void expect(int records);
-    bool eof();            // no record follows in the sequence
-    bool bof();            // no record precedes in the sequence
+    bool eof();  // no record follows in the sequence
+    bool bof();  // no record precedes in the sequence
 
     // Every record the key lists, in the key's order, from the key alone: for each, the key's
     // fields are set in the buffer (a string as the key holds it, upper-cased for a
@@ -143,9 +143,9 @@ private:
     bool checkOpen();
     bool checkCurrent();  // open, with a current record to write
     void place(const KeyDefinition* key, Bound forward, Bound backward);
-    Outcome done() const;                   // the error code the operation left
-    bool report(const Status& status);      // sets the error; true on success
-    bool reportOnly(const Status& status);  // the same, leaving an unreachable store to the caller
+    Outcome done() const;                      // the error code the operation left
+    bool report(const Status& status);         // sets the error; true on success
+    bool reportOnly(const Status& status);     // the same, leaving an unreachable store to the caller
     bool reportQuietly(const Status& status);  // the same, and never throws
     void followSetting();
     void atStep(std::string_view name) const;
@@ -201,8 +201,8 @@ void setStationNode(int node);
 
 // Makes a new, empty record file (in `database`, or an SQLite file when it is empty); refused (and
 // nothing changed) when it exists. Only the installer makes files: the program never creates one.
-void createRecordFile(const RecordLayout& layout, const std::string& path,
-                      const std::string& database = databaseSetting());
+Outcome createRecordFile(const RecordLayout& layout, const std::string& path,
+                         const std::string& database = databaseSetting());
 
 // A store that can no longer be reached (the database server stayed away past the reconnect
 // limit) fails every later operation too, so the program ends there: the handler runs at the
