@@ -3,9 +3,10 @@
 # that the libraries keep in a writable section (.data, .bss, their thread-local kin; not
 # .data.rel.ro) must be one of the exceptions listed, each under the reason it is allowed.
 # Usage: namespace_state_test.sh EXCEPTIONS LIBRARY.a...
-# An exception line is "any REGEX" or "ref REGEX" (a name bound once to a field of the context, so
-# the size of a reference); REGEX must match the whole demangled name. An exception that matches
-# nothing fails too, so the list stays the tree's.
+# An exception line is "any REGEX", "ref REGEX" (a name bound once to a field of the context, so
+# the size of a reference) or "const REGEX" (a constant made at start-up or at its first use, which
+# an optimised build may leave out); REGEX must match the whole demangled name. An "any" or "ref"
+# exception that matches nothing fails too, so the list stays the tree's.
 set -euo pipefail
 exceptions=$1
 shift
@@ -16,7 +17,7 @@ while IFS= read -r line; do
   case "$line" in
     '') reasoned=false ;;
     '#'*) reasoned=true ;;
-    any\ * | ref\ *)
+    any\ * | ref\ * | const\ *)
       if ! $reasoned; then
         echo "$exceptions: an exception without its reason: $line" >&2
         exit 1
@@ -56,13 +57,14 @@ for library in "$@"; do
       name = trim($1); type = trim($4); section = trim($7)
       if (type !~ /OBJECT|TLS/) next
       if (section !~ /^\.(data|bss|tdata|tbss)(\.|$)/ || section ~ /^\.data\.rel\.ro/) next
-      if (name ~ /^guard variable for / || name ~ /^DW\.ref\./) next  # a static'"'"'s guard, an unwinding reference
+      # a static'"'"'s guard, an unwinding reference, AddressSanitizer'"'"'s indicators
+      if (name ~ /^guard variable for / || name ~ /^DW\.ref\./ || name ~ /^__odr_asan/) next
       printf "%s|%s|%s\n", name, trim($5), section
     }' | sort -u)
 done
 
 for i in "${!patterns[@]}"; do
-  if [[ ${used[$i]} == 0 ]]; then
+  if [[ ${used[$i]} == 0 && ${kinds[$i]} != const ]]; then
     echo "$exceptions: an exception that matches nothing: ${kinds[$i]} ${patterns[$i]}" >&2
     status=1
   fi
