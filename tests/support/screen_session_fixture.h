@@ -1,6 +1,7 @@
 // Screens of a local session over a freshly installed data directory: the session state as at
-// program start (the whole context, put back before the files open), the identity colour table, a cleared screen and keyboard, the program frame's
-// key translations and the box of the storage waits, the sysop's name, and a count of the beeps.
+// program start (the whole context, put back before the files open), the identity colour table,
+// a cleared screen and keyboard, the program frame's key translations and the box of the storage
+// waits, the sysop's name, and a count of the beeps.
 #pragma once
 
 #include <gtest/gtest.h>
