@@ -80,7 +80,8 @@ TEST_F(ReceiveTest, AByteArrivingAsTheLastIsTakenIsKept) {
     std::atomic<bool> over{false};
     std::thread caller([&] {
         for (size_t at = 0; at < sent.size() && !over.load(); at += kChunk) {
-            while (at >= taken.load() + kMostAhead && !over.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (at >= taken.load() + kMostAhead && !over.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             far.send(std::string_view(sent).substr(at, kChunk));
         }
     });
