@@ -16,8 +16,6 @@ bool readMemo(int32_t id) {
 }
 }  // namespace
 
-void GETMEMO(int32_t) { FATALERROR("GETMEMO - missing parameter"); }
-
 void GETMEMO(int32_t id, std::string_view op) {
     switch (op.empty() ? ' ' : op[0] & ~0x20) {
         case 'D':
