@@ -1,7 +1,7 @@
 // GETMEMO and LASTMEMOLINE: the item texts over real data files.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <string>
 
 #include "control/control.h"
 #include "items/item_text.h"
