@@ -26,6 +26,7 @@
 #include "data/install.h"
 #include "data/records.h"
 #include "items/day_counts.h"
+#include "plain_sqlite.h"
 #include "rounds.h"
 #include "storage/record_file.h"
 #include "values/dates.h"
@@ -77,12 +78,7 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
-sqlite3* connect(const char* path) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail(path);
-    sqlite3_busy_timeout(db, 10000);
-    return db;
-}
+sqlite3* connect(const char* path) { return bench::openPlain(path); }
 
 // Writes the records straight into a file's table, then lets the record file compute its keys.
 template <class Record>

@@ -1,7 +1,8 @@
 // The calendar files on 100,000 items, all in this month and the next: /ICAL and /HTML as the door
 // runs them, each beside a plain scan of a copy of the same files in the same run (one SQLite query
 // joining the items with their texts) that writes the same bytes through the same writer, with one
-// write, fsync and rename. The two files of each pair must be equal to the byte.
+// write, fsync and rename. The rounds alternate the two sides; the two files of each pair must be
+// equal to the byte.
 //
 //   feeds_bench [ITEMS]   (default 100000)
 #include <fcntl.h>
@@ -31,24 +32,20 @@
 #include "platform/clock.h"
 #include "storage/sqlite_statement.h"
 #include "values/dates.h"
+#include "plain_sqlite.h"
+#include "rounds.h"
 
 using namespace vandara;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr int kTextEvery = 5;  // one item in so many has a text of three lines
+constexpr int kRounds = 5;
 
 [[noreturn]] void die(const std::string& what) {
     std::fprintf(stderr, "feeds_bench: %s\n", what.c_str());
     std::exit(1);
-}
-
-double seconds(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 std::string fileBytes(const fs::path& path) {
@@ -68,9 +65,7 @@ void writeDurably(const fs::path& path, const std::string& bytes) {
 // The items from a date on in date and time order, each with its text, in one statement.
 class PlainScan {
 public:
-    explicit PlainScan(const fs::path& dir) {
-        if (sqlite3_open_v2((dir / "ITEMS.DAT").c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            die("open the copy");
+    explicit PlainScan(const fs::path& dir) : db_(bench::openPlain(dir / "ITEMS.DAT", SQLITE_OPEN_READONLY)) {
         const std::string attach = "ATTACH '" + (dir / "MEMO.DAT").string() + "' AS memo";
         if (sqlite3_exec(db_, attach.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) die("attach the texts");
     }
@@ -106,10 +101,6 @@ public:
 private:
     sqlite3* db_ = nullptr;
 };
-
-void row(const char* what, double ours, double plain) {
-    std::printf("| %-44s | %9.3f | %9.3f | %6.2f |\n", what, ours, plain, ours / plain);
-}
 
 }  // namespace
 
@@ -169,48 +160,56 @@ int main(int argc, char** argv) {
     PlainScan scan(plain);
 
     std::printf("%" PRId64 " items from March 1 to April 30, %d texts\n\n", total, texts);
-    std::printf("| %-44s | %9s | %9s | %6s |\n", "seconds", "Vandara", "plain", "ratio");
-    std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(11, '-').c_str(),
-                std::string(11, '-').c_str(), std::string(8, '-').c_str());
+    bench::tableHeader("seconds", "plain");
 
-    startClock();
-    const double icalOurs = seconds([] {
-        if (!sysop::writeIcalFeed(0)) die("/ICAL failed");
-    });
-    startClock();
-    const double icalPlain = seconds([&] {
-        const sysop::IcalCalendar calendar = sysop::icalCalendar(first, std::max(first, scan.lastDate()));
-        std::string out;
-        sysop::IcalWriter feed(out, calendar);
-        feed.begin();
-        scan.scan(first, INT32_MAX, [&](const ItemRecord& item, const MemoRecord& memo) {
-            feed.event(item, memo.s70Line, LASTMEMOLINE(memo.s70Line));
+    const auto ourFeed = [&] {
+        startClock();
+        return bench::secondsOf([] {
+            if (!sysop::writeIcalFeed(0)) die("/ICAL failed");
         });
-        feed.end();
-        writeDurably(plain / "vandara.ics", out);
-    });
+    };
+    const auto plainFeed = [&] {
+        startClock();
+        return bench::secondsOf([&] {
+            const sysop::IcalCalendar calendar = sysop::icalCalendar(first, std::max(first, scan.lastDate()));
+            std::string out;
+            sysop::IcalWriter feed(out, calendar);
+            feed.begin();
+            scan.scan(first, INT32_MAX, [&](const ItemRecord& item, const MemoRecord& memo) {
+                feed.event(item, memo.s70Line, LASTMEMOLINE(memo.s70Line));
+            });
+            feed.end();
+            writeDurably(plain / "vandara.ics", out);
+        });
+    };
+    const bench::Comparison ical = bench::compare(kRounds, ourFeed, plainFeed);
     if (fileBytes(ours / "vandara.ics") != fileBytes(plain / "vandara.ics")) die("the two feeds differ");
-    row(("/ICAL: vandara.ics, " + std::to_string(fs::file_size(ours / "vandara.ics") >> 20) + " MB").c_str(), icalOurs,
-        icalPlain);
+    bench::tableRow("/ICAL: vandara.ics, " + std::to_string(fs::file_size(ours / "vandara.ics") >> 20) + " MB", ical,
+                    "%.3f");
 
-    startClock();
-    const double htmlOurs = seconds([] {
-        if (!sysop::writeHtmlPage()) die("/HTML failed");
-    });
-    startClock();
-    const double htmlPlain = seconds([&] {
-        const sysop::HtmlCalendar calendar = sysop::htmlCalendar();
-        sysop::HtmlWriter page(calendar);
-        scan.scan(calendar.firstDay(), calendar.lastDay(), [&](const ItemRecord& item, const MemoRecord& memo) {
-            page.item(item, memo.s70Line, LASTMEMOLINE(memo.s70Line));
+    const auto ourPage = [&] {
+        startClock();
+        return bench::secondsOf([] {
+            if (!sysop::writeHtmlPage()) die("/HTML failed");
         });
-        std::string out;
-        page.finish(out);
-        writeDurably(plain / "vandara.html", out);
-    });
+    };
+    const auto plainPage = [&] {
+        startClock();
+        return bench::secondsOf([&] {
+            const sysop::HtmlCalendar calendar = sysop::htmlCalendar();
+            sysop::HtmlWriter page(calendar);
+            scan.scan(calendar.firstDay(), calendar.lastDay(), [&](const ItemRecord& item, const MemoRecord& memo) {
+                page.item(item, memo.s70Line, LASTMEMOLINE(memo.s70Line));
+            });
+            std::string out;
+            page.finish(out);
+            writeDurably(plain / "vandara.html", out);
+        });
+    };
+    const bench::Comparison html = bench::compare(kRounds, ourPage, plainPage);
     if (fileBytes(ours / "vandara.html") != fileBytes(plain / "vandara.html")) die("the two pages differ");
-    row(("/HTML: vandara.html, " + std::to_string(fs::file_size(ours / "vandara.html") >> 20) + " MB").c_str(),
-        htmlOurs, htmlPlain);
+    bench::tableRow("/HTML: vandara.html, " + std::to_string(fs::file_size(ours / "vandara.html") >> 20) + " MB",
+                    html, "%.3f");
 
     for (const auto& entry : files::openingOrder()) entry.file.close();
     fs::current_path(base.parent_path());

@@ -23,6 +23,7 @@
 #include "data/install.h"
 #include "data/item_ids.h"
 #include "data/records.h"
+#include "plain_sqlite.h"
 #include "rounds.h"
 #include "storage/record_file.h"
 
@@ -58,13 +59,9 @@ struct Statement {
     }
 };
 
-sqlite3* openDirect(const char* path) {
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(path, &db, SQLITE_OPEN_READWRITE, nullptr), db, path);
-    sqlite3_busy_timeout(db, 10000);
-    check(sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr), db, "synchronous");
-    return db;
-}
+// As the record files open theirs: the same busy handler, so that the nodes' waits for the lock
+// are alike on both sides.
+sqlite3* openDirect(const char* path) { return bench::openPlain(path); }
 
 // Fills a file with records straight into its table, then lets the record file compute its keys.
 double load(const char* path, const rt::RecordLayout& layout, int64_t count,
@@ -248,13 +245,15 @@ int main(int argc, char** argv) {
     }
     files::CONTROL.close();
     sqlite3_close(controlDb);
-    bench::tableRow(
-        "NEXTID, 8 processes at once (wall time / id)",
-        bench::compare(
-            5, [] { return nextIdAcrossNodes(8, 300, false); }, [] { return nextIdAcrossNodes(8, 300, true); }));
+    for (const int nodes : {8, 32, 64})
+        bench::tableRow("NEXTID, " + std::to_string(nodes) + " processes at once (wall time / id)",
+                        bench::compare(
+                            5, [=] { return nextIdAcrossNodes(nodes, 2400 / nodes, false); },
+                            [=] { return nextIdAcrossNodes(nodes, 2400 / nodes, true); }));
     std::printf(
         "\nplain SQLite: the page is one LIMIT 10 query, the get one query of the first record with the "
-        "date, an identifier one transaction that reads the counter and rewrites it.\n");
+        "date, an identifier one transaction that reads the counter and rewrites it; its connections are opened as "
+        "the record files open theirs, with the same busy handler.\n");
 
     std::filesystem::current_path(dir.parent_path());
     std::filesystem::remove_all(dir);

@@ -1,11 +1,11 @@
-// The sysop tools on 100,000 items: verify, purge, and the bulletins of a day with 1,000 items,
-// each beside the plain SQLite way to do the same work on a copy of the same files in the same
-// run: counts from one scan written in one transaction; the due items deleted along their index
-// in one transaction, then those counts; and the bulletins from one query, their two files
-// written whole (the new items also marked in one transaction). The plain bulletins must come
-// out byte for byte as ours.
+// The sysop tools on 100,000 and 1,000,000 items: verify, purge, and the bulletins of a day with
+// 1,000 items, each beside the plain SQLite way to do the same work on a copy of the same files in
+// the same run: counts from one scan of an index written in one transaction; the due items deleted
+// along their index in one transaction, then those counts; and the bulletins from one query,
+// their two files written whole (the new items also marked in one transaction). The plain
+// bulletins must come out byte for byte as ours.
 //
-//   sysop_bench [ITEMS]   (default 100000)
+//   sysop_bench [ITEMS...] [verify] [bulletins] [purge]   (default: 100000 1000000, every case)
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -27,6 +27,7 @@
 #include "data/install.h"
 #include "data/records.h"
 #include "forms/keyboard.h"
+#include "plain_sqlite.h"
 #include "platform/clock.h"
 #include "platform/keyboard_queue.h"
 #include "rounds.h"
@@ -58,13 +59,7 @@ void check(int result, sqlite3* db, const char* what) {
         die(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
-sqlite3* openDirect(const fs::path& path) {
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, path.c_str());
-    sqlite3_busy_timeout(db, 10000);
-    check(sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr), db, "synchronous");
-    return db;
-}
+sqlite3* openDirect(const fs::path& path) { return bench::openPlain(path); }
 
 template <typename Record>
 void bindRecord(rt::SqliteStatement& insert, int64_t id, const Record& record) {
@@ -102,14 +97,21 @@ int32_t longAt(std::span<const unsigned char> bytes, size_t offset) {
     return value;
 }
 
-// Plain SQLite: the items scanned in one statement and counted by date, the counts written in one
-// transaction.
+// Plain SQLite: the date and time of every item in one scan (along the index that holds both),
+// counted by date, the counts written in one transaction. The fastest plain way found: a grouped
+// query that counts in SQL takes a third longer.
 void plainVerify(sqlite3* items, sqlite3* cal) {
     std::map<int32_t, std::pair<int16_t, int16_t>> counts;
     rt::SqliteStatement scan(items, "SELECT DateTimeKey_1, DateTimeKey_2 FROM records");
+    std::pair<int16_t, int16_t>* entry = nullptr;  // the date's, while its items come in a row
+    int32_t entryDate = 0;
     while (scan.step() == SQLITE_ROW) {
-        auto& entry = counts[static_cast<int32_t>(scan.columnInt(0))];
-        (scan.columnInt(1) > 6480000 ? entry.second : entry.first) += 1;
+        const auto date = static_cast<int32_t>(scan.columnInt(0));
+        if (!entry || date != entryDate) {
+            entry = &counts[date];
+            entryDate = date;
+        }
+        (scan.columnInt(1) > 6480000 ? entry->second : entry->first) += 1;
     }
     check(sqlite3_exec(cal, "BEGIN IMMEDIATE; DELETE FROM records", nullptr, nullptr, nullptr), cal, "empty");
     rt::SqliteStatement insert(cal, "INSERT INTO records(data, DateKey_1) VALUES (?1, ?2)");
@@ -332,13 +334,30 @@ struct PlainFiles {
     }
 };
 
-}  // namespace
+// The counts a verify left, record by record in date order.
+std::vector<std::string> countRecords(const fs::path& path) {
+    sqlite3* db = openDirect(path);
+    std::vector<std::string> records;
+    {
+        rt::SqliteStatement all(db, "SELECT data FROM records ORDER BY DateKey_1");
+        while (all.step() == SQLITE_ROW) {
+            const auto bytes = all.columnBlob(0);
+            records.emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        }
+    }
+    sqlite3_close(db);
+    return records;
+}
 
-int main(int argc, char** argv) {
-    const int64_t total = argc > 1 ? std::atoll(argv[1]) : 100000;
+struct Cases {
+    bool verify = true, bulletins = true, purge = true;
+};
+
+void benchmarkAt(int64_t total, const Cases& cases) {
     const fs::path base = fs::temp_directory_path() / ("sysop-bench-" + std::to_string(getpid()));
     const fs::path ours = base / "ours", plain = base / "plain", pristine = base / "pristine";
     if (auto failure = installDataFiles(ours)) die(*failure);
+    const fs::path started = fs::current_path();
     fs::current_path(ours);
     platform::clock().startAt(rt::DATE(6, 15, 1993), 3600001);
     const int32_t today = rt::TODAY();
@@ -367,6 +386,9 @@ int main(int argc, char** argv) {
         }
     }
     load(items, memos);
+    const size_t texts = memos.size();
+    items = {};
+    memos = {};
     for (const fs::path& dir : {plain, pristine}) {
         fs::create_directories(dir);
         for (const char* name : kFiles) fs::copy_file(ours / name, dir / name);
@@ -377,68 +399,99 @@ int main(int argc, char** argv) {
     // Every wait of the forms is answered with Enter: today's purge date, confirm, the last keys.
     rt::setWaitHook([] { return platform::keyboardQueue().push(rt::key::toKeystroke(rt::key::Enter)); });
 
-    std::printf("%" PRId64 " items, %zu texts, %d on the bulletin's day\n\n", total, memos.size(), kDayItems);
+    std::printf("%" PRId64 " items, %zu texts, %d on the bulletin's day\n\n", total, texts, kDayItems);
     bench::tableHeader("seconds", "plain SQLite");
     constexpr int kRounds = 5;
     const char* const format = "%.4f";
 
-    bench::tableRow("verify: rebuild the counts of every item",
-                    bench::compare(
-                        kRounds, [] { return bench::secondsOf(VERIFYCAL); },
-                        [&] { return bench::secondsOf([&] { plainVerify(db.items, db.cal); }); }),
-                    format);
+    if (cases.verify) {
+        bench::tableRow("verify: rebuild the counts of every item",
+                        bench::compare(
+                            kRounds, [] { return bench::secondsOf(VERIFYCAL); },
+                            [&] { return bench::secondsOf([&] { plainVerify(db.items, db.cal); }); }),
+                        format);
+        if (countRecords(ours / "CAL.DAT") != countRecords(plain / "CAL.DAT")) die("the verifies counted differently");
+    }
 
-    bench::tableRow("today's bulletin: 1,000 items, two files",
-                    bench::compare(
-                        kRounds, [] { return bench::secondsOf([] { MAKEBULL(2); }); },
-                        [&] {
-                            return bench::secondsOf([&] {
-                                if (plainDayBulletin(db.items, db.memo, today, plain) != kDayItems)
-                                    die("the day's scan missed items");
-                            });
-                        }),
-                    format);
-    sameFiles(ours, plain, {"todaycal.asc", "todaycal.ans"});
+    if (cases.bulletins) {
+        bench::tableRow("today's bulletin: 1,000 items, two files",
+                        bench::compare(
+                            kRounds, [] { return bench::secondsOf([] { MAKEBULL(2); }); },
+                            [&] {
+                                return bench::secondsOf([&] {
+                                    if (plainDayBulletin(db.items, db.memo, today, plain) != kDayItems)
+                                        die("the day's scan missed items");
+                                });
+                            }),
+                        format);
+        sameFiles(ours, plain, {"todaycal.asc", "todaycal.ans"});
 
-    // Each round finds the 1,000 items new again.
-    bench::Comparison newItems = bench::compare(
-        kRounds,
-        [&] {
-            restoreOurs(pristine, ours);
-            return bench::secondsOf([] { MAKEBULL(1); });
-        },
-        [&] {
-            db.restore(pristine, plain);
-            return bench::secondsOf([&] {
-                if (plainNewItems(db.items, db.memo, today, plain) != kDayItems) die("the new items were missed");
+        // Each round finds the 1,000 items new again.
+        bench::Comparison newItems = bench::compare(
+            kRounds,
+            [&] {
+                restoreOurs(pristine, ours);
+                return bench::secondsOf([] { MAKEBULL(1); });
+            },
+            [&] {
+                db.restore(pristine, plain);
+                return bench::secondsOf([&] {
+                    if (plainNewItems(db.items, db.memo, today, plain) != kDayItems)
+                        die("the new items were missed");
+                });
             });
-        });
-    bench::tableRow("new-items bulletin: 1,000 new, marked", newItems, format);
-    sameFiles(ours, plain, {"newcal.asc", "newcal.ans"});
+        bench::tableRow("new-items bulletin: 1,000 new, marked", newItems, format);
+        sameFiles(ours, plain, {"newcal.asc", "newcal.ans"});
+    }
 
-    // Today is the purge date: the day's items and those of the year before go.
-    int deleted = 0;
-    const bench::Comparison purge = bench::compare(
-        3,
-        [&] {
-            restoreOurs(pristine, ours);
-            return bench::secondsOf(PURGE);
-        },
-        [&] {
-            db.restore(pristine, plain);
-            const int64_t before = rows((plain / "ITEMS.DAT").c_str());
-            const double time = bench::secondsOf([&] { deleted = plainPurge(db.items, db.memo, db.cal, today); });
-            if (before - rows((plain / "ITEMS.DAT").c_str()) != deleted) die("the plain purge miscounted");
-            return time;
-        });
-    if (rows((ours / "ITEMS.DAT").c_str()) != rows((plain / "ITEMS.DAT").c_str()))
-        die("the purges kept different items");
-    bench::tableRow("purge: delete " + std::to_string(deleted) + " items, verify the rest", purge, format);
+    if (cases.purge) {
+        // Today is the purge date: the day's items and those of the year before go.
+        int deleted = 0;
+        const bench::Comparison purge = bench::compare(
+            3,
+            [&] {
+                restoreOurs(pristine, ours);
+                return bench::secondsOf(PURGE);
+            },
+            [&] {
+                db.restore(pristine, plain);
+                const int64_t before = rows((plain / "ITEMS.DAT").c_str());
+                const double time =
+                    bench::secondsOf([&] { deleted = plainPurge(db.items, db.memo, db.cal, today); });
+                if (before - rows((plain / "ITEMS.DAT").c_str()) != deleted) die("the plain purge miscounted");
+                return time;
+            });
+        if (rows((ours / "ITEMS.DAT").c_str()) != rows((plain / "ITEMS.DAT").c_str()))
+            die("the purges kept different items");
+        if (countRecords(ours / "CAL.DAT") != countRecords(plain / "CAL.DAT")) die("the purges counted differently");
+        bench::tableRow("purge: delete " + std::to_string(deleted) + " items, verify the rest", purge, format);
+    }
+    std::printf("\n");
 
     rt::setWaitHook(nullptr);
     db.close();
     for (const auto& entry : files::openingOrder()) entry.file.close();
-    fs::current_path(base.parent_path());
+    fs::current_path(started);
     fs::remove_all(base);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int64_t> sizes;
+    Cases cases;
+    bool chosen = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "verify" || arg == "bulletins" || arg == "purge") {
+            if (!chosen) cases = {false, false, false};
+            chosen = true;
+            (arg == "verify" ? cases.verify : arg == "bulletins" ? cases.bulletins : cases.purge) = true;
+        } else {
+            sizes.push_back(std::atoll(argv[i]));
+        }
+    }
+    if (sizes.empty()) sizes = {100000, 1000000};
+    for (const int64_t total : sizes) benchmarkAt(total, cases);
     return 0;
 }

@@ -50,10 +50,14 @@ void G_OPENFILES() {
         if (rt::errorCode() == 0) continue;
         if (rt::errorCode() != rt::err::kKeyFileMustBeRebuilt) stopOnError(entry);
         rt::setColor(0, 7);
-        showOnLastRow("REBUILDING KEY FILES FOR " + std::string(entry.label));
+        const std::string rebuilding = "REBUILDING KEY FILES FOR " + std::string(entry.label);
+        showOnLastRow(rebuilding);
         entry.file.close();
         stopOnError(entry);
+        // A large file takes a while: how far it has come stands beside the message.
+        rt::setRebuildProgress([&](int percent) { showOnLastRow(rebuilding + " " + std::to_string(percent) + "%"); });
         entry.file.build();
+        rt::setRebuildProgress(nullptr);
         stopOnError(entry);
         entry.file.close();
         stopOnError(entry);

@@ -17,6 +17,9 @@ std::atomic<int64_t> readAheadMs{50};
 constexpr size_t kFirstRun = 10;
 constexpr size_t kLongestRun = 256;
 constexpr size_t kLongestRunBytes = 64 * 1024;  // so that runs of big records stay small
+// A walk that removes what it reads touches other pages of the file as it goes: a longer run
+// would be pushed out of the file's page cache before its records are removed, and read again.
+constexpr size_t kLongestRemovingRun = 16;
 
 bool sameBound(const Bound& a, const Bound& b) {
     if (a.kind != b.kind) return false;
@@ -75,7 +78,7 @@ ReadAhead::Answer ReadAhead::lookup(const KeyDefinition* key, Direction directio
 
 size_t ReadAhead::lengthFor(const KeyDefinition* key, Direction direction, const Bound& bound) const {
     const bool goingOn = live_ && key == key_ && direction == direction_ && isLast(bound);
-    return goingOn ? std::min(length_ * 2, longest_) : length_;
+    return goingOn ? std::min(length_ * 2, removing_ ? std::min(longest_, kLongestRemovingRun) : longest_) : length_;
 }
 
 void ReadAhead::begin(const KeyDefinition* key, Direction direction, const Bound& bound, size_t length) {
@@ -122,9 +125,24 @@ void ReadAhead::drop() {
     clear();
 }
 
+void ReadAhead::removed(int64_t pointer) {
+    removing_ = true;
+    for (size_t i = 0; i < count_; ++i) {
+        if (entries_[i].pointer != pointer) continue;
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+        const auto record = records_.begin() + static_cast<std::ptrdiff_t>(i * recordSize_);
+        records_.erase(record, record + static_cast<std::ptrdiff_t>(recordSize_));
+        --count_;
+        if (furthest_ > i) --furthest_;
+        if (hint_ > i) --hint_;
+        return;
+    }
+}
+
 void ReadAhead::restart() {
     clear();
     length_ = first_;
+    removing_ = false;
 }
 
 void ReadAhead::expect(size_t records) { length_ = std::clamp<size_t>(records, 1, longest_); }

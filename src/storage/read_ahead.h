@@ -39,6 +39,9 @@ public:
     // The file changed, or a hold was taken or given up: the run goes. A run cut short makes the
     // next one shorter, so a walk that writes as it goes soon reads one record at a time.
     void drop();
+    // The record was removed by this station while no other could write (inside a batch): the
+    // run goes on without it, the rest of the file being as it was read.
+    void removed(int64_t pointer);
     // The sequence was placed anew: the run goes and the next one starts at the first length.
     void restart();
     // The walk just placed is expected to read about this many records: the next run reads them.
@@ -63,6 +66,7 @@ private:
     const size_t first_;    // the length of the first run after the sequence is placed
     size_t length_;         // the length asked for by the last run
     bool live_ = false;
+    bool removing_ = false;  // the walk removes records as it goes: its runs stay short
     const KeyDefinition* key_ = nullptr;
     Direction direction_ = Direction::Forward;
     Bound from_;

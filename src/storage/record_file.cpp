@@ -50,6 +50,25 @@ std::chrono::milliseconds lockWait() { return std::chrono::milliseconds(lockWait
 
 void setStepHook(StepHook hook) { stepHook = std::move(hook); }
 
+namespace {
+std::function<void(int)> rebuildProgressShown;
+int lastPercentShown = -1;
+}  // namespace
+
+void setRebuildProgress(std::function<void(int percent)> progress) {
+    rebuildProgressShown = std::move(progress);
+    lastPercentShown = -1;
+}
+
+void rebuildProgress(int64_t done, int64_t total) {
+    if (!rebuildProgressShown || total <= 0) return;
+    // An estimate the rebuild makes better as it learns what is to do: shown only as it grows.
+    const int percent = static_cast<int>(std::clamp<int64_t>(done * 100 / total, 0, 100));
+    if (percent <= lastPercentShown) return;
+    lastPercentShown = percent;
+    rebuildProgressShown(percent);
+}
+
 std::string stationName() {
     // Never destroyed: files still open at exit ask for it from their destructors.
     static const std::string* host = new std::string(platform::hostName());
@@ -174,6 +193,7 @@ void RecordFile::close() {
 void RecordFile::build() {
     close();
     followSetting();
+    lastPercentShown = -1;
     reportOnly(engine_->rebuildKeys(fileName_));
 }
 
@@ -217,15 +237,7 @@ void RecordFile::get(const KeyDefinition& key) {
     }
     std::vector<unsigned char> found(layout_.size);
     int64_t pointer = 0;
-    const Bound from = Bound::at(*value, INT64_MIN, true);
-    Status status = readHeldOrNot([&](const Asker* holder) {
-        Status s = engine_->seek(&key, Direction::Forward, from, found, pointer, holder);
-        if (s.ok() && keyComponents(key, found) != *value) {
-            if (holder) engine_->release(holder->station);
-            return Status::of(err::kRecordNotFound);
-        }
-        return s.code == err::kRecordNotAvailable ? Status::of(err::kRecordNotFound) : s;
-    });
+    Status status = readHeldOrNot([&](const Asker* holder) { return engine_->find(key, *value, found, pointer, holder); });
     if (!report(status)) return;
     std::copy(found.begin(), found.end(), buffer_);
     current_ = pointer;
@@ -326,6 +338,15 @@ bool RecordFile::hasNeighbour(Direction direction) {
     storageWaitOver();
     throwKept();
     return found;
+}
+
+void RecordFile::scanKey(const KeyDefinition& key, const std::function<void()>& visit) {
+    if (!checkKey(key)) return;
+    std::vector<unsigned char> scratch(layout_.size);
+    report(engine_->scanKey(key, scratch, [&](const KeyValue& value) {
+        putKeyComponents(key, value, buffer());
+        visit();
+    }));
 }
 
 void RecordFile::add() {

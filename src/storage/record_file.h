@@ -86,6 +86,12 @@ public:
     bool eof();            // no record follows in the sequence
     bool bof();            // no record precedes in the sequence
 
+    // Every record the key lists, in the key's order, from the key alone: for each, the key's
+    // fields are set in the buffer (a string as the key holds it, upper-cased for a
+    // case-insensitive key; the other fields keep what they held) and `visit` runs. For a tally of
+    // the whole file; the sequence and the current record stay as they were.
+    void scanKey(const KeyDefinition& key, const std::function<void()>& visit);
+
     void add();      // a new record from the buffer; it becomes the current record
     void rewrite();  // the current record from the buffer
     void remove();   // the current record
@@ -170,6 +176,9 @@ void setLockWait(std::chrono::milliseconds wait);
 
 // A lock or hold let go within this time is taken without a word; a longer wait is a storage wait.
 inline constexpr std::chrono::milliseconds kQuietWait{50};
+
+// Told how far a key rebuild (build) has come, 0 to 100, each time the figure changes.
+void setRebuildProgress(std::function<void(int percent)> progress);
 
 // Tests that stop or kill a process at a chosen step: called before every add, rewrite, remove,
 // empty and meta write ("meta"), before every commit of a batch ("commit"), and after a read took

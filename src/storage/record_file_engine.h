@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -67,6 +68,10 @@ struct Asker {
 // "FILE LOCKED BY ANOTHER STATION" (record_file.h sets it).
 std::chrono::milliseconds lockWait();
 
+// A key rebuild tells how far it has come, `done` of `total` steps of its work, every so often
+// (record_file.h passes it on as a percentage).
+void rebuildProgress(int64_t done, int64_t total);
+
 class RecordFileEngine {
 public:
     virtual ~RecordFileEngine() = default;
@@ -89,6 +94,11 @@ public:
     // order) and tells its number; 33 when there is none. Holds it as `read` does.
     virtual Status seek(const KeyDefinition* key, Direction direction, const Bound& bound,
                         std::span<unsigned char> out, int64_t& pointer, const Asker* holder) = 0;
+    // Reads the first record (by record number) whose value of `key` is `value` and tells its
+    // number; 35 when there is none. Holds it as `read` does. The default seeks to the value and
+    // looks at what it found.
+    virtual Status find(const KeyDefinition& key, const KeyValue& value, std::span<unsigned char> out,
+                        int64_t& pointer, const Asker* holder);
     // A step of a walk: seek without a hold. An engine may read ahead of the walk and serve its
     // next steps from what it read, while that is young and until a write, a hold, a release, a
     // batch or forgetReadAhead.
@@ -96,6 +106,11 @@ public:
                         std::span<unsigned char> out, int64_t& pointer) {
         return seek(key, direction, bound, out, pointer, nullptr);
     }
+    // Every value the key lists, in the key's order, each given to `visit`: a tally of the whole
+    // file that needs nothing but the key. `scratch` is room for one record. The default walks the
+    // records; an engine that keeps the key's values apart reads them alone.
+    virtual Status scanKey(const KeyDefinition& key, std::span<unsigned char> scratch,
+                           const std::function<void(const KeyValue&)>& visit);
     // The sequence was placed anew: nothing read before is served again.
     virtual void forgetReadAhead() {}
     // A hint: the walk just placed will read about this many records, which an engine that reads

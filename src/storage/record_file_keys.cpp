@@ -26,7 +26,8 @@ void setComponent(const KeyDefinition& key, const KeyPart& part, std::span<const
     if (!std::holds_alternative<std::string>(out)) out = std::string();
     std::string& text = std::get<std::string>(out);
     text.assign(reinterpret_cast<const char*>(bytes), part.width);
-    if (key.caseInsensitive) text = upper(text);
+    if (key.caseInsensitive)
+        for (char& c : text) c = upper(c);
 }
 
 bool isBlankComponent(const KeyComponent& value) {
@@ -49,16 +50,35 @@ void keyComponentsInto(const KeyDefinition& key, std::span<const unsigned char> 
     for (size_t i = 0; i < key.parts.size(); ++i) setComponent(key, key.parts[i], record, value[i]);
 }
 
+void putKeyComponents(const KeyDefinition& key, const KeyValue& value, std::span<unsigned char> record) {
+    for (size_t i = 0; i < key.parts.size() && i < value.size(); ++i) {
+        const KeyPart& part = key.parts[i];
+        unsigned char* bytes = record.data() + part.offset;
+        if (const auto* number = std::get_if<int64_t>(&value[i])) {
+            for (size_t b = 0; b < part.width; ++b) bytes[b] = static_cast<unsigned char>(static_cast<uint64_t>(*number) >> (8 * b));
+        } else {
+            const std::string& text = std::get<std::string>(value[i]);
+            std::fill_n(bytes, part.width, static_cast<unsigned char>(' '));
+            std::copy_n(text.begin(), std::min<size_t>(text.size(), part.width), bytes);
+        }
+    }
+}
+
 KeyValue keyComponents(const KeyDefinition& key, std::span<const unsigned char> record) {
     KeyValue value;
     keyComponentsInto(key, record, value);
     return value;
 }
 
+bool listedKeyValueInto(const KeyDefinition& key, std::span<const unsigned char> record, KeyValue& value) {
+    if (key.listedUnless && heldValue(*key.listedUnless, record)) return false;
+    keyComponentsInto(key, record, value);
+    return !key.skipBlank || !std::all_of(value.begin(), value.end(), isBlankComponent);
+}
+
 std::optional<KeyValue> listedKeyValue(const KeyDefinition& key, std::span<const unsigned char> record) {
-    if (key.listedUnless && heldValue(*key.listedUnless, record)) return std::nullopt;
-    KeyValue value = keyComponents(key, record);
-    if (key.skipBlank && std::all_of(value.begin(), value.end(), isBlankComponent)) return std::nullopt;
+    KeyValue value;
+    if (!listedKeyValueInto(key, record, value)) return std::nullopt;
     return value;
 }
 

@@ -28,6 +28,8 @@
 #include "storage/read_ahead.h"
 #include "storage/record_file.h"
 #include "storage/record_file_columns.h"
+#include "storage/sqlite_rebuild.h"
+#include "storage/sqlite_schema.h"
 #include "storage/sqlite_statement.h"
 #include "storage/storage_wait.h"
 
@@ -37,36 +39,7 @@ namespace {
 
 constexpr int32_t kApplicationId = 0x56444131;  // marks our files among SQLite databases
 
-std::string indexName(const KeyDefinition& key) { return "key_" + std::string(key.name); }
-
 std::string fileLabel(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
-
-std::string recordsTableSql(const RecordLayout& layout, std::string_view table) {
-    return "CREATE TABLE " + std::string(table) + "(id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL" +
-           eachKeyColumn(layout, [](const std::string& column, const KeyPart& part, int) {
-               return column + (part.type == FieldType::String ? " BLOB" : " INTEGER");
-           }) +
-           ")";
-}
-
-// An insert of a record's number (withId) or not, its bytes and its key columns, in that order.
-std::string insertSql(const RecordLayout& layout, std::string_view table, bool withId) {
-    const int first = withId ? 3 : 2;
-    return "INSERT INTO " + std::string(table) + (withId ? "(id, data" : "(data") +
-           eachKeyColumn(layout, [](const std::string& column, const KeyPart&, int) { return column; }) +
-           (withId ? ") VALUES (?1, ?2" : ") VALUES (?1") +
-           eachKeyColumn(layout, [first](const std::string&, const KeyPart&, int place) {
-               return "?" + std::to_string(first + place);
-           }) +
-           ")";
-}
-
-std::string indexSql(const KeyDefinition& key) {
-    std::string sql = std::string("CREATE ") + (key.unique ? "UNIQUE " : "") + "INDEX " + indexName(key) +
-                      " ON records(" + keyColumns(key) + ")";
-    if (!key.listsEveryRecord()) sql += " WHERE " + columnName(key, 0) + " IS NOT NULL";
-    return sql;
-}
 
 // Seek statements per key and record-number order: Everything, At inclusive, At exclusive, and
 // At a value from its first record on, each way.
@@ -85,23 +58,29 @@ int limitParameter(const KeyDefinition* key, const Bound& bound) {
     return (key ? static_cast<int>(key->parts.size()) : 0) + 2;
 }
 
+}  // namespace
+
 // Short, jittered sleeps: writers here hold the lock for well under a millisecond, so the
 // default back-off (up to 100 ms a try) would leave the file idle while nodes sleep. A lock kept
 // longer (another program inside a write, a stalled node) makes it a storage wait, which the
 // session answers: the caller is served meanwhile, a box names the file and Esc gives up.
-int busyHandler(void* label, int attempt) {
+int sqliteBusyHandler(void* label, int attempt) {
     thread_local std::chrono::steady_clock::time_point started;
     thread_local std::minstd_rand jitter(static_cast<unsigned>(getpid()));
     const auto now = std::chrono::steady_clock::now();
     if (attempt == 0) started = now;
     if (now - started >= kQuietWait)
-        return waitForStorage({WaitCause::FileInUse, *static_cast<const std::string*>(label), started}, -1, 0, 10);
+        return waitForStorage({WaitCause::FileInUse, label ? *static_cast<const std::string*>(label) : std::string(),
+                               started},
+                              -1, 0, 10);
     // A request to end the program does not wait for another station's lock.
     if (platform::terminationRequested()) return 0;
     const int ceiling = std::min(100 + 100 * attempt, 2000);
     std::this_thread::sleep_for(std::chrono::microseconds(50 + jitter() % ceiling));
     return 1;
 }
+
+namespace {
 
 // The times of the holds are the boot-time clock's, which all processes of the machine share and
 // no clock setting or step moves. The boot they count from is named in the file's meta table: a
@@ -133,7 +112,11 @@ private:
 class SqliteEngine final : public RecordFileEngine {
 public:
     explicit SqliteEngine(const RecordLayout& layout)
-        : layout_(layout), scratch_(layout.size), seeks_((layout.keys.size() + 1) * kSeekKinds), readAhead_(layout.size) {
+        : layout_(layout),
+          scratch_(layout.size),
+          seeks_((layout.keys.size() + 1) * kSeekKinds),
+          finds_(layout.keys.size()),
+          readAhead_(layout.size) {
         requirePlainIdentifiers(layout);
     }
     ~SqliteEngine() override { disconnect(); }
@@ -146,8 +129,12 @@ public:
     Status read(int64_t pointer, std::span<unsigned char> out, const Asker* holder) override;
     Status seek(const KeyDefinition* key, Direction direction, const Bound& bound, std::span<unsigned char> out,
                 int64_t& pointer, const Asker* holder) override;
+    Status find(const KeyDefinition& key, const KeyValue& value, std::span<unsigned char> out, int64_t& pointer,
+                const Asker* holder) override;
     Status walk(const KeyDefinition* key, Direction direction, const Bound& bound, std::span<unsigned char> out,
                 int64_t& pointer) override;
+    Status scanKey(const KeyDefinition& key, std::span<unsigned char> scratch,
+                   const std::function<void(const KeyValue&)>& visit) override;
     void forgetReadAhead() override { readAhead_.restart(); }
     void expectWalk(size_t records) override { readAhead_.expect(records); }
     Status insert(std::span<const unsigned char> record, int64_t& pointer) override;
@@ -172,7 +159,6 @@ public:
 private:
     Status connect(const std::string& path, SqliteConnection& connection) const;
     Status checkKeys(sqlite3* db) const;
-    Status rebuild(sqlite3* db) const;
     Status usable() const;
     Status fail(int result) const { return lastFailure_ = sqliteStatus(result, db_.get()); }
     Status batchLost() const;
@@ -184,12 +170,13 @@ private:
     int bindKeyColumns(SqliteStatement& statement, int first, std::span<const unsigned char> record) const;
     bool soundRecord(int64_t pointer, std::span<const unsigned char> stored) const;
     Status copyRecord(int64_t pointer, std::span<const unsigned char> stored, std::span<unsigned char> out) const;
-    Status heldByOther(int64_t pointer, const Asker& asker, bool& held);
+    Status heldByOther(int64_t pointer, const Asker& asker, bool& held, bool* holdRow = nullptr);
     Status liveHoldOfOthers(const Asker& asker, bool& held);
     Status adoptBoot();
-    Status mayWrite(int64_t pointer, const Asker& asker);
+    Status mayWrite(int64_t pointer, const Asker& asker, bool& holdRow);
     Status takeHold(int64_t pointer, const Asker& asker);
     Status readIntoScratch(int64_t pointer);
+    Status firstRowIntoScratch(SqliteStatement& query, int64_t& pointer, int noneCode);
     Status findAndHold(const Asker* holder, int64_t& pointer, const std::function<Status(int64_t&)>& find);
     Status changeRecord(int64_t pointer, const Asker& asker, const std::function<int()>& change);
     void disconnect();
@@ -204,6 +191,7 @@ private:
     mutable Status lastFailure_;
     std::vector<unsigned char> scratch_;
     std::vector<SqliteStatement> seeks_;
+    std::vector<SqliteStatement> finds_;  // per key: its first record of a value
     ReadAhead readAhead_;
     SqliteStatement restore_;
     SqliteStatement read_, insert_, update_, erase_, holdOf_, holdTake_, holdDropOthers_, holdDropRecord_,
@@ -270,7 +258,7 @@ Status SqliteEngine::connect(const std::string& path, SqliteConnection& connecti
     int result = sqliteOpen(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, opened);
     sqlite3* const db = opened.get();
     if (result != SQLITE_OK) return sqliteStatus(result, db);
-    sqlite3_busy_handler(db, busyHandler, const_cast<std::string*>(&label_));
+    sqlite3_busy_handler(db, sqliteBusyHandler, const_cast<std::string*>(&label_));
 
     {
         SqliteStatement id(db, "PRAGMA application_id");
@@ -290,7 +278,10 @@ Status SqliteEngine::connect(const std::string& path, SqliteConnection& connecti
     if (meta["kind"] != layout_.kind || meta["record_size"] != std::to_string(layout_.size))
         return {err::kNotOurFile, "NOT A VANDARA " + std::string(layout_.kind) + " FILE"};
 
-    result = sqliteExecute(db, "PRAGMA synchronous = FULL");
+    // What a savepoint keeps to undo its writes stays in memory: a few pages, which SQLite would
+    // otherwise move to a temporary file once one savepoint outgrew 64 KiB, and then write there
+    // for every savepoint until the transaction ends.
+    result = sqliteExecute(db, "PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY");
     if (result != SQLITE_OK) return sqliteStatus(result, db);
     {
         SqliteStatement mode(db, "PRAGMA journal_mode");
@@ -360,6 +351,7 @@ Status SqliteEngine::open(const std::string& path) {
 
 void SqliteEngine::disconnect() {
     for (SqliteStatement& statement : seeks_) statement = {};
+    for (SqliteStatement& statement : finds_) statement = {};
     for (SqliteStatement* statement : {&read_, &insert_, &update_, &erase_, &holdOf_, &holdTake_, &holdDropOthers_,
                                        &holdDropRecord_, &holdDropMine_, &liveHoldOfOthers_, &holdsOfOtherBoots_,
                                        &holdsBoot_, &holderOf_, &restore_, &metaRead_, &metaSet_, &metaErase_})
@@ -384,58 +376,8 @@ Status SqliteEngine::rebuildKeys(const std::string& path) {
     SqliteConnection db;
     Status status = connect(path, db);
     if (status.ok() && sqlite3_db_readonly(db.get(), "main") == 1) status = Status::of(err::kFileReadOnly);
-    if (status.ok()) status = rebuild(db.get());
+    if (status.ok()) status = rebuildSqliteKeys(db.get(), layout_);
     return status;
-}
-
-// Copies the records into a table of the current shape, computing every key column from the
-// record bytes, then swaps it in; one transaction, so a failure leaves the file as it was.
-Status SqliteEngine::rebuild(sqlite3* db) const {
-    SqliteTransaction transaction(db);
-    int result = transaction.beginResult();
-    auto failed = [&](int code) { return sqliteStatus(code, db); };
-    if (result != SQLITE_OK) return failed(result);
-
-    int64_t sequence = 0;
-    {
-        SqliteStatement select(db, "SELECT seq FROM sqlite_sequence WHERE name = 'records'");
-        if (select && select.step() == SQLITE_ROW) sequence = select.columnInt(0);
-    }
-    const std::string create = "DROP TABLE IF EXISTS records_rebuilt; " + recordsTableSql(layout_, "records_rebuilt");
-    if ((result = sqliteExecute(db, create.c_str())) != SQLITE_OK) return failed(result);
-
-    {
-        SqliteStatement select(db, "SELECT id, data FROM records ORDER BY id");
-        SqliteStatement insert(db, insertSql(layout_, "records_rebuilt", true));
-        if (!select) return failed(select.prepareResult());
-        if (!insert) return failed(insert.prepareResult());
-        while ((result = select.step()) == SQLITE_ROW) {
-            const auto data = select.columnBlob(1);
-            if (data.size() != layout_.size) return Status::of(err::kFileDamaged);
-            insert.bind(1, select.columnInt(0));
-            insert.bindBlob(2, data);
-            bindKeyColumns(insert, 3, data);
-            if ((result = insert.step()) != SQLITE_DONE) return failed(result);
-            insert.reset();
-        }
-        if (result != SQLITE_DONE) return failed(result);
-    }
-    std::string swap = "DROP TABLE records; ALTER TABLE records_rebuilt RENAME TO records;";
-    for (const KeyDefinition* key : layout_.keys) swap += indexSql(*key) + ";";
-    if ((result = sqliteExecute(db, swap.c_str())) != SQLITE_OK) return failed(result);
-
-    // Record numbers are never handed out twice, even those of records deleted at the end.
-    if ((result = sqliteExecute(db, "DELETE FROM sqlite_sequence WHERE name = 'records'")) != SQLITE_OK)
-        return failed(result);
-    SqliteStatement keepSequence(db,
-                                 "INSERT INTO sqlite_sequence(name, seq) "
-                                 "VALUES ('records', max(?1, (SELECT coalesce(max(id), 0) FROM records)))");
-    SqliteStatement signature(db, "INSERT OR REPLACE INTO meta(name, value) VALUES ('keys', ?1)");
-    if (!keepSequence || !signature) return Status::of(err::kFileDamaged);
-    if ((result = keepSequence.run(sequence)) != SQLITE_DONE) return failed(result);
-    if ((result = signature.run(layoutSignature(layout_))) != SQLITE_DONE) return failed(result);
-    if ((result = transaction.commit()) != SQLITE_OK) return failed(result);
-    return {};
 }
 
 Status SqliteEngine::usable() const {
@@ -532,13 +474,14 @@ Status SqliteEngine::copyRecord(int64_t pointer, std::span<const unsigned char> 
     return {};
 }
 
-Status SqliteEngine::heldByOther(int64_t pointer, const Asker& asker, bool& held) {
+Status SqliteEngine::heldByOther(int64_t pointer, const Asker& asker, bool& held, bool* holdRow) {
     SqliteStatement& query =
         statement(holdOf_, std::string("SELECT station, taken, ") + kThisBoot + " FROM holds WHERE record = ?1");
     if (!query) return fail(query.prepareResult());
     query.bind(1, pointer);
     query.bindText(2, platform::bootIdentity());
     const int result = query.step();
+    if (holdRow) *holdRow = result == SQLITE_ROW;
     held = result == SQLITE_ROW && query.columnText(0) != asker.station && query.columnInt(2) != 0 &&
            liveAge(query.columnInt(1), platform::bootMilliseconds(), asker.holdTimeMs);
     query.reset();
@@ -587,6 +530,21 @@ Status SqliteEngine::readIntoScratch(int64_t pointer) {
     return status;
 }
 
+// The record of the query's first row into scratch_, its number into `pointer`; `noneCode` when
+// there is no row.
+Status SqliteEngine::firstRowIntoScratch(SqliteStatement& query, int64_t& pointer, int noneCode) {
+    const int result = query.step();
+    Status status;
+    if (result == SQLITE_ROW) {
+        pointer = query.columnInt(0);
+        status = copyRecord(pointer, query.columnBlob(1), scratch_);
+    } else {
+        status = result == SQLITE_DONE ? Status::of(noneCode) : fail(result);
+    }
+    query.reset();
+    return status;
+}
+
 // Finds a record into scratch_ (`find` sets its number); with a holder, takes the record's hold
 // in the same transaction, so no other station can take it between the read and the hold.
 Status SqliteEngine::findAndHold(const Asker* holder, int64_t& pointer, const std::function<Status(int64_t&)>& find) {
@@ -622,17 +580,28 @@ Status SqliteEngine::seek(const KeyDefinition* key, Direction direction, const B
     if (bound.kind == Bound::Kind::Nothing) return Status::of(err::kRecordNotAvailable);
     const Status status = findAndHold(holder, pointer, [&](int64_t& found) {
         SqliteStatement& query = boundSeek(key, direction, bound, 1);
-        if (!query) return fail(query.prepareResult());
-        const int result = query.step();
-        Status copied;
-        if (result == SQLITE_ROW) {
-            found = query.columnInt(0);
-            copied = copyRecord(found, query.columnBlob(1), scratch_);
-        } else {
-            copied = result == SQLITE_DONE ? Status::of(err::kRecordNotAvailable) : fail(result);
-        }
-        query.reset();
-        return copied;
+        return query ? firstRowIntoScratch(query, found, err::kRecordNotAvailable) : fail(query.prepareResult());
+    });
+    if (!status.ok()) return status;
+    std::copy(scratch_.begin(), scratch_.end(), out.begin());
+    return {};
+}
+
+// Only the records of the value are looked at: a value without records reads none.
+Status SqliteEngine::find(const KeyDefinition& key, const KeyValue& value, std::span<unsigned char> out,
+                          int64_t& pointer, const Asker* holder) {
+    if (Status status = usable(); !status.ok()) return status;
+    const auto place = static_cast<size_t>(std::find(layout_.keys.begin(), layout_.keys.end(), &key) - layout_.keys.begin());
+    std::string equal;
+    for (size_t i = 0; i < key.parts.size(); ++i)
+        equal += (i ? " AND " : "") + columnName(key, i) + " = ?" + std::to_string(i + 1);
+    SqliteStatement& query =
+        statement(finds_.at(place), "SELECT id, data FROM records WHERE " + equal + " ORDER BY id LIMIT 1");
+    if (!query) return fail(query.prepareResult());
+    const Status status = findAndHold(holder, pointer, [&](int64_t& found) {
+        int index = 1;
+        for (const KeyComponent& component : value) query.bind(index++, component);
+        return firstRowIntoScratch(query, found, err::kRecordNotFound);
     });
     if (!status.ok()) return status;
     std::copy(scratch_.begin(), scratch_.end(), out.begin());
@@ -649,6 +618,32 @@ Status SqliteEngine::walk(const KeyDefinition* key, Direction direction, const B
         case ReadAhead::Answer::Unknown: break;
     }
     return readRun(key, direction, bound, out, pointer);
+}
+
+// The key's index alone, in one statement: the records are not read.
+Status SqliteEngine::scanKey(const KeyDefinition& key, std::span<unsigned char>,
+                             const std::function<void(const KeyValue&)>& visit) {
+    if (Status status = usable(); !status.ok()) return status;
+    const std::string listed = key.listsEveryRecord() ? "" : " WHERE " + columnName(key, 0) + " IS NOT NULL";
+    SqliteStatement query(db_.get(), "SELECT " + keyColumns(key) + " FROM records" + listed + " ORDER BY " +
+                                         keyColumns(key) + ", id");
+    if (!query) return fail(query.prepareResult());
+    KeyValue value(key.parts.size());
+    int result;
+    while ((result = query.step()) == SQLITE_ROW) {
+        for (size_t i = 0; i < key.parts.size(); ++i) {
+            const int column = static_cast<int>(i);
+            if (key.parts[i].type != FieldType::String) {
+                value[i] = query.columnInt(column);
+                continue;
+            }
+            if (!std::holds_alternative<std::string>(value[i])) value[i] = std::string();
+            const auto bytes = query.columnBlob(column);
+            std::get<std::string>(value[i]).assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        }
+        visit(value);
+    }
+    return result == SQLITE_DONE ? Status{} : fail(result);
 }
 
 // One statement reads the step's record and a run of those that follow it. A damaged record
@@ -717,18 +712,24 @@ Status SqliteEngine::update(int64_t pointer, std::span<const unsigned char> reco
 
 Status SqliteEngine::erase(int64_t pointer, const Asker& asker) {
     if (Status status = usable(); !status.ok()) return status;
-    readAhead_.drop();
+    // A batch holds the file's write lock, so nothing else changes the file meanwhile: a walk
+    // that removes as it goes (the purge) keeps its run.
+    if (batchOpen_)
+        readAhead_.removed(pointer);
+    else
+        readAhead_.drop();
     SqliteStatement& erase = statement(erase_, "DELETE FROM records WHERE id = ?1");
     if (!erase) return fail(erase.prepareResult());
     return changeRecord(pointer, asker, [&] { return erase.run(pointer); });
 }
 
 // Inside the write's transaction: the lease of a record this station holds is still its own,
-// or a record it does not hold is not held by another station.
-Status SqliteEngine::mayWrite(int64_t pointer, const Asker& asker) {
+// or a record it does not hold is not held by another station. `holdRow`: the record has a hold,
+// live or not.
+Status SqliteEngine::mayWrite(int64_t pointer, const Asker& asker, bool& holdRow) {
     if (heldPointer_ != pointer) {
         bool held = false;
-        if (Status status = heldByOther(pointer, asker, held); !status.ok()) return status;
+        if (Status status = heldByOther(pointer, asker, held, &holdRow); !status.ok()) return status;
         return held ? Status::of(err::kRecordHeld) : Status{};
     }
     SqliteStatement& query = statement(holderOf_, "SELECT station FROM holds WHERE record = ?1");
@@ -736,6 +737,7 @@ Status SqliteEngine::mayWrite(int64_t pointer, const Asker& asker) {
     query.bind(1, pointer);
     const int result = query.step();
     const bool mine = result == SQLITE_ROW && query.columnText(0) == asker.station;
+    holdRow = result == SQLITE_ROW;
     query.reset();
     if (result != SQLITE_ROW && result != SQLITE_DONE) return fail(result);
     // Broken: taken over, and perhaps given up, by another station. Until this station releases
@@ -745,17 +747,27 @@ Status SqliteEngine::mayWrite(int64_t pointer, const Asker& asker) {
 
 // Rewrite and delete: written only as the lease allows (mayWrite); either gives up the record's
 // hold, whoever had it (a hold past its time is broken by the writer).
+//
+// A batch holds the file's write lock already, so the look at the lease and the write need no
+// transaction of their own; and a record without a hold is written by one statement, which SQLite
+// keeps whole by itself. Only the write and the end of a hold take a savepoint then: a savepoint
+// copies every page the write changes, which in a long batch costs more than the write.
 Status SqliteEngine::changeRecord(int64_t pointer, const Asker& asker, const std::function<int()>& change) {
     SqliteStatement& drop = statement(holdDropRecord_, "DELETE FROM holds WHERE record = ?1");
     if (!drop) return fail(drop.prepareResult());
-    SqliteTransaction transaction(db_.get());
-    if (transaction.beginResult() != SQLITE_OK) return fail(transaction.beginResult());
-    if (Status status = mayWrite(pointer, asker); !status.ok()) return status;
+    const bool inBatch = batchOpen_ && !sqlite3_get_autocommit(db_.get());
+    std::optional<SqliteTransaction> transaction;
+    if (!inBatch) transaction.emplace(db_.get());
+    if (transaction && transaction->beginResult() != SQLITE_OK) return fail(transaction->beginResult());
+    bool holdRow = false;
+    if (Status status = mayWrite(pointer, asker, holdRow); !status.ok()) return status;
+    if (inBatch && holdRow) transaction.emplace(db_.get());
+    if (transaction && transaction->beginResult() != SQLITE_OK) return fail(transaction->beginResult());
     int result = change();
     if (result != SQLITE_DONE) return fail(result);
     if (sqlite3_changes(db_.get()) == 0) return Status::of(err::kRecordNotFound);
-    if ((result = drop.run(pointer)) != SQLITE_DONE) return fail(result);
-    if ((result = transaction.commit()) != SQLITE_OK) return fail(result);
+    if (holdRow && (result = drop.run(pointer)) != SQLITE_DONE) return fail(result);
+    if (transaction && (result = transaction->commit()) != SQLITE_OK) return fail(result);
     if (heldPointer_ == pointer) heldPointer_ = 0;
     return {};
 }

@@ -131,6 +131,8 @@ bool SqliteStatement::columnIsNull(int column) const {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
+int SqliteStatement::columnType(int column) const { return sqlite3_column_type(statement_, column); }
+
 int sqliteOpen(const std::string& path, int flags, SqliteConnection& connection) {
     sqlite3* db = nullptr;
     const int result = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);

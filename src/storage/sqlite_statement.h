@@ -65,6 +65,7 @@ public:
     std::span<const unsigned char> columnBlob(int column) const;
     std::string columnText(int column) const;
     bool columnIsNull(int column) const;
+    int columnType(int column) const;  // SQLITE_INTEGER, SQLITE_BLOB, SQLITE_NULL ...
 
 private:
     template <typename Value>

@@ -75,18 +75,24 @@ void VERIFYCAL() {
     if (failure.empty()) {
         DateCounts counts;
         int64_t shownAt = platform::coarseMilliseconds();
-        files::ITEMS.setToStart();
-        for (files::ITEMS.next(); rt::errorCode() == 0; files::ITEMS.next()) {
+        // A count needs the date and the time of each item, and ITM:DateTimeKey holds both: its
+        // values alone are read, not the items.
+        std::pair<int16_t, int16_t>* entry = nullptr;  // the date's, while its items come one after another
+        int32_t entryDate = 0;
+        files::ITEMS.scanKey(ITM_DateTimeKey, [&] {
             ++count;
             // The clock is looked at every so many items, the count drawn every so often.
             if (count % 256 == 0 && platform::coarseMilliseconds() - shownAt >= kCounterPaceMs) {
                 box.show(counter);
                 shownAt = platform::coarseMilliseconds();
             }
-            auto& entry = counts[ITM.ilEventDate];
-            ++(isEveningItem(ITM.ilEventTime) ? entry.second : entry.first);
-        }
-        if (rt::errorCode() != rt::err::kRecordNotAvailable) failure = "items - " + rt::errorText();
+            if (!entry || entryDate != ITM.ilEventDate) {
+                entry = &counts[ITM.ilEventDate];
+                entryDate = ITM.ilEventDate;
+            }
+            ++(isEveningItem(ITM.ilEventTime) ? entry->second : entry->first);
+        });
+        if (rt::errorCode() != 0) failure = "items - " + rt::errorText();
         box.show(counter);
         if (failure.empty()) writeCounts(counts, failure);
     }

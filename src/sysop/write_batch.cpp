@@ -7,8 +7,10 @@
 namespace vandara::sysop {
 
 namespace {
-// How long another node's write may have to wait for one of our batches.
-constexpr auto kBatchTime = std::chrono::milliseconds(200);
+// How long another node's write may have to wait for one of our batches. The end of a batch
+// writes the pages it changed twice (the journal, then the file), each with a sync: on a large
+// file, whose pages a batch changes all over, shorter batches pay that far more often.
+constexpr auto kBatchTime = std::chrono::milliseconds(1000);
 }  // namespace
 
 WriteBatch::WriteBatch(std::initializer_list<rt::RecordFile*> files) : files_(files) { begin(); }

@@ -19,6 +19,7 @@ case $how in
     deb=$(ls "$root"/out/vandara_"$version"-*_*.deb)
     dpkg-deb --field "$deb" Depends | grep -q libsqlite3 || { echo "the package does not depend on SQLite"; exit 1; }
     dpkg-deb --field "$deb" Depends | grep -q libical || { echo "the package does not depend on libical"; exit 1; }
+    dpkg-deb --field "$deb" Depends | grep -q libpq5 || { echo "the package does not depend on libpq"; exit 1; }
     if ! report=$(lintian --fail-on error,warning "$deb" 2>&1); then
       echo "lintian finds errors or warnings in the package:"
       echo "$report"

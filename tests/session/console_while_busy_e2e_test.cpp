@@ -41,7 +41,9 @@ TEST_F(ConsoleWhileBusy, ARecurringRunShowsItsCountRising) {
     ASSERT_TRUE(waitForConsole("Verify Calendar"));
     door->console().send("E");
     ASSERT_TRUE(waitForConsole("Schedule Recurring Events"));
+    ASSERT_TRUE(waitForConsole("Daily")) << "the form's title may come before its menu";
     door->console().send("D");
+    ASSERT_TRUE(waitForConsole("Daily"));
     // Each field once the form's cursor stands at its start: the time 23 columns right of "Daily",
     // the dates a row below (the starting date 33 columns to the left) and the description under
     // the starting date.

@@ -511,6 +511,31 @@ void endTheDoorsConnection(const Board& board, const DoorProcess& door) {
         std::to_string(door.pid()) + "'");
 }
 
+// The PostgreSQL client library, and the libraries it needs, are loaded only into doors whose
+// files are in a database: a node on SQLite files never maps them.
+TEST(EnginesAlike, OnlyADoorOnADatabaseLoadsThePostgreSqlLibrary) {
+    for (const Engine engine : {Engine::Sqlite, Engine::Postgres}) {
+        SCOPED_TRACE(engine == Engine::Sqlite ? "SQLite files" : "PostgreSQL");
+        Board board(engine);
+        ASSERT_EQ(board.failure(), "");
+        DoorOptions options;
+        options.arguments = {"/LOCAL"};
+        options.environment = {{"VANDARA_CLOCK", kNow}, {"VANDARA_DATABASE", board.database()}};
+        DoorProcess door(board.dir(), options);
+        ASSERT_TRUE(door.waitFor([&] {
+            return screenText(door.console().screen()).find("DECEMBER 2026") != std::string::npos;
+        })) << screenText(door.console().screen());
+        const std::string maps = fileText("/proc/" + std::to_string(door.pid()) + "/maps");
+        EXPECT_EQ(maps.find("libpq.so") != std::string::npos, engine == Engine::Postgres);
+        door.console().send("\x1b");
+        ASSERT_TRUE(door.waitFor([&] {
+            return screenText(door.console().screen()).find("Are you sure you want to exit?") != std::string::npos;
+        }));
+        door.console().send("y");
+        EXPECT_EQ(door.waitForExit(30s), 0);
+    }
+}
+
 // The server ends the door's connection while the sysop looks at the month (a restart, a proxy
 // gone): the next read opens a new one and the session goes on; the log says what happened.
 TEST(OnADatabase, ALostConnectionIsOpenedAgainAndTheSessionGoesOn) {

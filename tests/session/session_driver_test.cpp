@@ -2,8 +2,14 @@
 // rebuilding a file's keys at start-up, and OKAY.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <thread>
 
 #include "context/globals.h"
 #include "context/yes_or_no.h"
@@ -15,10 +21,12 @@
 #include "forms/colors.h"
 #include "forms/keyboard.h"
 #include "platform/command_tail.h"
+#include "platform/text_screen.h"
 #include "session/program_frame.h"
 #include "support/program_run.h"
 #include "support/scripted_session.h"
 #include "support/temp_directory.h"
+#include "values/strings.h"
 
 namespace vandara::test {
 namespace {
@@ -85,6 +93,71 @@ TEST(SessionDriver, ADroppedKeyIndexIsRebuiltAndTheRunGoesOn) {
     ASSERT_EQ(std::system((shell + "\"SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite%'\" > '" +
                            (dir.path() / "after").string() + "'").c_str()), 0);
     EXPECT_EQ(readFile(dir.path() / "after"), indexes);
+}
+
+// A long rebuild says on row 25 how far it has come, the figure growing beside the message. The
+// screen is read from another thread as the console reads it; the items are many enough that
+// the rebuild lasts far longer than a look at the screen.
+TEST(SessionDriver, AKeyRebuildShowsHowFarItHasComeOnRow25) {
+    TempDirectory dir;
+    ASSERT_FALSE(installDataFiles(dir.path()));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "ITEMS.DAT").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO records(id, data) VALUES (?1, ?2)", -1, &insert, nullptr), SQLITE_OK);
+        for (int i = 1; i <= 200000; ++i) {
+            ItemRecord item{};
+            item.ilID = i;
+            item.s40UserName = "Caller " + std::to_string(i % 97);
+            item.ilEventDate = 69765 + i % 3000;
+            item.ilRemoveAfter = item.ilEventDate;
+            item.s1Announced = "Y";
+            sqlite3_bind_int64(insert, 1, i);
+            sqlite3_bind_blob(insert, 2, &item, sizeof item, SQLITE_STATIC);
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        // Written by another tool: no key columns, and the keys of another version.
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE meta SET value = 'other keys' WHERE name = 'keys'; COMMIT", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    dir.enter();
+
+    std::atomic<bool> done{false};
+    std::vector<std::string> shown;
+    std::thread watcher([&] {
+        while (!done) {
+            const auto snapshot = platform::screen().snapshot();
+            std::string row;
+            for (int col = 0; col < platform::TextScreen::kCols; ++col) {
+                const auto ch = snapshot.cells[static_cast<size_t>(24 * platform::TextScreen::kCols + col)].ch;
+                row += ch ? static_cast<char>(ch) : ' ';
+            }
+            row = rt::trim(row);
+            if (shown.empty() || shown.back() != row) shown.push_back(row);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const int status = rt::runProgram(G_OPENFILES);
+    done = true;
+    watcher.join();
+    for (const auto& entry : files::openingOrder()) entry.file.close();
+    ASSERT_EQ(status, 0);
+
+    const std::regex progress("REBUILDING KEY FILES FOR items ([0-9]+)%");
+    std::vector<int> percents;
+    for (const std::string& row : shown) {
+        std::smatch match;
+        if (std::regex_match(row, match, progress)) percents.push_back(std::stoi(match[1]));
+    }
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "REBUILDING KEY FILES FOR items"), shown.end());
+    EXPECT_GE(percents.size(), 2u) << "seen on row 25: " << ::testing::PrintToString(shown);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << ::testing::PrintToString(percents);
 }
 
 class LocalSession : public ::testing::Test {

@@ -1,5 +1,7 @@
 // Batches of writes: one transaction for many writes, seen by other stations only when it ends,
 // with each write still checked on its own.
+#include <csignal>
+
 #include "record_file_fixture.h"
 #include "support/child_process.h"
 
@@ -89,6 +91,50 @@ TEST_P(RecordBatchTest, AnotherStationsHoldStillRefusesWritesInABatch) {
     holder.sendToChild(0);
     EXPECT_EQ(holder.wait(), 0);
     EXPECT_EQ(namesSeenByAnotherStation(), (std::vector<std::string>{"a"}));
+}
+
+// A dead station's hold past its time is broken by a write in a batch as by any other write: the
+// record is written and its hold gone with it, so another station may hold the record at once.
+TEST_P(RecordBatchTest, AWriteInABatchBreaksADeadStationsHoldAndEndsIt) {
+    addAll({makeRecord("a", 1), makeRecord("b", 2)});
+    file.close();
+    ChildProcess holder([this](ChildProcess& self) {
+        TestRecord record{};
+        rt::RecordFile other(testLayout, path(), &record);
+        other.open();
+        other.hold();
+        other.get(rt::RecordPointer{1});
+        self.sendToParent(rt::errorCode());
+        self.receiveFromParent();
+        return 0;
+    });
+    ASSERT_EQ(holder.receiveFromChild(), 0);
+    holder.kill(SIGKILL);
+    holder.wait();
+    rt::setHoldTime(std::chrono::milliseconds(1));
+    file.open();
+    file.beginBatch();
+    file.get(rt::RecordPointer{1});
+    buffer = makeRecord("A", 1);
+    file.rewrite();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    file.get(rt::RecordPointer{2});
+    file.remove();
+    EXPECT_EQ(rt::errorCode(), 0) << "a record without a hold: " << rt::errorText();
+    file.endBatch();
+    rt::setHoldTime(std::chrono::seconds(60));
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+
+    ChildProcess other([this](ChildProcess&) {
+        TestRecord record{};
+        rt::RecordFile theirs(testLayout, path(), &record);
+        theirs.open();
+        theirs.hold(0);
+        theirs.get(rt::RecordPointer{1});
+        return rt::errorCode() == 0 ? 0 : 10;
+    });
+    EXPECT_EQ(other.wait(), 0) << "no hold is left on the record";
+    EXPECT_EQ(namesSeenByAnotherStation(), (std::vector<std::string>{"A"}));
 }
 
 TEST_P(RecordBatchTest, NestedBatchesCommitAtTheOutermostEnd) {

@@ -236,10 +236,13 @@ class RandomWalkTest : public ReadAheadTest {
 protected:
     // Steps in runs of up to 70 one way, skips, eof and bof, new places, and this station's adds,
     // rewrites and removals, each checked against the model.
-    void randomWalk(const rt::KeyDefinition* key, unsigned seed) {
+    // In a batch, as the sysop's tools write: the file is this station's alone meanwhile, and a
+    // walk that removes what it reads keeps its run.
+    void randomWalk(const rt::KeyDefinition* key, unsigned seed, bool inBatch = false) {
         std::mt19937 random(seed);
         WalkModel model(key);
         file.empty();
+        if (inBatch) file.beginBatch();
         rt::RecordPointer first = 0, last = 0;
         const auto add = [&] {
             buffer = randomRecord(random);
@@ -316,16 +319,46 @@ protected:
                 model.changed();
             }
         }
+        if (inBatch) {
+            file.endBatch();
+            ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+        }
     }
 };
 
 TEST_P(RandomWalkTest, StepsAndWritesOfThisStationMatchTheSortedRecords) {
-    for (const rt::KeyDefinition* key : {static_cast<const rt::KeyDefinition*>(nullptr), &NumberKey, &TagKey, &NameKey}) {
-        for (const unsigned seed : {1u, 2u}) {
-            SCOPED_TRACE((key ? std::string(key->name) : "record order") + ", seed " + std::to_string(seed));
-            randomWalk(key, seed);
+    for (const bool inBatch : {false, true})
+        for (const rt::KeyDefinition* key : {static_cast<const rt::KeyDefinition*>(nullptr), &NumberKey, &TagKey, &NameKey}) {
+            for (const unsigned seed : {1u, 2u}) {
+                SCOPED_TRACE((key ? std::string(key->name) : "record order") + ", seed " + std::to_string(seed) +
+                             (inBatch ? ", in a batch" : ""));
+                randomWalk(key, seed, inBatch);
+            }
+        }
+}
+
+// The purge's walk: in a batch, each record read is removed before the next step. Every record
+// is read once, in order, also when a record ahead is removed on the way.
+TEST_P(ReadAheadTest, AWalkThatRemovesWhatItReadsInABatchReadsEachRecordOnce) {
+    const auto p = addTens();
+    file.beginBatch();
+    file.setToStart(NumberKey);
+    std::vector<rt::RecordPointer> read;
+    for (file.next(); rt::errorCode() == 0; file.next()) {
+        read.push_back(file.pointer());
+        file.remove();
+        ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+        if (file.pointer() == p[2]) {
+            file.get(p[6]);
+            file.remove();
+            ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
         }
     }
+    EXPECT_EQ(rt::errorCode(), kRecordNotAvailable);
+    file.endBatch();
+    EXPECT_EQ(read, (std::vector{p[0], p[1], p[2], p[3], p[4], p[5], p[7], p[8], p[9]}));
+    file.setToStart();
+    EXPECT_TRUE(walk(true).empty());
 }
 
 TEST_P(ReadAheadTest, WritesOfThisStationAreReadAtTheNextStep) {

@@ -163,6 +163,70 @@ TEST_P(RecordFileTest, GetByKeyFindsTheFirstEqualValueAndLeavesTheBufferOnAMiss)
     EXPECT_EQ(rt::errorText(), "");
 }
 
+// A get looks only at its value: the records around it are never taken for it.
+TEST_P(RecordFileTest, GetByKeyOfSeveralPartsMatchesEveryPart) {
+    const auto p = addAll({makeRecord("a", 1, "y", 0, 0), makeRecord("b", 30, "y", 2, 1), makeRecord("c", 50, "z")});
+    struct Case {
+        const char* what;
+        TestRecord probe;
+        rt::RecordPointer found;  // 0: none
+    };
+    const Case cases[] = {
+        {"every part equal", makeRecord("", 0, "y", 2, 1), p[1]},
+        {"the last part differs", makeRecord("", 0, "y", 2, 0), 0},
+        {"between two values", makeRecord("", 0, "y", 1, 0), 0},
+        {"before every value", makeRecord("", 0, "a"), 0},
+        {"a number between two records", makeRecord("", 40), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        buffer = c.probe;
+        file.get(std::string_view(c.what).starts_with("a number") ? NumberKey : TagKey);
+        EXPECT_EQ(rt::errorCode(), c.found ? 0 : kRecordNotFound);
+        if (c.found) {
+            EXPECT_EQ(file.pointer(), c.found);
+        } else {
+            EXPECT_TRUE(sameBytes(buffer, c.probe)) << "the buffer keeps what it held";
+        }
+    }
+}
+
+// A scan gives the values a key lists, in its order, from the key alone: the key's fields are set
+// in the buffer for each, the others keep what they held, and the walk and the current record
+// stay where they were.
+TEST_P(RecordFileTest, AScanOfAKeyGivesItsValuesInKeyOrder) {
+    const auto records = mixedRecords();
+    const auto p = addAll(records);
+    file.setToStart(NumberKey);
+    file.next();
+    const rt::RecordPointer standing = file.pointer();
+    using Fields = std::tuple<std::string, int32_t, std::string, int32_t, int32_t>;
+    const auto fields = [](const TestRecord& r) {
+        return Fields{bytes(r.name, 8), numberOf(r), bytes(r.tag, 4), levelOf(r), r.flag};
+    };
+    for (const rt::KeyDefinition* key : testKeys) {
+        SCOPED_TRACE(std::string(key->name));
+        const TestRecord before = makeRecord("keep", 77, "kk", 5, 5);
+        std::vector<Fields> expected;
+        for (const rt::RecordPointer pointer : expectedOrder(*key, records, p)) {
+            const TestRecord& r = records[static_cast<size_t>(std::find(p.begin(), p.end(), pointer) - p.begin())];
+            Fields f = fields(before);
+            if (key == &NameKey) std::get<0>(f) = upper(bytes(r.name, 8));
+            if (key == &NumberKey || key == &OpenKey) std::get<1>(f) = numberOf(r);
+            if (key == &TagKey) f = Fields{std::get<0>(f), std::get<1>(f), bytes(r.tag, 4), levelOf(r), r.flag};
+            expected.push_back(f);
+        }
+        buffer = before;
+        std::vector<Fields> seen;
+        file.scanKey(*key, [&] { seen.push_back(fields(buffer)); });
+        EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+        EXPECT_EQ(seen, expected);
+    }
+    EXPECT_EQ(file.pointer(), standing);
+    file.next();
+    EXPECT_EQ(file.pointer(), expectedOrder(NumberKey, records, p)[1]);
+}
+
 TEST_P(RecordFileTest, GetsDoNotMoveTheSequence) {
     const auto p = addAll({makeRecord("a", 1), makeRecord("b", 2), makeRecord("c", 3)});
     file.setToStart(NumberKey);
