@@ -17,6 +17,7 @@
 #include "platform/pc_keys.h"
 #include "platform/text_screen.h"
 #include "remote/caller_globals.h"
+#include "serial/comm.h"
 #include "session/idle_procedure.h"
 #include "session/time_limit.h"
 #include "support/caller_line_fixture.h"
@@ -219,7 +220,7 @@ TEST_F(CheckScreen, ScreenChangesGoOutAndARedrawIsForcedByCtrlCAndEscOP) {
 
 TEST_F(CheckScreen, CarrierLossEndsTheSessionUnlessDirect) {
     far.hangUp();
-    ASSERT_TRUE(eventually([] { return (MODEMSTATUS(0) & 128) == 0; }));
+    ASSERT_TRUE(eventually([] { return !carrierPresent(MODEMSTATUS(0)); }));
     gibDirect = 1;
     EXPECT_NO_THROW(for (int i = 0; i < 3; ++i) CHECKSCREEN());
     gibDirect = 0;
