@@ -101,7 +101,7 @@ TEST_F(StalledNode, AStalledSaveOverwritesNoChangeSavedMeanwhileAndIsTold) {
         bool told = false;
         ScriptedSession script;
         script.press(key::Tab).type("1900").press(key::F(9)).then([&told] {
-            told = message() == rt::center("CHANGED BY ANOTHER STATION", 30) &&
+            told = message() == "  CHANGED BY ANOTHER STATION  " &&
                    rt::clip(screenText(3, 16, 60)) == "Games night" && screenText(2, 51, 5) == "17:00";
         });
         script.press(key::F(10));
@@ -197,7 +197,7 @@ TEST_P(StalledSave, OthersReadOnAndSaveWithoutAFatalErrorAndNothingIsLost) {
         const int saved = addThroughTheForm("Stalled", [&](ScriptedSession& script) {
             if (!database) return;
             script.then([&] {
-                told = message() == rt::center("TIMED OUT - NOT SAVED", 30) && rt::clip(screenText(3, 16, 60)) == "Stalled";
+                told = message() == "     TIMED OUT - NOT SAVED    " && rt::clip(screenText(3, 16, 60)) == "Stalled";
             });
             script.press(key::F(9));
         });
