@@ -203,9 +203,9 @@ std::optional<std::string> copyDataFiles(const std::filesystem::path& dir, const
         std::string station;
         if (status = source.heldByOthers(rt::askerNow(station), held); !status.ok())
             return refuse(path + " - " + status.text);
-        if (held) return refuse(path + " - a node holds one of its records" + stop);
+        if (held) return refuse((path + " - a node holds one of its records").append(stop));
         if (status = source.beginBatch(false); status.code == rt::err::kFileLocked)
-            return refuse(path + " - a node is writing it" + stop);
+            return refuse((path + " - a node is writing it").append(stop));
         if (!status.ok() && status.code != rt::err::kFileReadOnly) return refuse(path + " - " + status.text);
         if (auto failure = createTable(entry.file, database)) return refuse(*failure);
         const auto target = rt::makeEngine(layout, database);

@@ -27,7 +27,7 @@ public:
     void fail(const std::string& reason);
 
 private:
-    static constexpr size_t kPiece = 64 * 1024;
+    static constexpr size_t kPiece = size_t{64} * 1024;
 
     bool flush();
     bool report();

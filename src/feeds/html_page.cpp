@@ -211,9 +211,10 @@ void HtmlWriter::month(std::string& out, int32_t first) const {
             counts.insert(counts.find('/') + 1, "<wbr>");
             // The link's name says in words what the counts show; the blank parts them in text
             // browsers, where the two are not blocks.
-            out += "<a href=\"#d-" + isoDate(day) + "\" aria-label=\"" + std::to_string(dayOfMonth) + ": " +
-                   std::to_string(dayCount) + " day, " + std::to_string(eveningCount) + " evening items\">" + number +
-                   " <span class=\"counts\">" + counts + "</span></a></td>";
+            out.append("<a href=\"#d-").append(isoDate(day)).append("\" aria-label=\"");
+            out.append(std::to_string(dayOfMonth)).append(": ").append(std::to_string(dayCount)).append(" day, ");
+            out.append(std::to_string(eveningCount)).append(" evening items\">").append(number);
+            out.append(" <span class=\"counts\">").append(counts).append("</span></a></td>");
         }
         line(out, "</tr>");
     }

@@ -175,7 +175,7 @@ struct Found {
 class Import {
 public:
     // `owner` in code page 437, as items keep it.
-    Import(std::string source, std::string owner, int32_t today)
+    Import(const std::string& source, std::string owner, int32_t today)
         : prefix_(std::string(kTopic) + source + "/"), owner_(std::move(owner)), today_(today) {}
 
     // Stores the occurrences in one transaction; false, with failure() telling why, when nothing

@@ -209,7 +209,7 @@ struct Local {
 Local localOf(const icaltimetype& t) {
     const int32_t day = rt::DATE(t.month, t.day, t.year);
     if (t.is_date) return {day, 0};
-    int64_t wall = secondsOfDayNumber(day) + t.hour * 3600 + t.minute * 60 + t.second;
+    int64_t wall = secondsOfDayNumber(day) + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + t.second;
     if (t.zone) {
         const int64_t utc = icaltime_as_timet_with_zone(t, t.zone);
         wall = utc + platform::zoneAt(utc).offset;

@@ -108,7 +108,7 @@ Field& Form::field(int number) const {
 
 void Form::compose() {
     const int rows = shape_.rows, cols = shape_.cols;
-    cells_.assign(static_cast<size_t>(rows * cols), Cell{' ', shape_.color, shape_.opaque});
+    cells_.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols), Cell{' ', shape_.color, shape_.opaque});
     const auto cell = [&](int r, int c) -> Cell* {
         return r >= 1 && r <= rows && c >= 1 && c <= cols ? &cells_[static_cast<size_t>((r - 1) * cols + c - 1)]
                                                           : nullptr;

@@ -39,11 +39,11 @@ unsigned char boxCharacter(Line up, Line down, Line left, Line right) {
 }
 
 LineCanvas::LineCanvas(int rows, int cols)
-    : rows_(std::max(rows, 0)), cols_(std::max(cols, 0)), cells_(static_cast<size_t>(rows_ * cols_)) {}
+    : rows_(std::max(rows, 0)), cols_(std::max(cols, 0)), cells_(static_cast<size_t>(rows_) * static_cast<size_t>(cols_)) {}
 
 LineCanvas::Arms* LineCanvas::cell(int row, int col) {
     if (row < 1 || row > rows_ || col < 1 || col > cols_) return nullptr;
-    return &cells_[static_cast<size_t>((row - 1) * cols_ + (col - 1))];
+    return &cells_[indexOf(row, col)];
 }
 
 void LineCanvas::lay(int fixed, int first, int last, bool across, Line line) {
@@ -73,7 +73,7 @@ void LineCanvas::box(int top, int left, int bottom, int right, Frame frame) {
 
 unsigned char LineCanvas::at(int row, int col) const {
     if (row < 1 || row > rows_ || col < 1 || col > cols_) return 0;
-    const Arms& a = cells_[static_cast<size_t>((row - 1) * cols_ + (col - 1))];
+    const Arms& a = cells_[indexOf(row, col)];
     return boxCharacter(a.up, a.down, a.left, a.right);
 }
 

@@ -3,6 +3,7 @@
 // frame gives the right tee, and so on).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     unsigned char at(int row, int col) const;
 
 private:
+    size_t indexOf(int row, int col) const {
+        return static_cast<size_t>(row - 1) * static_cast<size_t>(cols_) + static_cast<size_t>(col - 1);
+    }
     struct Arms {
         Line up = Line::None, down = Line::None, left = Line::None, right = Line::None;
     };

@@ -54,6 +54,26 @@ public:
                 if (line_ == 0) return FieldAction::Previous;
                 --line_;
                 break;
+            case key::Backspace: backspace(full); break;
+            case key::Del: erase(); break;
+            default:
+                if (move(keycode) || keycode < 32 || keycode >= 256) break;
+                // The text is full: more typing (a paste running on) does not overwrite its last cell.
+                if (full) {
+                    full_ = true;
+                    return FieldAction::Refuse;
+                }
+                if (!type(static_cast<char>(keycode), insertMode)) return FieldAction::Refuse;
+                break;
+        }
+        follow();
+        return FieldAction::Stay;
+    }
+
+private:
+    // Moves the cursor for a key that moves it (Up aside); false for any other key.
+    bool move(int keycode) {
+        switch (keycode) {
             case key::Down: line_ = std::min(line_ + 1, lines_ - 1); break;
             case key::Enter:
                 if (line_ + 1 < lines_) {
@@ -85,34 +105,23 @@ public:
                 line_ = lines_ - 1;
                 column_ = 0;
                 break;
-            case key::Backspace:
-                if (full) {
-                    erase();
-                } else if (column_ > 0) {
-                    --column_;
-                    erase();
-                } else if (line_ > 0) {
-                    --line_;
-                    column_ = endOfLine();
-                }
-                break;
-            case key::Del: erase(); break;
-            default:
-                if (keycode < 32 || keycode >= 256) break;
-                // The text is full: more typing (a paste running on) does not overwrite its last cell.
-                if (full) {
-                    full_ = true;
-                    return FieldAction::Refuse;
-                }
-                if (!type(static_cast<char>(keycode), insertMode)) return FieldAction::Refuse;
-                break;
+            default: return false;
         }
-        follow();
-        return FieldAction::Stay;
+        return true;
     }
-
-private:
-    size_t at(int line, int column) const { return static_cast<size_t>(line * width_ + column); }
+    // In a full text, Backspace takes the last character, where the cursor stays.
+    void backspace(bool full) {
+        if (full) {
+            erase();
+        } else if (column_ > 0) {
+            --column_;
+            erase();
+        } else if (line_ > 0) {
+            --line_;
+            column_ = endOfLine();
+        }
+    }
+    size_t at(int line, int column) const { return static_cast<size_t>(line) * static_cast<size_t>(width_) + static_cast<size_t>(column); }
     std::string_view lineText(int line) const {
         return std::string_view(text_).substr(at(line, 0), static_cast<size_t>(width_));
     }

@@ -40,7 +40,7 @@ FILE* openStream(int fd, const char* mode) {
 // A terminal without cursor addressing (a "dumb" one) cannot show a screen.
 bool canPlaceTheCursor() {
     char* cup = tigetstr("cup");
-    return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+    return cup != nullptr && reinterpret_cast<intptr_t>(cup) != -1;  // -1: not a string capability
 }
 }  // namespace
 
@@ -158,7 +158,7 @@ void ConsolePainter::present(const TextScreen& screen) {
     const TextScreen::Snapshot now = screen.snapshot();
     for (int row = 0; row < TextScreen::kRows; ++row)
         for (int col = 0; col < TextScreen::kCols; ++col) {
-            const size_t i = static_cast<size_t>(row * TextScreen::kCols + col);
+            const size_t i = TextScreen::index(row, col);
             if (redrawAll_ || now.cells[i] != drawn_[i]) drawCell(row, col, now.cells[i]);
         }
     const bool inside = now.cursorRow >= 0 && now.cursorRow < TextScreen::kRows && now.cursorCol >= 0 &&

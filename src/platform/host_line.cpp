@@ -26,9 +26,9 @@ constexpr size_t kOutputCapacity = 4096;  // the transmitter reads busy beyond t
 // text, a file sent by mistake), which would hold every key after it for as long as the line takes
 // to carry it: it is thrown away, and the line reads on, so that it meets a hang-up behind it at
 // once.
-constexpr size_t kInputCapacity = 8 * 1024;
+constexpr size_t kInputCapacity = size_t{8} * 1024;
 // What one look at the descriptor reads at most, so that a burst is seen whole.
-constexpr size_t kReadAtOnce = 64 * 1024;
+constexpr size_t kReadAtOnce = size_t{64} * 1024;
 constexpr size_t kWriteChunk = 256;       // what a terminal or pipe surely takes after POLLOUT
 // A caller who takes nothing for this long has gone without hanging up (or stopped reading), and
 // must not hold the node: every send would wait for them.

@@ -33,7 +33,12 @@ OutputPath outputPath(const std::string& name) {
         if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) return {at, {}};
         const std::string to(target, static_cast<size_t>(n));
         const size_t slash = at.rfind('/');
-        at = to.front() == '/' || slash == std::string::npos ? to : at.substr(0, slash + 1) + to;
+        if (to.front() == '/' || slash == std::string::npos) {
+            at = to;
+        } else {
+            at.erase(slash + 1);
+            at += to;
+        }
     }
     return {at, {}};  // a loop of links: opening the file says so
 }

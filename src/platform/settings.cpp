@@ -181,7 +181,7 @@ SettingsFileReading readSettingsText(std::string_view text, std::string_view fil
         const KnownSetting* known = find(name);
         if (!known) return refuse(name.empty() ? "no name before the =" : name + " is not a setting");
         if (value.empty()) return refuse(name + " has no value");
-        if (const auto refused = known->check(value)) return refuse(name + " = " + value + ": " + *refused);
+        if (const auto refused = known->check(value)) return refuse((name + " = ").append(value).append(": ").append(*refused));
         if (const auto before = lineOf.find(name); before != lineOf.end())
             return refuse(name + " is set on line " + std::to_string(before->second) + " already");
         reading.settings[name] = value;

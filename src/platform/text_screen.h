@@ -27,7 +27,7 @@ class TextScreen {
 public:
     static constexpr int kRows = 25;
     static constexpr int kCols = 80;
-    using Cells = std::array<ScreenCell, kRows * kCols>;
+    using Cells = std::array<ScreenCell, size_t{kRows} * kCols>;
 
     // A copy taken from any thread.
     struct Snapshot {
@@ -40,11 +40,11 @@ public:
     // Rows and columns count from 0; positions outside the screen are ignored on write and read
     // back as an empty cell.
     ScreenCell cell(int row, int col) const {
-        return inside(row, col) ? cells_[static_cast<size_t>(row * kCols + col)] : ScreenCell{};
+        return inside(row, col) ? cells_[index(row, col)] : ScreenCell{};
     }
     void setCell(int row, int col, ScreenCell cell) {
         if (!inside(row, col)) return;
-        ScreenCell& target = cells_[static_cast<size_t>(row * kCols + col)];
+        ScreenCell& target = cells_[index(row, col)];
         if (target == cell) return;
         std::atomic_ref<ScreenCell>(target).store(cell, std::memory_order_relaxed);
         changed();
@@ -70,6 +70,9 @@ public:
         return cells_ == other.cells_ && cursorRow_ == other.cursorRow_ &&
                cursorCol_ == other.cursorCol_ && cursorVisible_ == other.cursorVisible_;
     }
+
+    // Where a cell inside the screen lies in Cells.
+    static size_t index(int row, int col) { return static_cast<size_t>(row) * kCols + static_cast<size_t>(col); }
 
 private:
     static bool inside(int row, int col) { return row >= 0 && row < kRows && col >= 0 && col < kCols; }

@@ -35,14 +35,14 @@ std::string zoneName() {
     std::string tz = setting("TZ");
     if (!tz.empty() && tz.front() == ':') tz.erase(0, 1);
     if (!tz.empty()) {
-        const std::string named = afterZoneinfo(tz);
+        std::string named = afterZoneinfo(tz);
         return named.empty() ? tz : named;
     }
     if (::getenv("TZ")) return "UTC";  // set but empty: the C library reads it as UTC
     char link[PATH_MAX];
     const ssize_t n = ::readlink("/etc/localtime", link, sizeof link - 1);
     if (n > 0) {
-        const std::string named = afterZoneinfo(std::string(link, static_cast<size_t>(n)));
+        std::string named = afterZoneinfo(std::string(link, static_cast<size_t>(n)));
         if (!named.empty()) return named;
     }
     std::ifstream file("/etc/timezone");

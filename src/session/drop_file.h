@@ -13,7 +13,7 @@
 namespace vandara {
 
 // A drop file holds at most this much; anything longer is not one.
-inline constexpr size_t kDropFileLimit = 64 * 1024;
+inline constexpr size_t kDropFileLimit = size_t{64} * 1024;
 
 enum class DropFileKind { DoorSys, Door32Sys };
 

@@ -187,7 +187,8 @@ struct SignOn {
         line();
         const std::string blanks3(3, ' '), blanks4(4, ' ');
         line(blanks3 + std::string(7, kLowerHalfBlock) + blanks4);
-        for (int i = 0; i < 2; ++i) line(blanks3 + kFullBlock + std::string(5, ' ') + kFullBlock + blanks4);
+        const std::string side = blanks3 + kFullBlock + std::string(5, ' ') + kFullBlock + blanks4;
+        for (int i = 0; i < 2; ++i) line(side);
         line(blanks3 + std::string(7, kUpperHalfBlock) + blanks4);
         line();
         line("Do you see a square drawn with a thick line? y/n ");

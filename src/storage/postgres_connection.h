@@ -224,6 +224,8 @@ public:
 private:
     struct Sent;  // a unit as it went to the server
     struct CatalogUnits;
+    struct Exchange;  // one exchange's units and how far they are answered
+    enum class Next { Go, Again, Done };  // a step of an exchange: go on, start the round again, end
     using Since = std::chrono::steady_clock::time_point;
 
     Connection() = default;
@@ -237,6 +239,11 @@ private:
     void markLost(const std::string& why);
     static void countRoundTrip();
     Status runExchange(const std::vector<Unit*>& units);
+    Next readyLink(Exchange& x);
+    std::vector<Sent> wireExchange(Exchange& x, bool inShared, size_t& first);
+    Next afterLoss(Exchange& x, const std::vector<Sent>& sent, size_t first, bool inShared, bool begins);
+    Next afterAnswers(Exchange& x, const std::vector<Sent>& sent, size_t first, bool inShared);
+    Next endExchange(Exchange& x, size_t from, const Status& status);
     Status exchangeDirectly(const std::vector<Unit*>& units, Since since);
     bool sendUnits(std::vector<Sent>& sent);
     bool readUnits(std::vector<Sent>& sent, Since since);

@@ -162,6 +162,8 @@ private:
     Status writeSignature();
     void keyParams(Params& params, std::span<const unsigned char> record) const;
     void copyRow(pg::CopyRows& rows, int64_t pointer, std::span<const unsigned char> record) const;
+    Status rebuildable(const pg::Catalog& catalog) const;
+    Status rebuildTable();
     Status flushCopy(bool force);
     const std::string& seekSql(const KeyDefinition* key, Direction direction, const Bound& bound, bool hold,
                                size_t limit);
@@ -532,60 +534,71 @@ Status PostgresEngine::rebuildKeys(const std::string& path) {
     }
     {
         auto transaction = beginOn(*connection_, status);
-        const auto meta = catalog.meta.find(file_);
-        const auto value = [&](const char* name) {
-            if (meta == catalog.meta.end()) return std::string();
-            const auto found = meta->second.find(name);
-            return found == meta->second.end() ? std::string() : found->second;
-        };
-        if (status.ok() && (!catalog.metaRead || meta == catalog.meta.end() || !catalog.tables.count(file_)))
-            status = Status::of(err::kFileNotFound);
-        if (status.ok() && (value("kind") != layout_.kind || value("record_size") != std::to_string(layout_.size)))
-            status = {err::kNotOurFile, "NOT A VANDARA " + std::string(layout_.kind) + " FILE"};
-        if (status.ok() && (catalog.readOnly || !catalog.writable.count(file_) || !catalog.writable.at(file_)))
-            status = Status::of(err::kFileReadOnly);
-        auto execute = [&](const std::string& sql) {
+        if (status.ok()) status = rebuildable(catalog);
+        for (const std::string& sql : sharedObjectsSql())
             if (status.ok()) status = connection_->statusOf(connection_->execute(sql));
-        };
-        for (const std::string& sql : sharedObjectsSql()) execute(sql);
-        {
-            int64_t last = 0;
-            if (status.ok()) status = lastRecordNumber(last);
-            const std::string rebuilt = connection_->schema() + "." + connection_->quote(file_ + "_rebuilt");
-            execute("DROP TABLE IF EXISTS " + rebuilt);
-            execute(tableSql(file_ + "_rebuilt"));
-            execute("DECLARE vandara_rebuild NO SCROLL CURSOR FOR SELECT id, data FROM " + table_ + " ORDER BY id");
-            const std::string copy = "COPY " + rebuilt + " (" + columns_ + ") FROM STDIN (FORMAT binary)";
-            while (status.ok()) {
-                Result chunk = connection_->executeBinary("FETCH 2000 FROM vandara_rebuild");
-                if (status = connection_->statusOf(chunk); !status.ok() || chunk.rows() == 0) break;
-                pg::CopyRows rows;
-                for (int row = 0; row < chunk.rows() && status.ok(); ++row) {
-                    if (!soundRecord(chunk.bigint(row, 0), chunk.bytes(row, 1)))
-                        status = Status::of(err::kFileDamaged);
-                    copyRow(rows, chunk.bigint(row, 0), chunk.bytes(row, 1));
-                }
-                rows.finish();
-                if (status.ok()) status = connection_->copyIn(copy);
-                if (status.ok()) status = connection_->copyData(rows.data());
-                if (status.ok()) status = connection_->copyEnd();
-            }
-            execute("CLOSE vandara_rebuild");
-            execute("DROP TABLE " + table_);
-            execute("ALTER TABLE " + rebuilt + " RENAME TO " + connection_->quote(file_));
-            const std::string& schema = connection_->schema();
-            execute("ALTER INDEX " + schema + "." + connection_->quote(file_ + "_rebuilt_pkey") + " RENAME TO " +
-                    connection_->quote(file_ + "_pkey"));
-            execute("ALTER SEQUENCE " + schema + "." + connection_->quote(file_ + "_rebuilt_id_seq") + " RENAME TO " +
-                    connection_->quote(file_ + "_id_seq"));
-            for (const std::string& sql : indexSql()) execute(sql);
-            if (status.ok()) status = endRestore(last);
-            if (status.ok()) status = writeSignature();
-        }
+        if (status.ok()) status = rebuildTable();
         if (status.ok()) status = transaction->commit();
     }
     connection_->forgetCatalog();
     disconnect();
+    return status;
+}
+
+// The file is ours, of this layout, and may be written.
+Status PostgresEngine::rebuildable(const pg::Catalog& catalog) const {
+    const auto meta = catalog.meta.find(file_);
+    if (!catalog.metaRead || meta == catalog.meta.end() || !catalog.tables.count(file_))
+        return Status::of(err::kFileNotFound);
+    const auto value = [&](const char* name) {
+        const auto found = meta->second.find(name);
+        return found == meta->second.end() ? std::string() : found->second;
+    };
+    if (value("kind") != layout_.kind || value("record_size") != std::to_string(layout_.size))
+        return {err::kNotOurFile, "NOT A VANDARA " + std::string(layout_.kind) + " FILE"};
+    if (catalog.readOnly || !catalog.writable.count(file_) || !catalog.writable.at(file_))
+        return Status::of(err::kFileReadOnly);
+    return {};
+}
+
+// Inside the rebuild's transaction: the records copied into a new table, which takes the old
+// one's place and names.
+Status PostgresEngine::rebuildTable() {
+    Status status;
+    auto execute = [&](const std::string& sql) {
+        if (status.ok()) status = connection_->statusOf(connection_->execute(sql));
+    };
+    int64_t last = 0;
+    status = lastRecordNumber(last);
+    const std::string rebuilt = connection_->schema() + "." + connection_->quote(file_ + "_rebuilt");
+    execute("DROP TABLE IF EXISTS " + rebuilt);
+    execute(tableSql(file_ + "_rebuilt"));
+    execute("DECLARE vandara_rebuild NO SCROLL CURSOR FOR SELECT id, data FROM " + table_ + " ORDER BY id");
+    const std::string copy = "COPY " + rebuilt + " (" + columns_ + ") FROM STDIN (FORMAT binary)";
+    while (status.ok()) {
+        Result chunk = connection_->executeBinary("FETCH 2000 FROM vandara_rebuild");
+        if (status = connection_->statusOf(chunk); !status.ok() || chunk.rows() == 0) break;
+        pg::CopyRows rows;
+        for (int row = 0; row < chunk.rows() && status.ok(); ++row) {
+            if (!soundRecord(chunk.bigint(row, 0), chunk.bytes(row, 1))) status = Status::of(err::kFileDamaged);
+            copyRow(rows, chunk.bigint(row, 0), chunk.bytes(row, 1));
+        }
+        rows.finish();
+        if (status.ok()) status = connection_->copyIn(copy);
+        if (status.ok()) status = connection_->copyData(rows.data());
+        if (status.ok()) status = connection_->copyEnd();
+    }
+    execute("CLOSE vandara_rebuild");
+    execute("DROP TABLE " + table_);
+    execute("ALTER TABLE " + rebuilt + " RENAME TO " + connection_->quote(file_));
+    const std::string& schema = connection_->schema();
+    execute("ALTER INDEX " + schema + "." + connection_->quote(file_ + "_rebuilt_pkey") + " RENAME TO " +
+            connection_->quote(file_ + "_pkey"));
+    execute("ALTER SEQUENCE " + schema + "." + connection_->quote(file_ + "_rebuilt_id_seq") + " RENAME TO " +
+            connection_->quote(file_ + "_id_seq"));
+    for (const std::string& sql : indexSql()) execute(sql);
+    if (status.ok()) status = endRestore(last);
+    if (status.ok()) status = writeSignature();
     return status;
 }
 

@@ -347,66 +347,41 @@ void Connection::defer(std::shared_ptr<Unit> unit) {
     pending_.push_back(std::move(unit));
 }
 
+// One exchange's units and how far they are answered.
+struct Connection::Exchange {
+    std::vector<Unit*> units;
+    size_t from = 0;  // the first unit not answered yet
+    Since since;
+    Status result;  // what the exchange ends with, when a step ends it
+};
+
 Status Connection::runExchange(const std::vector<Unit*>& mine) {
     const std::vector<std::shared_ptr<Unit>> deferred = std::exchange(pending_, {});
-    std::vector<Unit*> units;
-    for (const std::shared_ptr<Unit>& unit : deferred) units.push_back(unit.get());
-    units.insert(units.end(), mine.begin(), mine.end());
-    for (Unit* unit : units) {
+    Exchange x;
+    x.units.reserve(deferred.size() + mine.size());
+    for (const std::shared_ptr<Unit>& unit : deferred) x.units.push_back(unit.get());
+    x.units.insert(x.units.end(), mine.begin(), mine.end());
+    for (Unit* unit : x.units) {
         unit->answered = unit->doneUnseen = false;
         unit->status = {};
     }
-    const Since since = std::chrono::steady_clock::now();
+    x.since = std::chrono::steady_clock::now();
     plainWaitSince_.reset();
     lockWait_.reset();
     struct Over {
         std::optional<StorageWait>& wait;
         ~Over() { wait.reset(); }
     } over{lockWait_};
-    size_t from = 0;
     for (;;) {
-        if (!ours()) return failFrom(units, from, Status::of(err::kFileNotOpen));
-        if (sharedOpen_ && !sharedFailure_.ok()) return failFrom(units, from, sharedFailure_);
-        if (givenUp_) return failFrom(units, from, lostStatus());
-        if (lost_ || !conn_) {
-            // A transaction does not outlive its connection.
-            if (sharedOpen_ && beginSent_) {
-                loseTransaction();
-                continue;
-            }
-            if (Status status = reopen(since); !status.ok()) return failFrom(units, from, status);
-            if (retireNeeded_) {
-                if (Status status = retireOldSession(since, nullptr); !status.ok()) {
-                    if (lost_) continue;
-                    return failFrom(units, from, status);
-                }
-            }
+        if (const Next next = readyLink(x); next != Next::Go) {
+            if (next == Next::Done) return x.result;
+            continue;
         }
-        if (from >= units.size() && undo_.empty() && unread_ == 0) return {};
+        if (x.from >= x.units.size() && undo_.empty() && unread_ == 0) return {};
 
         const bool inShared = sharedOpen_;
-        std::vector<Sent> sent;
-        // First what a lock wait left to undo, and a changed hold time, outside transactions.
-        auto internal = [&](std::vector<Statement> statements) {
-            Sent one;
-            one.internal = std::make_unique<Unit>();
-            one.internal->statements = std::move(statements);
-            one.unit = one.internal.get();
-            one.own = 0;
-            one.wire = one.unit->statements;
-            sent.push_back(std::move(one));
-        };
-        if (!undo_.empty()) internal(std::exchange(undo_, {}));
-        if (!inTransaction() && idleTimeoutMs() != idleTimeoutSet_) {
-            internal({plain("SET idle_in_transaction_session_timeout = " + std::to_string(idleTimeoutMs()))});
-            idleTimeoutSet_ = idleTimeoutMs();
-        }
-        const size_t first = sent.size();
-        for (size_t i = from; i < units.size(); ++i) {
-            units[i]->answered = false;
-            units[i]->status = {};
-            sent.push_back(wire(*units[i], inShared));
-        }
+        size_t first = 0;
+        std::vector<Sent> sent = wireExchange(x, inShared, first);
         const bool begins = inShared && !beginSent_;
         // The server ends a transaction left idle past its time, and the lost session may not have
         // said why: this one idled so long before it was sent.
@@ -414,90 +389,160 @@ Status Connection::runExchange(const std::vector<Unit*>& mine) {
         if (begins) lastInTransaction_ = sentAt;
         const bool idledOut = inShared && !begins && idleTimeoutSet_ > 0 &&
                               sentAt - lastInTransaction_ >= std::chrono::milliseconds(idleTimeoutSet_);
-        if (!sendUnits(sent) || !readUnits(sent, since)) {
+        if (!sendUnits(sent) || !readUnits(sent, x.since)) {
             if (idledOut) lossTimedOut_ = true;
             markLost(conn_ ? PQerrorMessage(conn_) : "closed");
             if (plainWaitSince_) givenUp_ = true;  // the session ended and the server did not answer
-            // The unit (a write on its own, or the shared transaction's end) whose outcome is
-            // unknown, if any, and whether it went through.
-            size_t k = from;
-            while (k < units.size() && units[k]->answered) ++k;
-            const Unit::Kind kind = k < units.size() ? units[k]->kind : Unit::Kind::Read;
-            const bool ending = inShared && units.back()->kind == Unit::Kind::Commit;
-            bool done = false;
-            if (((!inShared && kind == Unit::Kind::Once) || ending) && !givenUp_) {
-                const int64_t token = ending ? sent.back().token : sent[first + (k - from)].token;
-                const bool timedOut = lossTimedOut_;
-                if (Status status = reopen(since); !status.ok()) {
-                    if (inShared) loseTransaction();
-                    return failFrom(units, k, status);
-                }
-                lossTimedOut_ = timedOut;
-                std::optional<int64_t> stored;
-                const Status looked = retireOldSession(since, &stored);
-                if (!looked.ok() && !lost_) return failFrom(units, k, looked);
-                done = looked.ok() && token != 0 && stored == token;
-            }
-            if (inShared && (beginSent_ || begins)) {
-                if (ending && done) {
-                    for (size_t i = k; i < units.size(); ++i) {
-                        units[i]->answered = units[i]->doneUnseen = true;
-                        units[i]->status = {};
-                    }
-                    beginSent_ = false;
-                    return {};
-                }
-                loseTransaction();
-                continue;
-            }
-            if (done) {
-                units[k]->answered = units[k]->doneUnseen = true;
-                units[k]->status = {};
-                ++k;
-            }
-            from = k;
+            if (afterLoss(x, sent, first, inShared, begins) == Next::Done) return x.result;
             continue;
         }
         if (begins) beginSent_ = true;
         if (inShared) lastInTransaction_ = std::chrono::steady_clock::now();
-
-        size_t k = from;
-        while (k < units.size() && units[k]->status.ok()) ++k;
-        if (k == units.size()) return {};
-        Sent& failed = sent[first + (k - from)];
-        if (failed.failed && isLockWait(failed.failedState) && units[k]->mayWait) {
-            undo_ = inShared ? savepointUndo()
-                             : failed.explicitTransaction ? std::vector<Statement>{plain("ROLLBACK")}
-                                                          : std::vector<Statement>{};
-            if (!lockWait_) lockWait_ = StorageWait{WaitCause::FileInUse, units[k]->file, std::chrono::steady_clock::now()};
-            if (waitForStorage(*lockWait_, -1, 0, 20)) {
-                from = k;
-                continue;
-            }
-            Status locked = Status::of(err::kFileLocked);
-            locked.file = units[k]->file;
-            if (inShared) sharedFailure_ = locked;
-            return failFrom(units, k, locked);
-        }
-        if (!inShared && failed.explicitTransaction) undo_ = {plain("ROLLBACK")};
-        // A unit allowed to fail leaves the rest as it found them; in a transaction the rest
-        // were refused after it, and go again.
-        if (units[k]->mayFail) {
-            if (inShared) undo_ = savepointUndo();  // with the next exchange
-            if (inShared && k + 1 < units.size()) {
-                from = k + 1;
-                continue;
-            }
-            for (size_t i = k + 1; i < units.size(); ++i)
-                if (!units[i]->status.ok() && !units[i]->mayFail) return units[i]->status;
-            return {};
-        }
-        Status failure = units[k]->status;
-        failure.file = units[k]->file;
-        if (inShared) sharedFailure_ = failure;
-        for (size_t i = k + 1; i < units.size(); ++i) units[i]->status = failure;
-        return failure;
+        if (afterAnswers(x, sent, first, inShared) == Next::Done) return x.result;
     }
+}
+
+Connection::Next Connection::endExchange(Exchange& x, size_t from, const Status& status) {
+    x.result = failFrom(x.units, from, status);
+    return Next::Done;
+}
+
+// A connection to send on, opened again when lost.
+Connection::Next Connection::readyLink(Exchange& x) {
+    if (!ours()) return endExchange(x, x.from, Status::of(err::kFileNotOpen));
+    if (sharedOpen_ && !sharedFailure_.ok()) return endExchange(x, x.from, sharedFailure_);
+    if (givenUp_) return endExchange(x, x.from, lostStatus());
+    if (!lost_ && conn_) return Next::Go;
+    // A transaction does not outlive its connection.
+    if (sharedOpen_ && beginSent_) {
+        loseTransaction();
+        return Next::Again;
+    }
+    if (Status status = reopen(x.since); !status.ok()) return endExchange(x, x.from, status);
+    if (retireNeeded_) {
+        if (Status status = retireOldSession(x.since, nullptr); !status.ok())
+            return lost_ ? Next::Again : endExchange(x, x.from, status);
+    }
+    return Next::Go;
+}
+
+// What goes to the server: first what a lock wait left to undo, and a changed hold time, outside
+// transactions; then the units not answered yet, the first of them at `first`.
+std::vector<Connection::Sent> Connection::wireExchange(Exchange& x, bool inShared, size_t& first) {
+    std::vector<Sent> sent;
+    auto internal = [&](std::vector<Statement> statements) {
+        Sent one;
+        one.internal = std::make_unique<Unit>();
+        one.internal->statements = std::move(statements);
+        one.unit = one.internal.get();
+        one.own = 0;
+        one.wire = one.unit->statements;
+        sent.push_back(std::move(one));
+    };
+    if (!undo_.empty()) internal(std::exchange(undo_, {}));
+    if (!inTransaction() && idleTimeoutMs() != idleTimeoutSet_) {
+        internal({plain("SET idle_in_transaction_session_timeout = " + std::to_string(idleTimeoutMs()))});
+        idleTimeoutSet_ = idleTimeoutMs();
+    }
+    first = sent.size();
+    for (size_t i = x.from; i < x.units.size(); ++i) {
+        x.units[i]->answered = false;
+        x.units[i]->status = {};
+        sent.push_back(wire(*x.units[i], inShared));
+    }
+    return sent;
+}
+
+// The connection was lost with the units sent: the unit (a write on its own, or the shared
+// transaction's end) whose outcome is unknown, if any, is looked up, and what did not go through
+// goes again.
+Connection::Next Connection::afterLoss(Exchange& x, const std::vector<Sent>& sent, size_t first, bool inShared, bool begins) {
+    std::vector<Unit*>& units = x.units;
+    size_t k = x.from;
+    while (k < units.size() && units[k]->answered) ++k;
+    const Unit::Kind kind = k < units.size() ? units[k]->kind : Unit::Kind::Read;
+    const bool ending = inShared && units.back()->kind == Unit::Kind::Commit;
+    bool done = false;
+    if (((!inShared && kind == Unit::Kind::Once) || ending) && !givenUp_) {
+        const int64_t token = ending ? sent.back().token : sent[first + (k - x.from)].token;
+        const bool timedOut = lossTimedOut_;
+        if (Status status = reopen(x.since); !status.ok()) {
+            if (inShared) loseTransaction();
+            return endExchange(x, k, status);
+        }
+        lossTimedOut_ = timedOut;
+        std::optional<int64_t> stored;
+        const Status looked = retireOldSession(x.since, &stored);
+        if (!looked.ok() && !lost_) return endExchange(x, k, looked);
+        done = looked.ok() && token != 0 && stored == token;
+    }
+    if (inShared && (beginSent_ || begins)) {
+        if (ending && done) {
+            for (size_t i = k; i < units.size(); ++i) {
+                units[i]->answered = units[i]->doneUnseen = true;
+                units[i]->status = {};
+            }
+            beginSent_ = false;
+            x.result = {};
+            return Next::Done;
+        }
+        loseTransaction();
+        return Next::Again;
+    }
+    if (done) {
+        units[k]->answered = units[k]->doneUnseen = true;
+        units[k]->status = {};
+        ++k;
+    }
+    x.from = k;
+    return Next::Again;
+}
+
+// Every unit answered: the first that failed decides, waiting out a lock, going on past a unit
+// allowed to fail, or failing the rest.
+Connection::Next Connection::afterAnswers(Exchange& x, const std::vector<Sent>& sent, size_t first, bool inShared) {
+    std::vector<Unit*>& units = x.units;
+    size_t k = x.from;
+    while (k < units.size() && units[k]->status.ok()) ++k;
+    x.result = {};
+    if (k == units.size()) return Next::Done;
+    const Sent& failed = sent[first + (k - x.from)];
+    if (failed.failed && isLockWait(failed.failedState) && units[k]->mayWait) {
+        undo_ = inShared ? savepointUndo()
+                         : failed.explicitTransaction ? std::vector<Statement>{plain("ROLLBACK")}
+                                                      : std::vector<Statement>{};
+        if (!lockWait_) lockWait_ = StorageWait{WaitCause::FileInUse, units[k]->file, std::chrono::steady_clock::now()};
+        if (waitForStorage(*lockWait_, -1, 0, 20)) {
+            x.from = k;
+            return Next::Again;
+        }
+        Status locked = Status::of(err::kFileLocked);
+        locked.file = units[k]->file;
+        if (inShared) sharedFailure_ = locked;
+        return endExchange(x, k, locked);
+    }
+    if (!inShared && failed.explicitTransaction) undo_ = {plain("ROLLBACK")};
+    // A unit allowed to fail leaves the rest as it found them; in a transaction the rest
+    // were refused after it, and go again.
+    if (units[k]->mayFail) {
+        if (inShared) undo_ = savepointUndo();  // with the next exchange
+        if (inShared && k + 1 < units.size()) {
+            x.from = k + 1;
+            return Next::Again;
+        }
+        for (size_t i = k + 1; i < units.size(); ++i)
+            if (!units[i]->status.ok() && !units[i]->mayFail) {
+                x.result = units[i]->status;
+                return Next::Done;
+            }
+        return Next::Done;
+    }
+    Status failure = units[k]->status;
+    failure.file = units[k]->file;
+    if (inShared) sharedFailure_ = failure;
+    for (size_t i = k + 1; i < units.size(); ++i) units[i]->status = failure;
+    x.result = failure;
+    return Next::Done;
 }
 
 // Makes sure the session of a lost connection is gone (it may hold locks, or be about to commit)
@@ -523,7 +568,7 @@ Status Connection::retireOldSession(Since since, std::optional<int64_t>* token) 
             look.statements.push_back({"SELECT token FROM " + schema_ + ".vandara_saves WHERE station = $1", station});
         }
         if (look.statements.empty()) break;
-        const Status status = exchangeDirectly(old ? std::vector<Unit*>{&end, &look} : std::vector<Unit*>{&look}, since);
+        Status status = exchangeDirectly(old ? std::vector<Unit*>{&end, &look} : std::vector<Unit*>{&look}, since);
         if (lost_) return status;
         const bool gone = !old || (look.status.ok() && !look.results[0].boolean(0, 0));
         if (gone) {

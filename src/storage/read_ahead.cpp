@@ -16,7 +16,7 @@ std::atomic<int64_t> readAheadMs{50};
 // read and not needed costs a page read of its own.
 constexpr size_t kFirstRun = 10;
 constexpr size_t kLongestRun = 256;
-constexpr size_t kLongestRunBytes = 64 * 1024;  // so that runs of big records stay small
+constexpr size_t kLongestRunBytes = size_t{64} * 1024;  // so that runs of big records stay small
 // A walk that removes what it reads touches other pages of the file as it goes: a longer run
 // would be pushed out of the file's page cache before its records are removed, and read again.
 constexpr size_t kLongestRemovingRun = 16;

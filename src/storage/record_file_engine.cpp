@@ -9,7 +9,7 @@ namespace vandara::rt {
 
 Status RecordFileEngine::find(const KeyDefinition& key, const KeyValue& value, std::span<unsigned char> out,
                               int64_t& pointer, const Asker* holder) {
-    const Status status = seek(&key, Direction::Forward, Bound::at(value, INT64_MIN, true), out, pointer, holder);
+    Status status = seek(&key, Direction::Forward, Bound::at(value, INT64_MIN, true), out, pointer, holder);
     if (status.code == err::kRecordNotAvailable) return Status::of(err::kRecordNotFound);
     if (status.ok() && keyComponents(key, out) != value) {
         if (holder) release(holder->station);
@@ -23,7 +23,7 @@ Status RecordFileEngine::scanKey(const KeyDefinition& key, std::span<unsigned ch
     Bound from = Bound::everything();
     int64_t pointer = 0;
     for (;;) {
-        const Status status = walk(&key, Direction::Forward, from, scratch, pointer);
+        Status status = walk(&key, Direction::Forward, from, scratch, pointer);
         if (status.code == err::kRecordNotAvailable) return {};
         if (!status.ok()) return status;
         from = Bound::at(keyComponents(key, scratch), pointer, false);

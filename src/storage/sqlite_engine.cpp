@@ -403,7 +403,7 @@ SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction
     const std::string descending = forward ? "" : " DESC";
     const std::string notBlank = key && !key->listsEveryRecord() ? columnName(*key, 0) + " IS NOT NULL" : "";
     const std::string select = "SELECT id, data FROM records";
-    auto where = [](std::vector<std::string> terms) {
+    auto where = [](const std::vector<std::string>& terms) {
         std::string text;
         for (const std::string& term : terms)
             if (!term.empty()) text += (text.empty() ? " WHERE " : " AND ") + term;
@@ -568,7 +568,7 @@ Status SqliteEngine::findAndHold(const Asker* holder, int64_t& pointer, const st
 
 Status SqliteEngine::read(int64_t pointer, std::span<unsigned char> out, const Asker* holder) {
     if (Status status = usable(); !status.ok()) return status;
-    const Status status = findAndHold(holder, pointer, [&](int64_t& found) { return readIntoScratch(found); });
+    Status status = findAndHold(holder, pointer, [&](int64_t& found) { return readIntoScratch(found); });
     if (!status.ok()) return status;
     std::copy(scratch_.begin(), scratch_.end(), out.begin());
     return {};
@@ -578,7 +578,7 @@ Status SqliteEngine::seek(const KeyDefinition* key, Direction direction, const B
                           std::span<unsigned char> out, int64_t& pointer, const Asker* holder) {
     if (Status status = usable(); !status.ok()) return status;
     if (bound.kind == Bound::Kind::Nothing) return Status::of(err::kRecordNotAvailable);
-    const Status status = findAndHold(holder, pointer, [&](int64_t& found) {
+    Status status = findAndHold(holder, pointer, [&](int64_t& found) {
         SqliteStatement& query = boundSeek(key, direction, bound, 1);
         return query ? firstRowIntoScratch(query, found, err::kRecordNotAvailable) : fail(query.prepareResult());
     });
@@ -598,7 +598,7 @@ Status SqliteEngine::find(const KeyDefinition& key, const KeyValue& value, std::
     SqliteStatement& query =
         statement(finds_.at(place), "SELECT id, data FROM records WHERE " + equal + " ORDER BY id LIMIT 1");
     if (!query) return fail(query.prepareResult());
-    const Status status = findAndHold(holder, pointer, [&](int64_t& found) {
+    Status status = findAndHold(holder, pointer, [&](int64_t& found) {
         int index = 1;
         for (const KeyComponent& component : value) query.bind(index++, component);
         return firstRowIntoScratch(query, found, err::kRecordNotFound);
@@ -861,7 +861,7 @@ Status SqliteEngine::endBatch() {
         batchOpen_ = false;
         return {};
     }
-    const Status status = fail(result);
+    Status status = fail(result);
     cancelBatch();
     return status;
 }
@@ -955,7 +955,7 @@ Status SqliteEngine::endRestore(int64_t lastRecordNumber) {
     int result = keep ? keep.run(lastRecordNumber) : keep.prepareResult();
     if (result == SQLITE_DONE) result = sqliteExecute(db_.get(), "COMMIT");
     if (result == SQLITE_OK) return {};
-    const Status status = fail(result);
+    Status status = fail(result);
     if (!sqlite3_get_autocommit(db_.get())) sqliteExecute(db_.get(), "ROLLBACK");
     return status;
 }

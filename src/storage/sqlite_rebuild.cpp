@@ -110,7 +110,7 @@ public:
         if (Status status = lookAtIndexes(ours); !status.ok()) return status;
         bool numbered = false;
         if (Status status = numbersNeverReused(numbered); !status.ok()) return status;
-        const Status status = ours && numbered && mendable(columns) ? mend(columns) : copy();
+        Status status = ours && numbered && mendable(columns) ? mend(columns) : copy();
         if (status.ok()) rebuildProgress(total_, total_);
         return status;
     }

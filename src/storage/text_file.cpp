@@ -18,7 +18,7 @@ namespace vandara::rt {
 
 namespace {
 constexpr size_t kReadChunk = 8192;
-constexpr size_t kWriteChunk = 256 * 1024;  // a created file's lines written at a time
+constexpr size_t kWriteChunk = size_t{256} * 1024;  // a created file's lines written at a time
 
 // Writes all of it, going on after interruptions; false with errno set otherwise.
 bool writeAll(int fd, std::string_view bytes) {
