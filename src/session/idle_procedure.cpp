@@ -120,7 +120,7 @@ void CHECKSCREEN() {
     DUPELIMIT(gisDupeLimit);
     const bool freshPass = gisRestartScan != 0;
     if (freshPass) RESTARTCYCLE();
-    const int32_t n = GETCHANGES(changes, 0);
+    const int32_t n = GETCHANGES(changes);
     if (n == 0) {
         gisRestartScan = 1;
         // Only a pass from a fresh snapshot proves the caller in step: the screen may have changed
