@@ -75,7 +75,7 @@ Sent drain() {
     Sent sent;
     for (;;) {
         vandara::DUPELIMIT(0);  // the idle loop's setting
-        const int32_t n = vandara::GETCHANGES(buffer, 0);
+        const int32_t n = vandara::GETCHANGES(buffer);
         ++sent.calls;
         if (n == 0) return sent;
         sent.bytes += n;
@@ -97,7 +97,7 @@ void BM_QuietPass(benchmark::State& state) {
     for (auto _ : state) {
         vandara::DUPELIMIT(0);
         vandara::RESTARTCYCLE();
-        benchmark::DoNotOptimize(vandara::GETCHANGES(buffer, 0));
+        benchmark::DoNotOptimize(vandara::GETCHANGES(buffer));
     }
 }
 BENCHMARK(BM_QuietPass);

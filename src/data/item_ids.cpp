@@ -18,8 +18,6 @@ namespace {
 }
 }  // namespace
 
-int32_t NEXTID() { FATALERROR("NEXTID - missing parameter"); }
-
 int32_t NEXTID(std::string_view kind) {
     // Checked before the hold is taken, so a bad call does not keep other nodes waiting.
     if (kind != "I" && kind != "i") FATALERROR("NEXTID - invalid parameter");

@@ -11,8 +11,6 @@ namespace vandara {
 // 0, with the error FILE LOCKED BY ANOTHER STATION, when the user stopped waiting for the control
 // record another station kept (nothing is handed out).
 int32_t NEXTID(std::string_view kind);
-// Called without a kind: ends the session through FATALERROR.
-int32_t NEXTID();
 
 // `count` (1 or more) item identifiers in one step, for a writer of many items: the first; the
 // others follow it. Ends the session as NEXTID does.

@@ -64,12 +64,7 @@ void appendHtmlUtf8(std::string& out, std::string_view utf8) {
 }
 
 // "1993-03-05", the form of ids and of the time element.
-std::string isoDate(int32_t day) {
-    const rt::CivilDate date = rt::civilDate(day);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-    return text;
-}
+std::string isoDate(int32_t day) { return rt::yearMonthDay(day, "-"); }
 
 std::string monthTitle(int32_t day) {
     return rt::upper(rt::monthName(rt::monthOf(day))) + " " + std::to_string(rt::yearOf(day));

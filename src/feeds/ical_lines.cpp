@@ -57,12 +57,7 @@ void appendIcalUtf8Text(std::string& out, std::string_view utf8) {
     }
 }
 
-std::string icalDate(int32_t dayNumber) {
-    const rt::CivilDate date = rt::civilDate(dayNumber);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
-    return text;
-}
+std::string icalDate(int32_t dayNumber) { return rt::yearMonthDay(dayNumber, ""); }
 
 std::string icalLocalTime(int64_t localSeconds) {
     const int64_t days = (localSeconds >= 0 ? localSeconds : localSeconds - 86399) / 86400;

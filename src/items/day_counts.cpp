@@ -9,6 +9,7 @@
 #include "control/errors.h"
 #include "data/files.h"
 #include "data/records.h"
+#include "platform/ascii_case.h"
 
 namespace vandara {
 
@@ -38,7 +39,7 @@ bool adjustCount(int32_t date, int32_t eventTime, int16_t step) {
 
 void UPDCALFILE(std::string_view op) {
     traceLine("updcalfile receives " + std::string(op));
-    const char code = op.empty() ? ' ' : static_cast<char>(op[0] & ~0x20);
+    const char code = op.empty() ? ' ' : platform::ascii::upper(op[0]);
     if (code != 'A' && code != 'D') return;
 
     // Done again when the database connection was lost under it.

@@ -4,6 +4,7 @@
 #include "context/fatal_error.h"
 #include "control/errors.h"
 #include "data/files.h"
+#include "platform/ascii_case.h"
 
 namespace vandara {
 
@@ -15,10 +16,8 @@ rt::Outcome readMemo(int32_t id) {
 }
 }  // namespace
 
-void GETMEMO(int32_t) { FATALERROR("GETMEMO - missing parameter"); }
-
 void GETMEMO(int32_t id, std::string_view op) {
-    switch (op.empty() ? ' ' : op[0] & ~0x20) {
+    switch (op.empty() ? ' ' : platform::ascii::upper(op[0])) {
         case 'D':
             if (readMemo(id)) files::MEMO.remove().ignore();  // GETMEMO's caller reads the error it leaves
             return;

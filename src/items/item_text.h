@@ -14,6 +14,5 @@ namespace vandara {
 // does a text that cannot be made, but for a user who stopped waiting for MEMO.DAT while another
 // station kept it: "U" then returns with FILE LOCKED BY ANOTHER STATION and nothing made.
 void GETMEMO(int32_t id, std::string_view op);
-void GETMEMO(int32_t id);
 
 }  // namespace vandara

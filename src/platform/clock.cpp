@@ -1,4 +1,5 @@
-// The clock runs on the system clock in local time, shifted when a setting starts it elsewhere.
+// The clock runs on the system clock in local time, shifted when a setting starts it elsewhere;
+// a test may hold it still.
 #include "platform/clock.h"
 
 #include <chrono>
@@ -13,6 +14,22 @@ constexpr int64_t kPerDay = Clock::kHundredthsPerDay;
 
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 int64_t floorMod(int64_t a, int64_t b) { return a - floorDiv(a, b) * b; }
+
+int64_t systemLocalHundredths() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const time_t seconds = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto sub = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    const int64_t day = civilToDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const int64_t tod = local.tm_hour * 360000LL + local.tm_min * 6000LL + local.tm_sec * 100LL + sub / 10;
+    return day * kPerDay + tod;
+}
+
+int64_t steadyNanoseconds() {
+    return std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+}
 }  // namespace
 
 int32_t civilToDayNumber(int year, unsigned month, unsigned day) {
@@ -23,15 +40,13 @@ int32_t civilToDayNumber(int year, unsigned month, unsigned day) {
 }
 
 int64_t Clock::nowHundredths() const {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const time_t seconds = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto sub = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    const int64_t day = civilToDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    const int64_t tod = local.tm_hour * 360000LL + local.tm_min * 6000LL + local.tm_sec * 100LL + sub / 10;
-    return day * kPerDay + tod + offset_.load(std::memory_order_relaxed);
+    const int64_t base = held_.load() ? heldLocal_.load() : systemLocalHundredths();
+    return base + offset_.load(std::memory_order_relaxed);
+}
+
+std::chrono::steady_clock::time_point Clock::steadyNow() const {
+    if (!held_.load()) return std::chrono::steady_clock::now();
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(heldSteady_.load() + passed_.load()));
 }
 
 int32_t Clock::timeOfDay() const { return static_cast<int32_t>(floorMod(nowHundredths(), kPerDay) + 1); }
@@ -39,8 +54,7 @@ int32_t Clock::timeOfDay() const { return static_cast<int32_t>(floorMod(nowHundr
 int32_t Clock::today() const { return static_cast<int32_t>(floorDiv(nowHundredths(), kPerDay)); }
 
 int64_t Clock::intervalMilliseconds() const {
-    using namespace std::chrono;
-    const int64_t steady = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    const int64_t steady = (held_.load() ? heldSteady_.load() : steadyNanoseconds()) / 1'000'000;
     return steady + offset_.load(std::memory_order_relaxed) * 10;
 }
 
@@ -55,9 +69,23 @@ void Clock::startAt(int32_t dayNumber, int32_t timeOfDay) {
     offset_.store(wanted - nowHundredths());
 }
 
-void Clock::advance(int64_t hundredths) { offset_.fetch_add(hundredths); }
+void Clock::advance(int64_t hundredths) {
+    offset_.fetch_add(hundredths);
+    if (held_.load()) passed_.fetch_add(hundredths * 10'000'000);
+}
 
-void Clock::reset() { offset_.store(0); }
+void Clock::hold() {
+    if (held_.load()) return;
+    heldLocal_.store(systemLocalHundredths());
+    heldSteady_.store(steadyNanoseconds());
+    passed_.store(0);
+    held_.store(true);
+}
+
+void Clock::reset() {
+    held_.store(false);
+    offset_.store(0);
+}
 
 std::optional<ClockInstant> clockSettingInstant(std::string_view setting) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;

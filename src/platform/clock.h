@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,11 +26,20 @@ public:
     // let time pass.
     int64_t intervalMilliseconds() const;
 
+    // The monotonic time by which the interrupt thread paces the wire and the timer tick: the
+    // machine's steady clock, which no setting or step moves, unless the clock is held.
+    std::chrono::steady_clock::time_point steadyNow() const;
+
     // From now on the clock reads this instant and runs on from there.
     void startAt(int32_t dayNumber, int32_t timeOfDay);
-    // Moves the clock on (or back, when negative).
+    // Moves the clock on (or back, when negative). A held clock lets that much time pass for
+    // every reading, steadyNow included.
     void advance(int64_t hundredths);
-    // Back to the system clock.
+    // For tests: the clock stands at the instant it reads now, and moves only by startAt and
+    // advance, until reset.
+    void hold();
+    bool held() const { return held_.load(); }
+    // Back to the system clock, running.
     void reset();
 
     // The setting's text: "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS". Empty text resets.
@@ -39,6 +49,9 @@ public:
 private:
     int64_t nowHundredths() const;  // local hundredths since 28 December 1800, 00:00
     std::atomic<int64_t> offset_{0};
+    // A held clock's readings of the system's clocks, and the time let pass since (nanoseconds).
+    std::atomic<bool> held_{false};
+    std::atomic<int64_t> heldLocal_{0}, heldSteady_{0}, passed_{0};
 };
 
 Clock& clock();

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/interrupts.h"
 #include "platform/pc_hardware.h"
 #include "platform/wake.h"
@@ -28,10 +29,13 @@
 namespace vandara::platform {
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
+// The wire and the tick go by the clock's steady time, which a test may hold and move on.
+Steady::time_point steadyNow() { return clock().steadyNow(); }
 constexpr auto kTickPeriod = std::chrono::nanoseconds(54925494);  // 65536 / 1193182 Hz
 constexpr int kDrainAtExitMs = 2000;  // the caller's last lines still go out as the door ends
 constexpr int kSettleTimeoutMs = 5000;
+constexpr int kHeldLookMs = 1;
 
 struct ThreadState {
     std::once_flag started;
@@ -55,7 +59,7 @@ class Rounds {
 public:
     void run() {
         onInterruptThread = true;
-        nextTick_ = Clock::now() + kTickPeriod;
+        nextTick_ = steadyNow() + kTickPeriod;
         while (!state().stopping.load()) {
             uint64_t want;
             {
@@ -80,7 +84,7 @@ public:
 private:
     bool work() {
         bool progress = false;
-        const auto now = Clock::now();
+        const auto now = steadyNow();
         nextByteDue_.reset();
         for (int i = 0; i < kComPorts; ++i) {
             std::shared_ptr<HostLine> line = comUart(i).line();
@@ -94,7 +98,7 @@ private:
                 wakeForeground();
                 progress = true;
             }
-            std::optional<Clock::time_point> due;
+            std::optional<Steady::time_point> due;
             if (comUart(i).feedReceiver(now, due)) progress = true;
             if (due && (!nextByteDue_ || *due < *nextByteDue_)) nextByteDue_ = due;
         }
@@ -103,7 +107,8 @@ private:
             wakeForeground();
             progress = true;
         }
-        if (!timerTickHooked()) {
+        // A tick due more than a period ahead was timed by a held clock that has been let go.
+        if (!timerTickHooked() || nextTick_ - now > kTickPeriod) {
             nextTick_ = now + kTickPeriod;
         } else if (now >= nextTick_) {
             deliverInterrupt(kTimerTickVector);
@@ -126,16 +131,16 @@ private:
         auto shorten = [&](int ms) {
             if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
         };
-        if (timerTickHooked()) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextTick_ - Clock::now());
+        // Held time moves only when a test moves it: a look every millisecond sees that soon.
+        auto until = [&](Steady::time_point due) {
+            if (clock().held()) return shorten(kHeldLookMs);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - steadyNow());
             shorten(std::max<int>(0, static_cast<int>(left.count())));
-        }
+        };
+        if (timerTickHooked()) until(nextTick_);
         for (const auto& line : lines_)
             if (line) shorten(line->recheckMs());
-        if (nextByteDue_) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*nextByteDue_ - Clock::now());
-            shorten(std::max<int>(0, static_cast<int>(left.count())));
-        }
+        if (nextByteDue_) until(*nextByteDue_);
         return timeout;
     }
 
@@ -155,8 +160,8 @@ private:
     std::array<std::shared_ptr<HostLine>, kComPorts> lines_{};
     std::array<bool, kComPorts> connected_{};
     std::vector<pollfd> fds_;
-    Clock::time_point nextTick_;
-    std::optional<Clock::time_point> nextByteDue_;  // the earliest byte the wire still holds back
+    Steady::time_point nextTick_;
+    std::optional<Steady::time_point> nextByteDue_;  // the earliest byte the wire still holds back
 };
 
 void stopAtExit() {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/pc_hardware.h"
+#include "platform/pic8259.h"
 #include "platform/wake.h"
 
 namespace vandara::platform {
@@ -53,7 +54,7 @@ void runAt(FarPointer address) {
     const uint16_t segment = static_cast<uint16_t>(address >> 16);
     const uint16_t offset = static_cast<uint16_t>(address);
     if (segment == kBiosSegment) {
-        if (offset == kBiosIrqDefault) outportb(0x20, 0x20);
+        if (offset == kBiosIrqDefault) outportb(Pic8259::kCommandPort, Pic8259::kEndOfInterrupt);
         return;
     }
     const int index = offset / 4;

@@ -283,6 +283,7 @@ void Uart8250::reset() {
         std::lock_guard guard(lock_);
         rbr_ = ier_ = lcr_ = mcr_ = dll_ = dlm_ = scratch_ = lsrErrors_ = msrDeltas_ = modemLines_ = 0;
         dataReady_ = thrInterrupt_ = lineTried_ = false;
+        nextByteDue_ = {};
         applied_.reset();
         lineError_.clear();
         chosenLine_.clear();

@@ -14,7 +14,7 @@
 namespace vandara {
 
 namespace {
-constexpr char kEsc = 27;
+constexpr char kEsc = '\x1b';
 constexpr int kBlock = 10;
 
 void appendPending(const char* bytes, int n) {

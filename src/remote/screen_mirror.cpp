@@ -25,7 +25,7 @@ Mirror& mirror() { return rt::context().part<SessionMirror>().mirror; }
 
 }  // namespace bbs1
 
-int32_t GETCHANGES(std::string& buffer, int16_t /*n*/) { return bbs1::mirror().getChanges(buffer); }
+int32_t GETCHANGES(std::string& buffer) { return bbs1::mirror().getChanges(buffer); }
 
 void DUPELIMIT(int16_t n) { bbs1::mirror().detector.duplicateLimit = n; }
 void MAXLENGTH(int16_t n) { bbs1::mirror().detector.maximumLength = n; }

@@ -31,8 +31,8 @@ Mirror& mirror();
 // One step of the change detector. Writes the bytes for the caller from the first byte of
 // `buffer` and returns how many of them are meaningful (0: nothing to send); bytes behind them
 // may hold dropped output. A buffer too short for the call's output is grown, never shrunk; the
-// idle procedure's 2000 bytes suffice unless the limits are raised far. `n` has no effect.
-int32_t GETCHANGES(std::string& buffer, int16_t n);
+// idle procedure's 2000 bytes suffice unless the limits are raised far.
+int32_t GETCHANGES(std::string& buffer);
 
 // Unchanged cells bridged with plain characters before a cursor position is cheaper.
 void DUPELIMIT(int16_t n);

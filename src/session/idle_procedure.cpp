@@ -129,7 +129,7 @@ void CHECKSCREEN() {
     const bool freshPass = gisRestartScan != 0;
     if (freshPass) RESTARTCYCLE();
     std::string& changes = state().changes;
-    const int32_t n = GETCHANGES(changes, 0);
+    const int32_t n = GETCHANGES(changes);
     if (n == 0) {
         gisRestartScan = 1;
         // Only a pass from a fresh snapshot proves the caller in step: the screen may have changed

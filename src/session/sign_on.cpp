@@ -14,6 +14,7 @@
 #include "forms/colors.h"
 #include "forms/form.h"
 #include "forms/keyboard.h"
+#include "platform/ascii_case.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
 #include "remote/caller_globals.h"
@@ -31,6 +32,11 @@ namespace vandara {
 namespace {
 // VT100-type terminals leave the cursor where it was on ESC [2J: every clear homes it too.
 constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
+// The sequences the tests of the terminal send: the cursor to line 5, column 3; the attributes.
+constexpr std::string_view kCursorToLine5 = "\x1b[5;3H";
+constexpr std::string_view kNormal = "\x1b[0m", kBold = "\x1b[1m";
+constexpr std::string_view kBlackOnGreen = "\x1b[30;42m", kWhiteOnRed = "\x1b[1;37;41m",
+                           kYellowOnBlue = "\x1b[1;33;44m";
 constexpr int kLookMs = 50;  // how often a wait before the first question looks again
 // The square of the line-drawing test, in code page 437.
 constexpr char kLowerHalfBlock = '\xDC', kFullBlock = '\xDB', kUpperHalfBlock = '\xDF';
@@ -57,12 +63,15 @@ void emptyLines(int n) {
 // Sent as it stands, without a line end.
 void prompt(std::string_view text) { SENDLINE(text, text); }
 void send(std::string_view bytes) { SENDBLOCK(bytes, static_cast<int16_t>(bytes.size())); }
+std::string inColour(std::string_view attributes, std::string_view text) {
+    return std::string(attributes).append(text).append(kNormal);
+}
 
 // A yes/no answer: Y or N.
 char ask() {
     rt::FixedString<10> answer;
     GETINFO(answer, kEchoAnswer, kYesOrNoAnswer);
-    return static_cast<char>(answer[0] & ~0x20);
+    return platform::ascii::upper(answer[0]);
 }
 
 struct SignOn {
@@ -141,7 +150,7 @@ struct SignOn {
         send(kClearScreen);
         for (int i = 1; i <= 10; ++i) line(std::to_string(i));
         emptyLines(2);
-        send("\x1b[5;3H");
+        send(kCursorToLine5);
         prompt("     Is this text on line 5? y/n: ");
         if (ask() == 'Y') {
             send(kClearScreen);
@@ -160,12 +169,12 @@ struct SignOn {
     Step testColors() {
         stepText("Testing colors");
         line();
-        line("\x1b[0m");
-        line("\x1b[30;42m This line should be black type on a green background\x1b[0m");
-        line("\x1b[1;37;41m This line should be white type on a red background \x1b[0m");
-        line("\x1b[1;33;44m This line should be yellow type on a blue background\x1b[0m");
+        line(kNormal);
+        line(inColour(kBlackOnGreen, " This line should be black type on a green background"));
+        line(inColour(kWhiteOnRed, " This line should be white type on a red background "));
+        line(inColour(kYellowOnBlue, " This line should be yellow type on a blue background"));
         line();
-        line("\x1b[0m");
+        line(kNormal);
         prompt("Are the above lines in the colors they say they are? y/n ");
         colour = ask() == 'Y';
         return Step::TestLineDrawing;
@@ -173,7 +182,7 @@ struct SignOn {
 
     Step testLineDrawing() {
         stepText("Testing ability to display line draw characters");
-        line("\x1b[1m");
+        line(kBold);
         line();
         const std::string blanks3(3, ' '), blanks4(4, ' ');
         line(blanks3 + std::string(7, kLowerHalfBlock) + blanks4);

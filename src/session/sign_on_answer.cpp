@@ -22,7 +22,7 @@
 namespace vandara {
 
 namespace {
-constexpr uint8_t kBackspace = 8, kEnter = 13, kEsc = 27;  // as the key decoder gives them
+constexpr uint8_t kBackspace = 0x08, kEnter = 0x0D, kEsc = 0x1B;  // as the key decoder gives them
 constexpr int32_t kSignOnLimit = 5 * rt::kHundredthsPerMinute;
 constexpr int kWaitMs = 20;  // how long a wait for the caller's next byte sleeps
 // When the sign-on began, a part of the context.

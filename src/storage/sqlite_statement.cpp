@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 #include "control/errors.h"
@@ -28,6 +29,20 @@ bool noRoomLeft(sqlite3* db) {
     error = 0;
     return journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK && isNoRoom(error);
 }
+
+// SQLite also says "full" when a damaged header gives page numbers past its limit. A short write
+// leaves no reason behind, so a file that checks sound counts as the disk's fault.
+bool damagedNotFull(sqlite3* db) {
+    if (!db || noRoomLeft(db)) return false;
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr) != SQLITE_OK) return false;
+    const int stepped = sqlite3_step(check);
+    const auto* answer = stepped == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
+    const bool damaged = (stepped & 0xff) == SQLITE_CORRUPT || (stepped & 0xff) == SQLITE_NOTADB ||
+                         (answer && std::string_view(reinterpret_cast<const char*>(answer)) != "ok");
+    sqlite3_finalize(check);
+    return damaged;
+}
 }  // namespace
 
 Status sqliteStatus(int result, sqlite3* db) {
@@ -39,7 +54,7 @@ Status sqliteStatus(int result, sqlite3* db) {
             if (result == SQLITE_CONSTRAINT_UNIQUE || result == SQLITE_CONSTRAINT_PRIMARYKEY)
                 return Status::of(err::kDuplicateKey);
             break;
-        case SQLITE_FULL: return Status::of(err::kDiskFull);
+        case SQLITE_FULL: return Status::of(damagedNotFull(db) ? err::kFileDamaged : err::kDiskFull);
         case SQLITE_IOERR:
             if (result == SQLITE_IOERR_NOMEM) return Status::of(err::kOutOfMemory);
             return Status::of(noRoomLeft(db) ? err::kDiskFull : err::kIoError);

@@ -82,6 +82,14 @@ std::string mmddyy(int32_t dayNumber) {
     return text;
 }
 
+std::string yearMonthDay(int32_t dayNumber, std::string_view separator) {
+    const CivilDate d = civilDate(dayNumber);
+    const std::string sep(separator);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%s%02d%s%02d", d.year, sep.c_str(), d.month, sep.c_str(), d.day);
+    return text;
+}
+
 int fullYear(int twoDigits) {
     const int first = yearOf(TODAY()) - 50;
     return first + ((twoDigits - first) % 100 + 100) % 100;

@@ -48,6 +48,10 @@ std::string_view monthName(int month);
 // mm/dd/yy: "12/05/92"; no date (0) is eight blanks.
 std::string mmddyy(int32_t dayNumber);
 
+// Year, month and day in digits with `separator` between them: "1993-03-05" with "-", as HTML
+// and ISO 8601 write it, "19930305" with "", as iCalendar does.
+std::string yearMonthDay(int32_t dayNumber, std::string_view separator);
+
 // The year a two-digit year stands for: the one within 50 years before and 49 after this year
 // (in 2026, 76 is 1976 and 75 is 2075), so dates of this century can be typed.
 int fullYear(int twoDigits);

@@ -48,7 +48,7 @@ TEST_F(ItemForm, ChangingTheTimeFrom17To19MovesACountFromDayToEvening) {
         EXPECT_EQ(dateShown(), "01/10/22");
         EXPECT_EQ(timeShown(), "17:00");
         EXPECT_EQ(descShown(), "Club night");
-        EXPECT_EQ(message(), rt::center("Record will be Changed", 30));
+        EXPECT_EQ(message(), "    Record will be Changed    ");
         EXPECT_EQ(storedCounts(), (DateCounts{{jan10(), {1, 0}}})) << "an item open for editing stays counted";
     });
     script.press(key::Tab).type("1900").press(key::F(9)).then([] {
@@ -70,7 +70,7 @@ TEST_F(ItemForm, ChangingTheDateMovesTheCountToTheOtherDate) {
     // The day list of the 10th is empty now: it offers a new item for the 10th at once.
     script.then([] {
         EXPECT_EQ(dateShown(), "01/10/22");
-        EXPECT_EQ(message(), rt::center("Record will be Added", 30));
+        EXPECT_EQ(message(), "     Record will be Added     ");
     });
     script.press(key::F(10)).then([] {
         EXPECT_EQ(todaysCounts(), "       ");
@@ -128,10 +128,10 @@ TEST_F(ItemForm, TheExitMenuSavesOrGoesBackToTheForm) {
     });
     script.type("d").then([] { EXPECT_EQ(screenText(11, 25, 6), "      ") << "the menu is closed"; });
     script.press(key::Esc).type("s");
-    gisAction = 1;
+    gisAction = kActionAdd;
     gilSelDate = jan10();
     run(script, UPD_CAL);
-    EXPECT_EQ(gisAction, 0);
+    EXPECT_EQ(gisAction, kActionSaved);
     ASSERT_EQ(storedItems().size(), 1u);
     EXPECT_EQ(storedItems()[0].s70Desc, "Picnic");
     expectCountsMatchItems();
@@ -163,10 +163,10 @@ TEST_F(ItemForm, RemoveAfterIsTheFirstCompletedDateOrTheEventDateOnSaving) {
         files::CAL.empty();
         ScriptedSession script;
         for (int k : c.keys) script.press(k);
-        gisAction = 1;
+        gisAction = kActionAdd;
         gilSelDate = jan10();
         run(script, UPD_CAL);
-        EXPECT_EQ(gisAction, 0);
+        EXPECT_EQ(gisAction, kActionSaved);
         const std::vector<ItemRecord> items = storedItems();
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].ilEventDate, c.eventDate);
@@ -179,7 +179,7 @@ TEST_F(ItemForm, RemoveAfterIsTheFirstCompletedDateOrTheEventDateOnSaving) {
 TEST_F(ItemForm, AnEighteenHundredItemIsAnEveningItem) {
     ScriptedSession script;
     script.press(key::Tab).type("1800").press(key::F(9));
-    gisAction = 1;
+    gisAction = kActionAdd;
     gilSelDate = jan10();
     run(script, UPD_CAL);
     EXPECT_EQ(storedCounts(), (DateCounts{{jan10(), {0, 1}}}));
@@ -193,10 +193,10 @@ TEST_F(ItemForm, AnItemWithoutADateIsNotSaved) {
         EXPECT_TRUE(storedItems().empty());
     });
     script.press(key::F(10));
-    gisAction = 1;
+    gisAction = kActionAdd;
     gilSelDate = jan10();
     run(script, UPD_CAL);
-    EXPECT_EQ(gisAction, 1) << "not saved";
+    EXPECT_EQ(gisAction, kActionAdd) << "not saved";
     EXPECT_TRUE(storedItems().empty());
     EXPECT_TRUE(storedCounts().empty());
 }
@@ -210,7 +210,7 @@ TEST_F(ItemForm, TheTextIsSavedWithTheItem) {
     });
     script.press(key::Down).press(key::Down).type("Third line").press(key::F(9));
     files::ITEMS.get(item);
-    gisAction = 2;
+    gisAction = kActionChange;
     run(script, UPD_CAL);
     GETMEMO(storedItem(item).ilID, "V");
     EXPECT_EQ(MMO.s70Line[0], "First line");
@@ -226,10 +226,11 @@ TEST_F(ItemForm, AFileKeptLockedMakesTheSaveWaitAndTryAgain) {
         const char* what;
         const char* file;
         bool change, giveUpFirst;
+        const char* notSaved;  // the message line once Esc has stopped the wait
     };
     const Case cases[] = {
-        {"a new item, its text file locked", "MEMO.DAT", false, false},
-        {"a change, the items file locked, Esc first", "ITEMS.DAT", true, true},
+        {"a new item, its text file locked", "MEMO.DAT", false, false, nullptr},
+        {"a change, the items file locked, Esc first", "ITEMS.DAT", true, true, " ITEMS.DAT IN USE - NOT SAVED "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,12 +253,12 @@ TEST_F(ItemForm, AFileKeptLockedMakesTheSaveWaitAndTryAgain) {
         script.then(lock).press(key::Tab).type("1900").press(key::Tab).type("Supper party").press(key::F(9));
         script.until(boxShown).then([&] {
             EXPECT_NE(screenDump().find("Press Esc to stop waiting"), std::string::npos);
-            EXPECT_EQ(gisAction, c.change ? 2 : 1) << "not saved yet";
+            EXPECT_EQ(gisAction, c.change ? kActionChange : kActionAdd) << "not saved yet";
         });
         if (c.giveUpFirst) {
             script.press(key::Esc).then([&] {
                 EXPECT_FALSE(boxShown()) << "the box is gone";
-                EXPECT_EQ(message(), rt::center(std::string(c.file) + " IN USE - NOT SAVED", 30));
+                EXPECT_EQ(message(), c.notSaved);
                 EXPECT_EQ(timeShown(), "19:00") << "what was typed stays";
                 EXPECT_EQ(descShown(), "Supper party");
                 unlock();
@@ -267,11 +268,11 @@ TEST_F(ItemForm, AFileKeptLockedMakesTheSaveWaitAndTryAgain) {
             script.then(unlock).idle();
         }
         if (c.change) files::ITEMS.get(item);
-        gisAction = c.change ? 2 : 1;
+        gisAction = c.change ? kActionChange : kActionAdd;
         gilSelDate = jan10();
         run(script, UPD_CAL);
         if (other) unlock();
-        EXPECT_EQ(gisAction, 0) << "saved";
+        EXPECT_EQ(gisAction, kActionSaved) << "saved";
         EXPECT_FALSE(boxShown());
         const std::vector<ItemRecord> items = storedItems();
         ASSERT_EQ(items.size(), c.change ? 1u : 2u);
@@ -324,7 +325,7 @@ protected:
         ASSERT_TRUE(other.ready());
         openAll();
         files::ITEMS.get(item);
-        gisAction = 2;
+        gisAction = kActionChange;
         script.then([&other, otherAction] {
             EXPECT_EQ(other.goAndWait(), otherAction);
             EXPECT_EQ(other.wait(), 0);
@@ -339,14 +340,14 @@ TEST_P(TwoStations, BothOpenOneItemAndTheSecondSaveIsRefused) {
     // The other station has the item open too; it moves it to 19:00 and saves first.
     const auto openItem = [item] {
         files::ITEMS.get(item);
-        gisAction = 2;
+        gisAction = kActionChange;
     };
     OtherStation other(openItem, UPD_CAL, {key::Tab, '1', '9', '0', '0', key::F(9)});
     ScriptedSession script;
-    changeAfterOther(item, other, 0, script);
+    changeAfterOther(item, other, kActionSaved, script);
     script.press(key::Tab).press(key::Tab).type("Games night").press(key::Tab).type("Bring drinks");
     script.press(key::F(9)).then([this] {
-        EXPECT_EQ(message(), rt::center("CHANGED BY ANOTHER STATION", 30));
+        EXPECT_EQ(message(), "  CHANGED BY ANOTHER STATION  ");
         EXPECT_GE(beeps, 1);
         // The form shows the other station's version; the text keeps this station's edits.
         EXPECT_EQ(timeShown(), "19:00");
@@ -355,7 +356,7 @@ TEST_P(TwoStations, BothOpenOneItemAndTheSecondSaveIsRefused) {
     });
     script.press(key::F(9));  // saved on the other station's version
     run(script, UPD_CAL);
-    EXPECT_EQ(gisAction, 0);
+    EXPECT_EQ(gisAction, kActionSaved);
 
     const ItemRecord stored = storedItem(item);
     EXPECT_EQ(stored.ilEventTime, rt::timeValue(19, 0));
@@ -387,13 +388,13 @@ TEST_P(TwoStations, AnItemTakenAwayByTheOtherWhileOpenIsAddedBackBySavingAndCoun
             add({.date = jan10(), .time = rt::timeValue(17, 0), .desc = "Club night", .text = {"Bring snacks"}});
         const int32_t id = storedItem(item).ilID;
         closeAll();
-        gisAction = 0;
+        gisAction = kActionSaved;
         OtherStation other([] { gilSelDate = jan10(); }, c.screen, c.keys);
         ScriptedSession script;
-        changeAfterOther(item, other, 0, script);
+        changeAfterOther(item, other, kActionSaved, script);
         script.press(key::Tab).type("2000").press(key::F(9));
         run(script, UPD_CAL);
-        EXPECT_EQ(gisAction, 0);
+        EXPECT_EQ(gisAction, kActionSaved);
 
         const std::vector<ItemRecord> items = storedItems();
         ASSERT_EQ(items.size(), 1u);
@@ -414,7 +415,7 @@ TEST_F(ItemForm, AnEventMovedLaterIsNotPurgedBeforeItTakesPlace) {
     ScriptedSession script;
     script.type("020322").press(key::F(9));
     files::ITEMS.get(item);
-    gisAction = 2;
+    gisAction = kActionChange;
     run(script, UPD_CAL);
     EXPECT_EQ(storedItem(item).ilRemoveAfter, rt::DATE(2, 3, 2022));
 
@@ -439,7 +440,7 @@ TEST_F(ItemForm, RowOneColumnEightyKeepsItsColourWhileTheFormIsOpen) {
     script.press(key::Tab).type("Some text").press(key::Enter).then(beneath);
     script.press(key::Up).press(key::Up).press(key::Up).press(key::Up).type("      ").press(key::F(9)).then(beneath);
     script.press(key::Esc).then(beneath).type("d").then(beneath).press(key::F(10));
-    gisAction = 1;
+    gisAction = kActionAdd;
     gilSelDate = jan10();
     run(script, UPD_CAL);
     beneath();

@@ -19,6 +19,15 @@ std::string windowRow(int row) { return screenText(2 + row, 6, 70); }
 std::string shownLine(int row) { return rt::clip(windowRow(row)); }
 std::string commands() { return screenText(21, 16, 50); }
 
+// The command field's lines, centred in its 50 characters.
+std::string centred(int before, const char* text, int after) {
+    return std::string(static_cast<size_t>(before), ' ') + text + std::string(static_cast<size_t>(after), ' ');
+}
+const std::string kExitOnly = centred(19, "<Esc> - Exit", 19);
+const std::string kForward = centred(14, "(F)orward <Esc> - Exit", 14);
+const std::string kBackward = centred(14, "(B)ackward <Esc> - Exit", 13);
+const std::string kBothWays = centred(9, "(F)orward (B)ackward <Esc> - Exit", 8);
+
 std::vector<std::string> textLines(int n) {
     std::vector<std::string> lines;
     for (int i = 1; i <= n; ++i) lines.push_back("Line " + std::to_string(i));
@@ -61,12 +70,12 @@ TEST_F(ItemViewer, AnItemWithoutTextShowsThreeLinesAndNoPaging) {
     script.then([] {
         EXPECT_EQ(windowRow(1).substr(40), "   01/10/22" + std::string(19, ' ')) << "no time: blanks";
         EXPECT_EQ(shownLine(4), "");
-        EXPECT_EQ(commands(), rt::center("<Esc> - Exit", 50));
+        EXPECT_EQ(commands(), kExitOnly);
     });
     for (int k : {key::PgDn, key::Down, int{'f'}, key::PgUp, key::Up})
         script.press(k).then([] {
             EXPECT_EQ(shownLine(2), "PLAIN");
-            EXPECT_EQ(commands(), rt::center("<Esc> - Exit", 50));
+            EXPECT_EQ(commands(), kExitOnly);
         });
     view(item, script);
 }
@@ -74,16 +83,16 @@ TEST_F(ItemViewer, AnItemWithoutTextShowsThreeLinesAndNoPaging) {
 TEST_F(ItemViewer, APageHoldsTheThreeFixedLinesAndFifteenTextLines) {
     struct Case {
         int lines;
-        const char* commands;
+        const std::string& commands;
     };
-    for (Case c : {Case{15, "<Esc> - Exit"}, {16, "(F)orward <Esc> - Exit"}}) {
+    for (const Case& c : {Case{15, kExitOnly}, Case{16, kForward}}) {
         SCOPED_TRACE(c.lines);
         const rt::RecordPointer item = add({.date = jan10(), .text = textLines(c.lines)});
         ScriptedSession script;
         script.then([c] {
             EXPECT_EQ(shownLine(4), "Line 1");
             EXPECT_EQ(shownLine(18), "Line 15");
-            EXPECT_EQ(commands(), rt::center(c.commands, 50));
+            EXPECT_EQ(commands(), c.commands);
         });
         view(item, script);
     }
@@ -95,16 +104,16 @@ TEST_F(ItemViewer, SixteenTextLinesPageForwardThenBackward) {
     script.press(key::PgDn).then([] {
         EXPECT_EQ(shownLine(1), "Line 16");
         EXPECT_EQ(shownLine(2), "");
-        EXPECT_EQ(commands(), rt::center("(B)ackward <Esc> - Exit", 50));
+        EXPECT_EQ(commands(), kBackward);
     });
     script.press(key::Up).then([] {
         EXPECT_EQ(shownLine(1), "Line 15") << "Up goes back while lines lie above";
         EXPECT_EQ(shownLine(2), "Line 16");
-        EXPECT_EQ(commands(), rt::center("(B)ackward <Esc> - Exit", 50));
+        EXPECT_EQ(commands(), kBackward);
     });
     script.press(key::PgUp).then([] {
         EXPECT_EQ(shownLine(2), "AN ITEM");
-        EXPECT_EQ(commands(), rt::center("(F)orward <Esc> - Exit", 50));
+        EXPECT_EQ(commands(), kForward);
     });
     script.type("b").then([] { EXPECT_EQ(shownLine(2), "AN ITEM") << "PgUp on the first page stays"; });
     script.type("F").then([] { EXPECT_EQ(shownLine(1), "Line 16"); });
@@ -118,11 +127,11 @@ TEST_F(ItemViewer, DownAndUpScrollByOneLine) {
     script.press(key::Down).then([] {
         EXPECT_EQ(shownLine(1), "AN ITEM");
         EXPECT_EQ(shownLine(18), "Line 16");
-        EXPECT_EQ(commands(), rt::center("(F)orward (B)ackward <Esc> - Exit", 50));
+        EXPECT_EQ(commands(), kBothWays);
     });
     script.press(key::Down).then([] {
         EXPECT_EQ(shownLine(18), "Line 17");
-        EXPECT_EQ(commands(), rt::center("(B)ackward <Esc> - Exit", 50));
+        EXPECT_EQ(commands(), kBackward);
     });
     script.press(key::Down).then([] { EXPECT_EQ(shownLine(18), "Line 17") << "nothing below"; });
     script.press(key::Up).press(key::Up).then([] {

@@ -87,7 +87,7 @@ protected:
             for (int k : keys) script.press(k);
             rt::runProgram(UPD_CAL);
             self.sendToParent(-1);
-            return gisAction == 0 && script.finished() ? 0 : 11;
+            return gisAction == kActionSaved && script.finished() ? 0 : 11;
         });
         const std::optional<int64_t> step = node.receiveFromChild();
         const int status = node.wait();
@@ -142,7 +142,7 @@ TEST_F(KilledSave, AKillAtAnyStepLeavesTheWholeSaveOrNoneOfIt) {
             ASSERT_EQ(outcome(), c.before);
             const auto prepare = [&c, item] {
                 if (c.change) files::ITEMS.get(item);
-                gisAction = c.change ? 2 : 1;
+                gisAction = c.change ? kActionChange : kActionAdd;
                 gilSelDate = jan10();
             };
             const std::optional<int64_t> step = saveKilledAt(kill, prepare, c.keys);

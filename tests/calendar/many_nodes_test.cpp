@@ -46,7 +46,7 @@ protected:
         for (const char* time : {"0900", "1930"}) {
             ScriptedSession script;
             script.press(key::Tab).type(time).press(key::Tab).type("Node " + std::to_string(node)).press(key::F(9));
-            gisAction = 1;
+            gisAction = kActionAdd;
             gilSelDate = date;
             rt::runProgram(UPD_CAL);
         }

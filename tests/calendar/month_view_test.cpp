@@ -351,13 +351,13 @@ TEST_F(MonthView, AddingAnItemFromAnEmptyDay) {
     ScriptedSession script;
     script.press(key::Enter).then([] { EXPECT_EQ(screenText(11, 23, 30), "No items for this day - do you"); });
     script.type("y").then([] {
-        EXPECT_EQ(gisAction, 1);
+        EXPECT_EQ(gisAction, kActionAdd);
         EXPECT_EQ(screenText(1, 31, 20), "Update Calendar Item");
         EXPECT_EQ(screenText(2, 16, 8), "01/10/22");
     });
     script.press(key::Tab).type("1930").press(key::Tab).type("Board meeting").press(key::F(9));
     script.then([] {
-        EXPECT_EQ(gisAction, 0);
+        EXPECT_EQ(gisAction, kActionSaved);
         EXPECT_EQ(Cell(16).counts(), " (0/1) ");
         EXPECT_EQ(highlightedCells(), std::vector<int>{16});
     });

@@ -64,7 +64,7 @@ protected:
     static int changeDescription(rt::RecordPointer item, const std::string& desc) {
         openAll();
         files::ITEMS.get(item);
-        gisAction = 2;
+        gisAction = kActionChange;
         ScriptedSession script;
         script.press(key::Tab).press(key::Tab).type(desc).press(key::F(9));
         run(script, UPD_CAL);
@@ -97,19 +97,19 @@ TEST_F(StalledNode, AStalledSaveOverwritesNoChangeSavedMeanwhileAndIsTold) {
     closeAll();
     StallingNode stalled(files::ITEMS, [item] {
         files::ITEMS.get(item);
-        gisAction = 2;
+        gisAction = kActionChange;
         bool told = false;
         ScriptedSession script;
         script.press(key::Tab).type("1900").press(key::F(9)).then([&told] {
-            told = message() == rt::center("CHANGED BY ANOTHER STATION", 30) &&
+            told = message() == "  CHANGED BY ANOTHER STATION  " &&
                    rt::clip(screenText(3, 16, 60)) == "Games night" && screenText(2, 51, 5) == "17:00";
         });
         script.press(key::F(10));
         rt::runProgram(UPD_CAL);
-        return told && script.finished() && gisAction == 2 ? 1 : 0;
+        return told && script.finished() && gisAction == kActionChange ? 1 : 0;
     });
     ASSERT_TRUE(stalled.stalled());
-    EXPECT_EQ(changeDescription(item, "Games night"), 0) << "saved";
+    EXPECT_EQ(changeDescription(item, "Games night"), kActionSaved) << "saved";
     EXPECT_EQ(stalled.resume(), 1) << "told, and shown the version saved meanwhile";
     EXPECT_EQ(stalled.wait(), 0);
 
@@ -138,7 +138,7 @@ TEST_F(StalledNode, AStalledRemovalTakesNoItemChangedMeanwhileAndSaysSo) {
         return told && script.finished() ? 1 : 0;
     });
     ASSERT_TRUE(stalled.stalled());
-    EXPECT_EQ(changeDescription(item, "Games night"), 0);
+    EXPECT_EQ(changeDescription(item, "Games night"), kActionSaved);
     EXPECT_EQ(stalled.resume(), 1);
     EXPECT_EQ(stalled.wait(), 0);
 
@@ -166,13 +166,13 @@ protected:
     // A new item for 10 January through the item form: its description typed, then F9, then what
     // `more` adds to the script.
     static int addThroughTheForm(const std::string& desc, const std::function<void(ScriptedSession&)>& more = {}) {
-        gisAction = 1;
+        gisAction = kActionAdd;
         gilSelDate = jan10();
         ScriptedSession script;
         script.press(key::Tab).press(key::Tab).type(desc).press(key::F(9));
         if (more) more(script);
         rt::runProgram(UPD_CAL);
-        return script.finished() && gisAction == 0 ? 1 : 0;
+        return script.finished() && gisAction == kActionSaved ? 1 : 0;
     }
 };
 
@@ -197,7 +197,7 @@ TEST_P(StalledSave, OthersReadOnAndSaveWithoutAFatalErrorAndNothingIsLost) {
         const int saved = addThroughTheForm("Stalled", [&](ScriptedSession& script) {
             if (!database) return;
             script.then([&] {
-                told = message() == rt::center("TIMED OUT - NOT SAVED", 30) && rt::clip(screenText(3, 16, 60)) == "Stalled";
+                told = message() == "     TIMED OUT - NOT SAVED    " && rt::clip(screenText(3, 16, 60)) == "Stalled";
             });
             script.press(key::F(9));
         });
@@ -225,10 +225,10 @@ TEST_P(StalledSave, OthersReadOnAndSaveWithoutAFatalErrorAndNothingIsLost) {
         script.until([] { return shown("MEMO.DAT IN USE - RETRYING"); }).then([&self] { self.sendToParent(kBoxSeen); });
         script.until([] { return !shown("IN USE"); });
         script.press(key::Tab).press(key::Tab).type("Waited").press(key::F(9));
-        gisAction = 1;
+        gisAction = kActionAdd;
         gilSelDate = jan10();
         const int status = rt::runProgram(UPD_CAL);
-        self.sendToParent(script.finished() && gisAction == 0 && status == 0 ? 1 : 0);
+        self.sendToParent(script.finished() && gisAction == kActionSaved && status == 0 ? 1 : 0);
         return status;
     });
     EXPECT_EQ(saver.receiveFromChild(), kBoxSeen) << "the saver waits with the box";

@@ -76,7 +76,6 @@ TEST_F(DataFilesTest, NextIdWithABadKindEndsTheSessionAndLeavesTheCounter) {
     const Case cases[] = {
         {"another kind", [] { NEXTID("X"); }, "NEXTID - invalid parameter"},
         {"an empty kind", [] { NEXTID(""); }, "NEXTID - invalid parameter"},
-        {"no kind", [] { NEXTID(); }, "NEXTID - missing parameter"},
     };
     NEXTID("I");
     for (const Case& c : cases) {

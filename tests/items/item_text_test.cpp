@@ -1,11 +1,12 @@
 // GETMEMO and LASTMEMOLINE: the item texts over real data files.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <string>
 
 #include "control/control.h"
 #include "items/item_text.h"
 #include "items/last_text_line.h"
+#include "platform/text_screen.h"
 #include "support/calendar_fixture.h"
 #include "support/data_files_fixture.h"
 #include "values/dates.h"
@@ -62,22 +63,18 @@ TEST_F(Texts, LastLineIsTheLastNonBlankOne) {
 }
 
 TEST_F(Texts, BadOperationsAreFatal) {
-    struct Case {
-        const char* op;
-        const char* message;
-    };
-    for (Case c : {Case{"Q", "GETMEMO - invalid parameter passed"}, {nullptr, "GETMEMO - missing parameter"}}) {
-        bool ended = false;
-        try {
-            if (c.op)
-                GETMEMO(1, c.op);
-            else
-                GETMEMO(1);
-        } catch (const rt::ControlPassed&) {
-            ended = true;
-        }
-        EXPECT_TRUE(ended) << c.message;
-        EXPECT_EQ(test::screenText(10, 1, static_cast<int>(std::strlen(c.message))), c.message);
+    const std::string message = "GETMEMO - invalid parameter passed";
+    for (const char* op : {"Q", "", "1"}) {
+        SCOPED_TRACE(std::string("op \"") + op + "\"");
+        platform::screen() = platform::TextScreen{};
+        bool returned = false;
+        EXPECT_EQ(rt::runProgram([&] {
+                      GETMEMO(1, op);
+                      returned = true;
+                  }),
+                  1);
+        EXPECT_FALSE(returned);
+        EXPECT_EQ(test::screenText(10, 1, static_cast<int>(message.size())), message);
     }
 }
 

@@ -353,9 +353,9 @@ TEST(DescriptorLine, AFloodGoesWholeAndTheKeyAfterAPauseComes) {
     takeInput(*line);
 
     std::this_thread::sleep_for(2 * HostLine::kFloodPause);
-    sendAll("[C");
+    sendAll("\x1b[C");
     pollOnce(*line);
-    EXPECT_EQ(takeInput(*line), "[C");
+    EXPECT_EQ(takeInput(*line), "\x1b[C");
     close(sv[0]);
 }
 

@@ -29,9 +29,9 @@ protected:
     }
 
     // One call's output.
-    static std::string changes(int16_t n = 0) {
+    static std::string changes() {
         std::string buffer(2000, '\0');
-        const int32_t length = GETCHANGES(buffer, n);
+        const int32_t length = GETCHANGES(buffer);
         return buffer.substr(0, static_cast<size_t>(length));
     }
 

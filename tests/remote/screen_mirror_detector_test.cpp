@@ -230,21 +230,6 @@ TEST_F(StreamTest, ATypedCharacterMovesTheCursorModel) {
     EXPECT_EQ(changes(), "");
 }
 
-TEST_F(StreamTest, TheSecondArgumentHasNoEffect) {
-    std::vector<std::string> expected;
-    put(3, 3, "Hello", 0x1F);
-    screen().setCursor(7, 7);
-    expected = drain();
-    for (int16_t n : {int16_t{1}, int16_t{-1}, int16_t{2000}, int16_t{32767}}) {
-        reset();
-        put(3, 3, "Hello", 0x1F);
-        screen().setCursor(7, 7);
-        std::vector<std::string> got;
-        for (std::string out; !(out = changes(n)).empty();) got.push_back(out);
-        EXPECT_EQ(got, expected) << n;
-    }
-}
-
 TEST_F(StreamTest, MaxLengthSpreadsAPassOverCalls) {
     MAXLENGTH(10);
     put(0, 0, "A", 0x07);
@@ -329,7 +314,7 @@ TEST_F(StreamTest, ABufferTooShortForTheCallIsGrown) {
     for (int row = 0; row < 25; ++row)
         for (int col = 0; col < 80; ++col) put(row, col, "\xDB", static_cast<uint8_t>((row * 80 + col) % 251 + 1));
     std::string buffer(2000, '\0');
-    const int32_t length = GETCHANGES(buffer, 0);
+    const int32_t length = GETCHANGES(buffer);
     EXPECT_GT(length, 2000);
     EXPECT_GE(buffer.size(), static_cast<size_t>(length));
     EXPECT_EQ(buffer.compare(0, 7, "\x1b[0m\x1b[H"), 0);

@@ -184,7 +184,7 @@ protected:
 
         DUPELIMIT(GetParam().duplicateLimit);
         if (restartDue_) RESTARTCYCLE();
-        const int32_t n = GETCHANGES(buffer_, 0);
+        const int32_t n = GETCHANGES(buffer_);
         restartDue_ = n == 0;
         if (sent) *sent = n;
         longestCall_ = std::max(longestCall_, n);

@@ -1,5 +1,6 @@
 // The receive side: bytes arriving under interrupts, BUFFERSTATUS, the time-out rules, overflow,
 // line errors, peeking and line reads.
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -7,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/interrupts.h"
 #include "support/comm_fixture.h"
+#include "support/fixed_clock.h"
 
 namespace vandara::test {
 namespace {
@@ -35,40 +37,57 @@ TEST_F(ReceiveTest, BytesArriveInOrderAndTheRingWraps) {
     }
 }
 
+// On a held clock the wire brings bytes only as the test lets time pass: each step brings no more
+// than the line carries in it (a thread that woke late may catch up a few milliseconds), and a
+// ring drained after each step loses nothing of a burst far larger than itself.
 TEST_F(ReceiveTest, ABurstComesAtTheLineSpeedSoARingDrainedInTimeLosesNothing) {
+    HeldClock clock("2026-12-22 12:00:00");
     armCom1();
-    SETCOM(9600, 0, 1, 8, 2, 0);  // 960 characters a second: 255 take a quarter of a second
+    SETCOM(9600, 0, 1, 8, 2, 0);  // 10 bits a character: 960 characters a second
+    constexpr int kStep = 1;      // hundredths let pass between two drains
+    constexpr int kMostPerStep = (kStep * 10 + 5) * 960 / 1000 + 1;
     std::string burst;
     for (int i = 0; i < 600; ++i) burst += static_cast<char>('a' + i % 26);
-    const auto start = std::chrono::steady_clock::now();
     far.send(burst);  // one write, far more than the ring holds
     std::string got;
-    while (got.size() < burst.size() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-        const int n = BUFFERSTATUS(0) >> 16;
-        ASSERT_EQ(BUFFERSTATUS(0) & 0x04, 0) << "overflow after " << got.size() << " bytes";
+    int steps = 0;
+    while (got.size() < burst.size()) {
+        ASSERT_LT(steps, 100 * 60) << "a minute of the wire brought " << got.size() << " bytes";
+        platform::settleInterrupts();
+        const int32_t status = BUFFERSTATUS(0);
+        ASSERT_EQ(status & 0x04, 0) << "overflow after " << got.size() << " bytes";
+        const int n = status >> 16;
+        ASSERT_LE(n, kMostPerStep) << "faster than the wire after " << got.size() << " bytes";
         char block[255];
         RECVBLOCK(block, static_cast<int16_t>(n));
         got.append(block, static_cast<size_t>(n));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        platform::clock().advance(kStep);
+        ++steps;
     }
     EXPECT_EQ(got, burst);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "not faster than the wire";
+    EXPECT_GE(steps * kStep * 10, 600 * 1000 / 960) << "600 characters take 625 ms on the wire";
 }
 
 // The reader takes each byte as soon as one waits while the next ones come in: a byte that comes
-// just as the reader takes the last one must not find the ring looking full.
+// just as the reader takes the last one must not find the ring looking full. The caller keeps
+// less than a ring's worth ahead of the reader, so only that fault can overflow it.
 TEST_F(ReceiveTest, AByteArrivingAsTheLastIsTakenIsKept) {
     armCom1();
     std::string sent;
     for (int i = 0; i < 3000; ++i) sent += static_cast<char>('a' + i % 26);
+    constexpr size_t kChunk = 10, kMostAhead = 100;
+    std::atomic<size_t> taken{0};
+    std::atomic<bool> over{false};
     std::thread caller([&] {
-        for (size_t at = 0; at < sent.size(); at += 10) {
-            far.send(std::string_view(sent).substr(at, 10));
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the wire catches up after a pause
+        for (size_t at = 0; at < sent.size() && !over.load(); at += kChunk) {
+            while (at >= taken.load() + kMostAhead && !over.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            far.send(std::string_view(sent).substr(at, kChunk));
         }
     });
     std::string got;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // A guard against a lost byte, which would leave the reader waiting: no bound on the time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (got.size() < sent.size() && std::chrono::steady_clock::now() < until) {
         const int32_t status = BUFFERSTATUS(0);
         if (status & 0x04) break;
@@ -76,7 +95,9 @@ TEST_F(ReceiveTest, AByteArrivingAsTheLastIsTakenIsKept) {
         char byte;
         RECVBLOCK(std::span<char>(&byte, 1), 1);
         got += byte;
+        taken.store(got.size());
     }
+    over.store(true);
     caller.join();
     EXPECT_EQ(BUFFERSTATUS(0) & 0x04, 0) << "overflow after " << got.size() << " bytes";
     EXPECT_EQ(got.size(), sent.size());

@@ -1,7 +1,5 @@
 // The caller's sign-on on the real door, byte for byte, the terminal settings it stores, and every
 // way a caller session ends: leaving, the time running out, the carrier dropping.
-#include <thread>
-
 #include "caller_session_fixture.h"
 
 namespace vandara::test {
@@ -109,47 +107,21 @@ TEST_P(StoredLineWrap, TheCallersRowsLineUp) {
 INSTANTIATE_TEST_SUITE_P(Terminals, StoredLineWrap, ::testing::Bool(),
                          [](const auto& test) { return test.param ? "Wrapping" : "NotWrapping"; });
 
-struct NoticeCase {
-    const char* name;
-    const char* minutes;                   // line 19 of the drop file
-    const char* clock;                     // where the door's clock starts
-    std::chrono::milliseconds enterAfter;  // from the door's start to the Enter that ends the sign-on
-    const char* notice;
-};
-
-void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
-
-class TimeNotice : public CallerSession, public ::testing::WithParamInterface<NoticeCase> {};
-
-// The notice on row 1 reaches the caller, in yellow on red. It is worked out every 5 seconds and
-// again at midnight, so a session of one minute that starts a second before midnight gets it one
-// second into its last minute.
-TEST_P(TimeNotice, ReachesTheCaller) {
-    const NoticeCase& c = GetParam();
+// The notice on row 1 reaches the caller, in yellow on red. (When it is worked out, every 5
+// seconds and at midnight, CHECKSCREEN's own tests show on a held clock.)
+TEST_F(CallerSession, TheTimeNoticeReachesTheCaller) {
     storeUser({});
-    doorSys[18] = c.minutes;
-    const auto started = std::chrono::steady_clock::now();
-    DoorOptions options;
-    options.environment = {{"VANDARA_CLOCK", c.clock}};
-    start(options);
+    doorSys[18] = "2";
+    start();
     EXPECT_TRUE(receives(dialogue::opening + dialogue::reconfigure));
-    type("n");
-    std::this_thread::sleep_until(started + c.enterAfter);
-    type("\r");
-    const std::string notice = c.notice;
-    EXPECT_TRUE(door->waitFor([&] { return callerText(0, 1, notice.size()) == notice; }, 8s)) << callerText(0, 0, 40);
+    type("n\r");
+    const std::string notice = "2 minutes left   ";
+    EXPECT_TRUE(door->waitFor([&] { return callerText(0, 1, notice.size()) == notice; }, 30s)) << callerText(0, 0, 40);
     EXPECT_EQ(door->caller().screen().cell(0, 1).attr, 0x4E) << "yellow on red";
     EXPECT_TRUE(callerSeesTheLocalScreen());
     leaveTheCalendar();
     expectEndedThroughDone();
 }
-
-const NoticeCase kNotices[] = {
-    {"TwoMinutes", "2", kNow, 0ms, "2 minutes left   "},
-    {"FiftyNineSeconds", "1", "2026-12-22 23:59:56", 3s, "59 seconds left!   "},  // Enter at 23:59:59
-};
-INSTANTIATE_TEST_SUITE_P(Allowances, TimeNotice, ::testing::ValuesIn(kNotices),
-                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CallerSession, TimeRunningOutEndsTheSessionThroughDone) {
     storeUser({});

@@ -106,10 +106,10 @@ protected:
             ScriptedSession script;
             script.press(key::Tab).type("1900").press(key::Tab).type(desc).press(key::Tab).type("Text of " + desc);
             between(script);
-            gisAction = 1;
+            gisAction = kActionAdd;
             gilSelDate = jan10();
             rt::runProgram(UPD_CAL);
-            return gisAction == 0 && script.finished();
+            return gisAction == kActionSaved && script.finished();
         };
         for (const char* desc : {"First", "Second", "Third"})
             report << "stored before " << desc << "=" << save(desc, [](ScriptedSession& s) { s.press(key::F(9)); }) << "\n";

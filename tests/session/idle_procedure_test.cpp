@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "context/globals.h"
 #include "control/control.h"
 #include "forms/keycodes.h"
@@ -15,6 +17,7 @@
 #include "platform/pc_keys.h"
 #include "platform/text_screen.h"
 #include "remote/caller_globals.h"
+#include "serial/comm.h"
 #include "session/idle_procedure.h"
 #include "session/time_limit.h"
 #include "support/caller_line_fixture.h"
@@ -217,7 +220,7 @@ TEST_F(CheckScreen, ScreenChangesGoOutAndARedrawIsForcedByCtrlCAndEscOP) {
 
 TEST_F(CheckScreen, CarrierLossEndsTheSessionUnlessDirect) {
     far.hangUp();
-    ASSERT_TRUE(eventually([] { return (MODEMSTATUS(0) & 128) == 0; }));
+    ASSERT_TRUE(eventually([] { return !carrierPresent(MODEMSTATUS(0)); }));
     gibDirect = 1;
     EXPECT_NO_THROW(for (int i = 0; i < 3; ++i) CHECKSCREEN());
     gibDirect = 0;
@@ -225,6 +228,7 @@ TEST_F(CheckScreen, CarrierLossEndsTheSessionUnlessDirect) {
 }
 
 TEST_F(CheckScreen, TheTimeNoticeOnRowOne) {
+    HeldClock clock("2026-12-22 12:00:00");
     struct Case {
         int32_t secondsLeft;
         std::string notice;
@@ -251,7 +255,7 @@ TEST_F(CheckScreen, TimeRunningOutEndsTheSession) {
 }
 
 TEST_F(CheckScreen, ASessionAcrossMidnightCountsOn) {
-    FixedClock clock("2026-12-22 23:59:00");
+    HeldClock clock("2026-12-22 23:59:00");
     gilSessionEnd = NEWTIME(platform::clock().timeOfDay(), 5 * 6000 + 1, "+");  // 00:04 tomorrow
     resetCheckScreenClock();
     CHECKSCREEN();
@@ -259,6 +263,33 @@ TEST_F(CheckScreen, ASessionAcrossMidnightCountsOn) {
     platform::clock().advance(2 * 6000);  // past midnight
     CHECKSCREEN();
     EXPECT_EQ(screenText(1, 2, 17), "4 minutes left   ");
+}
+
+// The notice is worked out every 5 seconds, and at midnight however soon after the last time: a
+// session of one minute that starts a second before midnight is told so one second into its last
+// minute.
+TEST_F(CheckScreen, TheNoticeIsWorkedOutAgainAtMidnight) {
+    HeldClock clock("2026-12-22 23:59:59");
+    gilSessionEnd = NEWTIME(platform::clock().timeOfDay(), minutesAsClockValue(1), "+");
+    resetCheckScreenClock();
+    struct Step {
+        int32_t advance;  // hundredths the clock moves on before the idle call
+        const char* notice;
+        const char* when;
+    };
+    const Step steps[] = {
+        {0, "2 minutes left   ", "23:59:59, the first look: (the minute + 30 s), halves up"},
+        {50, "2 minutes left   ", "23:59:59.50: neither 5 seconds on nor midnight"},
+        {50, "59 seconds left!   ", "midnight"},
+        {400, "59 seconds left!   ", "00:00:04: 4 seconds after midnight's look"},
+        {101, "54 seconds left!   ", "00:00:05.01: 5 seconds after it"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.when);
+        platform::clock().advance(step.advance);
+        CHECKSCREEN();
+        EXPECT_EQ(screenText(1, 2, static_cast<int>(std::strlen(step.notice))), step.notice);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
+#include <functional>
+#include <utility>
 
 #include "control/control.h"
 #include "platform/clock.h"
@@ -10,6 +11,7 @@
 #include "platform/signals.h"
 #include "record_file_fixture.h"
 #include "storage/record_store.h"
+#include "storage/storage_wait.h"
 #include "support/child_process.h"
 
 namespace vandara::test {
@@ -18,7 +20,29 @@ namespace {
 using namespace std::chrono_literals;
 using rt::err::kRecordHeld;
 
-enum Signal : int64_t { kHeld = 1, kGoOn = 2, kDone = 3 };
+enum Signal : int64_t { kHeld = 1, kGoOn = 2, kDone = 3, kWaiting = 4 };
+
+// Answers this process's storage waits as a station without a session does, and calls `onWaiting`
+// once, at the first wait for a record another station holds: from then on the station is known
+// to be waiting, which no pause can tell.
+class WaitWatcher : public rt::StorageWaiter {
+public:
+    explicit WaitWatcher(std::function<void()> onWaiting) : onWaiting_(std::move(onWaiting)) {
+        rt::setStorageWaiter(this);
+    }
+    ~WaitWatcher() override { rt::setStorageWaiter(nullptr); }
+    WaitWatcher(const WaitWatcher&) = delete;
+    WaitWatcher& operator=(const WaitWatcher&) = delete;
+
+    bool wait(const rt::StorageWait& wait, int fd, short events, int maxMs) override {
+        if (wait.cause == rt::WaitCause::RecordHeld && onWaiting_) std::exchange(onWaiting_, nullptr)();
+        return rt::waitWithoutSession(wait, fd, events, maxMs);
+    }
+    void over() override {}
+
+private:
+    std::function<void()> onWaiting_;
+};
 
 class RecordHoldTest : public RecordFileTest {
 protected:
@@ -54,14 +78,15 @@ protected:
         other.get(rt::RecordPointer{1});
     }
 
-    // Tries to take the hold of record 1 without waiting; the error code it leaves.
-    int tryHoldFirst() {
-        file.hold(0);
-        file.get(pointers[0]);
+    // Tries to take the hold of a record without waiting; the error code it leaves.
+    static int tryHold(rt::RecordFile& on, int64_t record) {
+        on.hold(0);
+        on.get(rt::RecordPointer{record});
         const int code = rt::errorCode();
-        file.release();
+        on.release();
         return code;
     }
+    int tryHoldFirst() { return tryHold(file, 1); }
 
     std::vector<rt::RecordPointer> pointers;
 };
@@ -130,20 +155,49 @@ TEST_P(RecordHoldTest, RewriteCloseAndAnotherHoldGiveTheHoldUp) {
     }
 }
 
+// A waiting hold is granted only after the holder has let go, and then the record is held: the
+// holder lets go only once this station is seen waiting, and afterwards finds the record held.
 TEST_P(RecordHoldTest, AWaitingHoldGetsTheRecordWhenItIsReleased) {
-    auto station = otherStation(holdFirst, [](rt::RecordFile& other) {
-        std::this_thread::sleep_for(200ms);
-        other.release();
+    ChildProcess holder([&](ChildProcess& self) {
+        TestRecord record{};
+        rt::RecordFile other(testLayout, path(), &record);
+        other.open();
+        holdFirst(other);
+        if (rt::errorCode() != 0) return 10;
+        self.sendToParent(kHeld);
+        if (self.receiveFromParent() != kGoOn) return 11;
+        record = makeRecord("holders", 1);
+        other.rewrite();  // gives the hold up
+        if (rt::errorCode() != 0) return 12;
+        self.sendToParent(kDone);
+        if (self.receiveFromParent() != kGoOn) return 13;
+        self.sendToParent(tryHold(other, 1));
+        self.receiveFromParent();
+        return 0;
     });
-    ASSERT_EQ(station->receiveFromChild(), kHeld);
+    ASSERT_EQ(holder.receiveFromChild(), kHeld);
     file.open();
-    station->sendToChild(kGoOn);
-    file.hold();
-    file.get(pointers[0]);
-    EXPECT_EQ(rt::errorCode(), 0);
-    EXPECT_EQ(station->receiveFromChild(), kDone) << "the holder was done before the hold was granted";
-    station->sendToChild(kGoOn);
-    EXPECT_EQ(station->wait(), 0);
+    bool waited = false;
+    {
+        WaitWatcher watcher([&] {
+            waited = true;
+            holder.sendToChild(kGoOn);
+        });
+        file.hold();
+        file.get(pointers[0]);
+    }
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    EXPECT_TRUE(waited) << "the read did not wait for the holder";
+    if (!waited) holder.sendToChild(kGoOn);
+    EXPECT_EQ(holder.receiveFromChild(), kDone);
+    EXPECT_EQ(nameOf(buffer), "holders") << "read before the holder let go";
+    holder.sendToChild(kGoOn);
+    EXPECT_EQ(holder.receiveFromChild(), kRecordHeld) << "the record was read, but not held";
+    buffer = makeRecord("waiter", 1);
+    file.rewrite();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    holder.sendToChild(kGoOn);
+    EXPECT_EQ(holder.wait(), 0);
 }
 
 TEST_P(RecordHoldTest, ARequestToEndTheProgramEndsAWaitForAHold) {
@@ -154,7 +208,7 @@ TEST_P(RecordHoldTest, ARequestToEndTheProgramEndsAWaitForAHold) {
         TestRecord record{};
         rt::RecordFile other(testLayout, path(), &record);
         other.open();
-        self.sendToParent(kHeld);
+        WaitWatcher watcher([&] { self.sendToParent(kWaiting); });
         bool got = false;
         rt::runProgram([&] {
             other.hold();
@@ -163,8 +217,7 @@ TEST_P(RecordHoldTest, ARequestToEndTheProgramEndsAWaitForAHold) {
         });
         return got ? 1 : 0;
     });
-    ASSERT_EQ(waiter.receiveFromChild(), kHeld);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(waiter.receiveFromChild(), kWaiting) << "the waiter never waited";
     waiter.kill(SIGTERM);
     EXPECT_EQ(waiter.wait(), 0) << "the program ended without the record, long before the hold time";
 }
@@ -325,14 +378,12 @@ TEST_P(RecordHoldTest, AClockThatStepsNeitherBreaksALiveHoldNorKeepsADeadOne) {
             holder->sendToChild(kGoOn);
             EXPECT_EQ(holder->wait(), 0);
         } else {
-            std::thread step([&] {
-                std::this_thread::sleep_for(100ms);
-                platform::clock().advance(c.stepWhileWaiting * kDay);
-            });
-            file.hold(15);
-            file.get(pointers[0]);
+            {
+                WaitWatcher step([&] { platform::clock().advance(c.stepWhileWaiting * kDay); });
+                file.hold(15);
+                file.get(pointers[0]);
+            }
             const auto waited = Steady::now() - taken;
-            step.join();
             EXPECT_EQ(rt::errorCode(), 0) << "broken after the hold time, not a day later";
             // Less a little: the hold's time was read just before the moment sent.
             EXPECT_GE(waited, holdTime - 100ms) << "not broken before its time";

@@ -15,6 +15,7 @@
 #include "control/errors.h"
 #include "support/child_process.h"
 #include "support/ordinary_user.h"
+#include "support/temp_directory.h"
 
 namespace vandara::rt {
 namespace {
@@ -28,10 +29,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
     }
-    void TearDown() override {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { test::removeTree(dir); }
     std::string path(const std::string& name) const { return (dir / name).string(); }
     static std::string bytes(const std::string& file) {
         std::ifstream in(file, std::ios::binary);

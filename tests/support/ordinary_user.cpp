@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "support/temp_directory.h"
+
 namespace vandara::test {
 
 namespace fs = std::filesystem;
@@ -95,10 +97,7 @@ ReachableDirectory::ReachableDirectory() {
     ::chmod(path_.c_str(), 0755);
 }
 
-ReachableDirectory::~ReachableDirectory() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-}
+ReachableDirectory::~ReachableDirectory() { removeTree(path_); }
 
 void giveToOrdinaryUser(const fs::path& dir) {
     if (!runningAsRoot()) return;

@@ -8,6 +8,18 @@
 
 namespace vandara::test {
 
+void removeTree(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(dir, error))) return;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, error);
+    for (auto entry = fs::recursive_directory_iterator(dir, error); !error && entry != fs::recursive_directory_iterator();
+         entry.increment(error))
+        if (entry->is_directory(error) && !entry->is_symlink(error))
+            fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(dir, error);
+}
+
 TempDirectory::TempDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vandara-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
@@ -17,7 +29,7 @@ TempDirectory::TempDirectory() {
 TempDirectory::~TempDirectory() {
     std::error_code error;
     if (!previous_.empty()) std::filesystem::current_path(previous_, error);
-    std::filesystem::remove_all(path_, error);
+    removeTree(path_);
 }
 
 void TempDirectory::enter() {

@@ -6,6 +6,10 @@
 
 namespace vandara::test {
 
+// Removes `dir` and everything in it, directories a test made read-only included (their
+// permissions bind a test run by an ordinary user, and would keep what is in them behind).
+void removeTree(const std::filesystem::path& dir);
+
 class TempDirectory {
 public:
     TempDirectory();   // made under the system's temporary directory

@@ -70,7 +70,7 @@ protected:
 TEST_F(Bulletins, ADayWithoutItemsWritesTheSixLinesAndTheClosingLine) {
     addItem(today - 1, 0, today - 1);
     addItem(today + 2, 0, today + 2);
-    MAKEBULL(2);
+    MAKEBULL(kTodayBulletin);
     const std::string noItems = blanks(32) + "No Items Found" + blanks(31);
     EXPECT_EQ(fileBytes("todaycal.asc"), asciiHeader(kTodayTitle) + asciiLine(noItems) + stars());
     EXPECT_EQ(fileBytes("todaycal.ans"), ansiHeader(kTodayTitle) + ansiLine(noItems) + kAnsiBottom + kClosing);
@@ -84,7 +84,7 @@ TEST_F(Bulletins, ItemBlocksInDateAndTimeOrderWithTheTwelveHourTime) {
     addItem(today, rt::timeValue(9, 5), today, "Breakfast club", "Y");
     addItem(today, rt::timeValue(0, 30), today, "Midnight owls");
     addItem(today + 1, rt::timeValue(23, 45), today + 1, "Late show");
-    MAKEBULL(2);
+    MAKEBULL(kTodayBulletin);
     const auto block = [](const std::string& when, const std::string& desc, auto line, auto bottom) {
         return line(blanks(29) + when + blanks(28)) + line(blanks(4) + desc + blanks(70 - desc.size() + 3)) +
                line(blanks(77)) + bottom;
@@ -98,7 +98,7 @@ TEST_F(Bulletins, ItemBlocksInDateAndTimeOrderWithTheTwelveHourTime) {
                                   block("MAR  5,1993  12:00PM", "Noon meeting", ansiLine, kAnsiBottom);
     EXPECT_EQ(fileBytes("todaycal.ans"), ansiHeader(kTodayTitle) + ansiItems + kClosing);
 
-    MAKEBULL(3);
+    MAKEBULL(kTomorrowBulletin);
     EXPECT_EQ(fileBytes("tmrwcal.asc"),
               asciiHeader(kTomorrowTitle) + block("MAR  6,1993  11:45PM", "Late show", asciiLine, stars()));
     EXPECT_EQ(marks(), (std::vector<std::string>{"", "Y", "", ""})) << "only the new-items bulletin marks";
@@ -106,7 +106,7 @@ TEST_F(Bulletins, ItemBlocksInDateAndTimeOrderWithTheTwelveHourTime) {
 
 TEST_F(Bulletins, TextLinesUpToTheLastFilledOneAndAnItemWithoutATime) {
     addItem(today, 0, today, "No time given", "", {"First line", "", "Third line"});
-    MAKEBULL(2);
+    MAKEBULL(kTodayBulletin);
     const std::string expected = asciiHeader(kTodayTitle) + asciiLine(blanks(29) + "MAR  5,1993" + blanks(37)) +
                                  asciiLine(blanks(4) + "No time given" + blanks(60)) + asciiLine(blanks(77)) +
                                  asciiLine(blanks(4) + "First line" + blanks(63)) + asciiLine(blanks(77)) +
@@ -120,7 +120,7 @@ TEST_F(Bulletins, TextLinesUpToTheLastFilledOneAndAnItemWithoutATime) {
 TEST_F(Bulletins, ControlBytesOfStoredTextsAreBlanks) {
     addItem(today, 0, today, std::string("A\x1b[2J\x1b]2;T\x07") + std::string(1, '\0') + "\x9b" "1mB\x82",
             "", {"x\x7fy\x1b[6n", "\x1b"});
-    MAKEBULL(2);
+    MAKEBULL(kTodayBulletin);
     const auto block = [](auto line, const std::string& bottom) {
         return line(blanks(29) + "MAR  5,1993" + blanks(37)) + line(blanks(4) + "A [2J ]2;T   1mB\x82" + blanks(56)) +
                line(blanks(77)) + line(blanks(4) + "x y [6n" + blanks(66)) + line(blanks(77)) + bottom;
@@ -134,7 +134,7 @@ TEST_F(Bulletins, NewItemsAreListedOnceFromTodayOnAndMarkedByTheAnsiRun) {
     addItem(today, rt::timeValue(20, 0), today, "Tonight");
     addItem(today, rt::timeValue(8, 0), today, "Already announced", "Y");
     addItem(today + 3, rt::timeValue(14, 30), today + 3, "Next week");
-    MAKEBULL(1);
+    MAKEBULL(kNewItemsBulletin);
     const std::string asciiBlocks =
         asciiLine(blanks(29) + "MAR  5,1993   8:00PM" + blanks(28)) + asciiLine(blanks(4) + "Tonight" + blanks(66)) +
         asciiLine(blanks(77)) + stars() + asciiLine(blanks(29) + "MAR  8,1993   2:30PM" + blanks(28)) +
@@ -148,7 +148,7 @@ TEST_F(Bulletins, NewItemsAreListedOnceFromTodayOnAndMarkedByTheAnsiRun) {
     EXPECT_EQ(marks(), (std::vector<std::string>{"", "Y", "Y", "Y"}));
 
     // Nothing new: nothing is written, the files of the first call stay.
-    MAKEBULL(1);
+    MAKEBULL(kNewItemsBulletin);
     EXPECT_EQ(fileBytes("newcal.asc"), ascii);
     EXPECT_EQ(fileBytes("newcal.ans"), ansi);
 }
@@ -156,7 +156,7 @@ TEST_F(Bulletins, NewItemsAreListedOnceFromTodayOnAndMarkedByTheAnsiRun) {
 TEST_F(Bulletins, NoNewItemCreatesNoFile) {
     addItem(today - 1, 0, today - 1, "Yesterday");
     addItem(today, 0, today, "Scheduled", "Y");
-    MAKEBULL(1);
+    MAKEBULL(kNewItemsBulletin);
     EXPECT_FALSE(exists("newcal.asc"));
     EXPECT_FALSE(exists("newcal.ans"));
 }
@@ -176,8 +176,8 @@ TEST_F(Bulletins, ABulletinThatCannotBeCreatedStopsAtOnceAndMarksNothing) {
     std::filesystem::create_directory(away);
     std::filesystem::current_path(away);
     std::filesystem::remove(away);
-    MAKEBULL(1);
-    MAKEBULL(2);
+    MAKEBULL(kNewItemsBulletin);
+    MAKEBULL(kTodayBulletin);
     std::filesystem::current_path(dir.path());
     EXPECT_EQ(marks(), (std::vector<std::string>{""}));
     EXPECT_NE(test::screenDump().find("MAKEBULL - newcal.asc - FILE NOT FOUND"), std::string::npos)
@@ -190,14 +190,14 @@ TEST_F(Bulletins, ABulletinThatCannotBeCreatedStopsAtOnceAndMarksNothing) {
 TEST_F(Bulletins, ItemsAreMarkedOnlyOnceTheAnsiFileIsInPlace) {
     addItem(today, 0, today, "New");
     std::filesystem::create_directory("newcal.ans");
-    MAKEBULL(1);
+    MAKEBULL(kNewItemsBulletin);
     EXPECT_FALSE(fileBytes("newcal.asc").empty());
     EXPECT_TRUE(std::filesystem::is_directory("newcal.ans"));
     EXPECT_EQ(marks(), (std::vector<std::string>{""}));
     EXPECT_NE(test::screenDump().find("MAKEBULL - newcal.ans - "), std::string::npos) << test::screenDump();
 
     std::filesystem::remove("newcal.ans");
-    MAKEBULL(1);
+    MAKEBULL(kNewItemsBulletin);
     EXPECT_EQ(marks(), (std::vector<std::string>{"Y"}));
     EXPECT_TRUE(std::filesystem::is_regular_file("newcal.ans"));
 }
@@ -214,17 +214,22 @@ TEST_F(Bulletins, ABulletinThatCannotBeCompletedLeavesTheOldFilesAndMarksNothing
         const char* told;
     };
     const Case cases[] = {
-        {"new items, an item damaged", 1, "newcal.asc", "newcal.ans", true, "MAKEBULL - newcal.asc - DATA FILE IS DAMAGED"},
-        {"today, an item damaged", 2, "todaycal.asc", "todaycal.ans", true, "MAKEBULL - todaycal.asc - DATA FILE IS DAMAGED"},
-        {"new items, the disk refuses", 1, "newcal.asc", "newcal.ans", false, "MAKEBULL - newcal.asc - DISK FULL"},
-        {"tomorrow, the disk refuses", 3, "tmrwcal.asc", "tmrwcal.ans", false, "MAKEBULL - tmrwcal.asc - DISK FULL"},
+        {"new items, an item damaged", kNewItemsBulletin, "newcal.asc", "newcal.ans", true,
+         "MAKEBULL - newcal.asc - DATA FILE IS DAMAGED"},
+        {"today, an item damaged", kTodayBulletin, "todaycal.asc", "todaycal.ans", true,
+         "MAKEBULL - todaycal.asc - DATA FILE IS DAMAGED"},
+        {"new items, the disk refuses", kNewItemsBulletin, "newcal.asc", "newcal.ans", false,
+         "MAKEBULL - newcal.asc - DISK FULL"},
+        {"tomorrow, the disk refuses", kTomorrowBulletin, "tmrwcal.asc", "tmrwcal.ans", false,
+         "MAKEBULL - tmrwcal.asc - DISK FULL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         files::ITEMS.empty();
         writeFile(c.ascii, "old ascii\r\n");
         writeFile(c.ansi, "old ansi\r\n");
-        for (int i = 0; i < 3; ++i) addItem(today + (c.kind == 3 ? 1 : 0), rt::timeValue(9 + i, 0), today, "New");
+        const int32_t day = c.kind == kTomorrowBulletin ? today + 1 : today;
+        for (int i = 0; i < 3; ++i) addItem(day, rt::timeValue(9 + i, 0), today, "New");
         const rt::RecordPointer second = files::ITEMS.pointer() - 1;
         rlimit old{};
         ::getrlimit(RLIMIT_FSIZE, &old);

@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "platform/printer.h"
-#include "sysop/color_categories.h"
 #include "sysop/color_picker.h"
 #include "sysop/color_setup.h"
 #include "sysop_fixture.h"
@@ -173,8 +172,11 @@ TEST_F(Colors, TheSetUpFormAndItsPreviewThroughTheWorkingTable) {
     test::ScriptedSession script;
     script.then([] {
         EXPECT_EQ(screenText(2, 11, 14), "SET COLORS FOR");
-        for (size_t i = 0; i < sysop::kColorCategories.size(); ++i)
-            EXPECT_EQ(screenText(5 + 2 * static_cast<int>(i), 7, 22), rt::pad(sysop::kColorCategories[i].name, 22));
+        const char* const categories[] = {"Menus                 ", "Selected Field        ",
+                                          "Data Entry Forms      ", "Data Entry Fields     ",
+                                          "Messages              ", "Scrolling Pick Lists  ",
+                                          "Scroll selector bar   ", "Main screen background"};
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(screenText(5 + 2 * i, 7, 22), categories[i]) << "row " << 5 + 2 * i;
         EXPECT_EQ(screenAttr(5, 7), 0x5A) << "the category being chosen";
         EXPECT_EQ(screenText(21, 5, 28), "<D> - Restore default colors");
         EXPECT_EQ(screenText(22, 5, 26), "<Esc> - Exit    <S> - Save");

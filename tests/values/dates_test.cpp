@@ -110,6 +110,13 @@ TEST(Dates, Forms) {
     EXPECT_EQ(monthName(2), "February");
 }
 
+TEST(Dates, YearMonthDay) {
+    EXPECT_EQ(yearMonthDay(DATE(3, 5, 1993), "-"), "1993-03-05");
+    EXPECT_EQ(yearMonthDay(DATE(3, 5, 1993), ""), "19930305");
+    EXPECT_EQ(yearMonthDay(DATE(12, 31, 2099), "-"), "2099-12-31");
+    EXPECT_EQ(yearMonthDay(DATE(1, 1, 1801), ""), "18010101");
+}
+
 TEST(Dates, ReadingMmDdYy) {
     test::FixedClock clock("2026-12-22 12:00");
     struct Case {
