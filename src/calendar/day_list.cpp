@@ -116,8 +116,7 @@ void DayList::lineUp() {
 // The highlighted item read again into ITM; false when it is gone.
 bool DayList::rereadHighlighted() const {
     if (page_.count() == 0) return false;
-    files::ITEMS.get(page_.entry(row_).pointer);
-    return rt::errorCode() == 0;
+    return files::ITEMS.get(page_.entry(row_).pointer).ok();
 }
 
 void DayList::notYours() const {
@@ -160,11 +159,11 @@ bool DayList::remove() {
     std::string why;
     // A removal lost with the database connection is done again from the hold on.
     do {
-        files::ITEMS.hold();
-        files::ITEMS.get(pointer);
-        if (rt::errorCode() == rt::err::kRecordNotFound) return true;  // another node removed it
-        if (rt::errorCode() == rt::err::kFileLocked) return notRemoved(files::ITEMS.fileName() + " IN USE");
-        if (rt::errorCode() != 0) FATALERROR("SHOWDAY - " + rt::errorText());
+        rt::Outcome read = files::ITEMS.hold();
+        if (read) read = files::ITEMS.get(pointer);
+        if (read.code() == rt::err::kRecordNotFound) return true;  // another node removed it
+        if (read.code() == rt::err::kFileLocked) return notRemoved(files::ITEMS.fileName() + " IN USE");
+        if (!read) FATALERROR("SHOWDAY - " + rt::errorText());
     } while (!removeHeldItem(why) && why.empty());
     if (why.empty()) return true;
     page_.reload();
@@ -184,15 +183,14 @@ bool DayList::notRemoved(std::string_view why) {
 // done again (lost with the database connection).
 bool DayList::removeHeldItem(std::string& why) const {
     ItemTransaction transaction(ItemTransaction::Kind::Removal);
-    if (transaction.ok()) files::ITEMS.remove();
-    if (transaction.ok() && transaction.check(files::ITEMS)) {
+    if (transaction.ok() && transaction.check(files::ITEMS, files::ITEMS.remove())) {
         GETMEMO(ITM.ilID, "D");
         if (rt::errorCode() == rt::err::kRecordNotFound) rt::clearError();  // it had none
     }
     if (transaction.ok() && transaction.check(files::MEMO)) adjustCount(ITM.ilEventDate, ITM.ilEventTime, -1);
     if (transaction.ok() && transaction.check(files::CAL) && transaction.commit()) return true;
     transaction.cancel();
-    if (!transaction.itemStored()) files::ITEMS.release();
+    if (!transaction.itemStored()) files::ITEMS.release().ignore();  // the transaction's failure is told
     if (transaction.failureCode() == rt::err::kRecordHeld && !transaction.itemStored()) {
         why = "CHANGED BY ANOTHER STATION";
         return false;

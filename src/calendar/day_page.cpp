@@ -14,18 +14,14 @@ namespace vandara::calendar {
 namespace {
 
 // The record just read, as an entry, when it belongs to the date.
-std::optional<DayEntry> entryOfRead(int32_t date) {
-    if (rt::errorCode() != 0 || ITM.ilEventDate != date) return std::nullopt;
+std::optional<DayEntry> entryOfRead(rt::Outcome read, int32_t date) {
+    if (!read || ITM.ilEventDate != date) return std::nullopt;
     return DayEntry{rt::time12(ITM.ilEventTime), ITM.s70Desc, ITM.ilEventDate, ITM.ilEventTime,
                     files::ITEMS.pointer()};
 }
 
 std::optional<DayEntry> readOn(int32_t date, bool forward) {
-    if (forward)
-        files::ITEMS.next();
-    else
-        files::ITEMS.previous();
-    return entryOfRead(date);
+    return entryOfRead(forward ? files::ITEMS.next() : files::ITEMS.previous(), date);
 }
 
 // Positions the sequence on a key value (date and time).
@@ -33,7 +29,7 @@ void placeOn(int32_t date, int32_t time) {
     clear(ITM);
     ITM.ilEventDate = date;
     ITM.ilEventTime = time;
-    files::ITEMS.set(ITM_DateTimeKey);
+    files::ITEMS.set(ITM_DateTimeKey).ignore();  // a failure is the next read's too
 }
 
 // The first item of the date beyond `from` (or at it, when `including`), forward or backward.
@@ -93,12 +89,12 @@ void DayPage::loadFrom(const DayEntry& first) {
 }
 
 int DayPage::loadAt(rt::RecordPointer pointer) {
-    files::ITEMS.get(pointer);
-    if (rt::errorCode() != 0 || ITM.ilEventDate != date_) {
+    const rt::Outcome read = files::ITEMS.get(pointer);
+    if (!read || ITM.ilEventDate != date_) {
         loadLast();
         return 0;
     }
-    loadFrom(*entryOfRead(date_));
+    loadFrom(*entryOfRead(read, date_));
     for (int row = 1; row <= count(); ++row)
         if (entry(row).pointer == pointer) return row;
     return 0;

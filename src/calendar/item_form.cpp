@@ -163,12 +163,12 @@ ItemForm::Stored ItemForm::checkStored() {
     copies_.add(ITM);
     const ItemRecord opened = copy(kOpened);
     ITM = opened;
-    files::ITEMS.hold();
-    files::ITEMS.get(pointer_);
-    const int code = rt::errorCode();
+    rt::Outcome read = files::ITEMS.hold();
+    if (read) read = files::ITEMS.get(pointer_);
+    const int code = read.code();
     if (code == 0 && std::memcmp(&ITM, &opened, sizeof opened) != 0) {
         const ItemRecord stored = ITM;
-        files::ITEMS.release();
+        files::ITEMS.release().ignore();  // the stored version is taken up either way
         copies_.remove(kEdited);
         takeUpStored(stored);
         return Stored::Changed;
@@ -186,8 +186,7 @@ ItemForm::Stored ItemForm::checkStored() {
 bool ItemForm::textStored() {
     const MemoRecord edited = MMO;
     MMO.ilID = ITM.ilID;
-    files::MEMO.get(MMO_IDKey);
-    const int code = rt::errorCode();
+    const int code = files::MEMO.get(MMO_IDKey).code();
     MMO = edited;
     if (code != 0 && code != rt::err::kRecordNotFound) FATALERROR("UPDCAL - " + rt::errorText());
     return code == 0;
@@ -245,20 +244,12 @@ ItemForm::Outcome ItemForm::trySave(std::string& lockedFile) {
     if (ITM.ilRemoveAfter < ITM.ilEventDate) ITM.ilRemoveAfter = ITM.ilEventDate;
 
     ItemTransaction transaction(ItemTransaction::Kind::Save);
-    if (transaction.ok()) {
-        if (mode_ == Mode::Add)
-            files::ITEMS.add();
-        else
-            files::ITEMS.rewrite();
-    }
-    if (transaction.ok() && transaction.check(files::ITEMS)) {
+    if (transaction.ok() &&
+        transaction.check(files::ITEMS, mode_ == Mode::Add ? files::ITEMS.add() : files::ITEMS.rewrite())) {
         MMO.ilID = ITM.ilID;
-        if (textGone_)
-            files::MEMO.add();
-        else
-            files::MEMO.rewrite();
+        transaction.check(files::MEMO, textGone_ ? files::MEMO.add() : files::MEMO.rewrite());
     }
-    if (transaction.ok() && transaction.check(files::MEMO)) moveCount();
+    if (transaction.ok()) moveCount();
     if (transaction.ok() && transaction.check(files::CAL) && transaction.commit()) {
         textGone_ = false;
         gisAction = kActionSaved;
@@ -268,7 +259,7 @@ ItemForm::Outcome ItemForm::trySave(std::string& lockedFile) {
     // Stored with its text but not counted: nothing typed is lost, the counts need verify.
     if (transaction.itemStored()) FATALERROR("UPDCAL - " + transaction.failureText());
     transaction.cancel();
-    if (mode_ == Mode::Change) files::ITEMS.release();
+    if (mode_ == Mode::Change) files::ITEMS.release().ignore();  // the refusal is what is told
     return refused(transaction, lockedFile);
 }
 
@@ -308,12 +299,12 @@ ItemForm::Outcome ItemForm::refused(const ItemTransaction& transaction, std::str
 // it may have saved its own version, which is not overwritten.
 void ItemForm::takeUpStoredAfterBrokenHold() {
     const ItemRecord edited = ITM;
-    files::ITEMS.get(pointer_);
-    if (rt::errorCode() == 0) {
+    const rt::Outcome read = files::ITEMS.get(pointer_);
+    if (read) {
         takeUpStored(ITM);
         return;
     }
-    if (rt::errorCode() != rt::err::kRecordNotFound) FATALERROR("UPDCAL - " + rt::errorText());
+    if (read.code() != rt::err::kRecordNotFound) FATALERROR("UPDCAL - " + rt::errorText());
     ITM = edited;  // removed meanwhile: the next save adds it back
     setMessage(kChangedElsewhere);
     form_.select(dateField_);

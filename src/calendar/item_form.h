@@ -10,13 +10,20 @@
 // meantime is not overwritten, nor is one written after the hold was broken.
 #pragma once
 
+#include "control/context.h"
 #include "values/fixed_string.h"
 
 namespace vandara {
 
 // The form's message: the mode, "CHANGED BY ANOTHER STATION" or the error of a refused write,
-// centred. It stands in the middle of the form's bottom frame, where no other text is.
-inline rt::FixedString<30> gs30Message;
+// centred. It stands in the middle of the form's bottom frame, where no other text is. A part of
+// the context, the global a name for its field.
+struct ItemFormMessage {
+    static constexpr rt::ContextPart kPart = rt::ContextPart::ItemForm;
+    rt::FixedString<30> gs30Message;
+};
+
+inline rt::FixedString<30>& gs30Message = rt::part<ItemFormMessage>().gs30Message;
 
 void UPD_CAL();
 

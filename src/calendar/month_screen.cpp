@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "control/context.h"
 #include "control/errors.h"
 #include "data/files.h"
 #include "data/records.h"
@@ -31,10 +32,28 @@ void fillCounts(std::string& field) {
     if (CAL.isDayCount > 0 || CAL.isEveningCount > 0) field = countsText(CAL.isDayCount, CAL.isEveningCount);
 }
 
+// The cells' day numbers, right-justified in three; a cell outside the month (day 0) has none.
+constexpr std::array<std::array<char, 3>, 32> kDayNumbers = [] {
+    std::array<std::array<char, 3>, 32> numbers{};
+    for (int day = 1; day < 32; ++day)
+        numbers[static_cast<size_t>(day)] = {' ', day < 10 ? ' ' : static_cast<char>('0' + day / 10),
+                                             static_cast<char>('0' + day % 10)};
+    return numbers;
+}();
+
+std::string_view dayNumber(size_t day) {
+    return day == 0 ? std::string_view() : std::string_view(kDayNumbers[day].data(), kDayNumbers[day].size());
+}
+
+// The dates whose damaged count record the log has named, a part of the context.
+struct DamagedCounts {
+    static constexpr rt::ContextPart kPart = rt::ContextPart::MonthScreen;
+    std::set<int32_t> told;
+};
+
 // A damaged count record reads as a day without items; the log names it once a run.
 void tellDamaged(int32_t date) {
-    static std::set<int32_t> told;
-    if (!told.insert(date).second) return;
+    if (!rt::part<DamagedCounts>().told.insert(date).second) return;
     platform::logEvent("CAL.DAT: the count record of " + rt::longDate(date) +
                        " is damaged; the month view shows no items that day until Verify Calendar rebuilds the counts");
 }
@@ -51,9 +70,10 @@ std::array<std::string, 32> countsOfMonth(int32_t lastOfPrevious, int length) {
     std::array<bool, 32> seen{};
     int reached = 0;  // the walk has read every record up to this day
     CAL.ilDate = lastOfPrevious + 1;
-    files::CAL.set(CAL_DateKey);
-    files::CAL.expect(length + 1);  // a record a date, and the one that ends the month
-    for (files::CAL.next(); rt::errorCode() == 0; files::CAL.next()) {
+    files::CAL.set(CAL_DateKey).ignore();  // a failure is the first read's too
+    files::CAL.expect(length + 1);         // a record a date, and the one that ends the month
+    rt::Outcome read = files::CAL.next();
+    for (; read; read = files::CAL.next()) {
         const int32_t day = CAL.ilDate - lastOfPrevious;
         if (day < 1 || day > length) return counts;
         reached = day;
@@ -61,13 +81,12 @@ std::array<std::string, 32> countsOfMonth(int32_t lastOfPrevious, int length) {
         seen[static_cast<size_t>(day)] = true;
         fillCounts(counts[static_cast<size_t>(day)]);
     }
-    if (rt::errorCode() != rt::err::kFileDamaged) return counts;
+    if (read.code() != rt::err::kFileDamaged) return counts;
     int damaged = 0;  // a day that met the damaged record; the record's date is the run's last
     // One day past the month, to tell whether the run ends in it.
     for (int day = reached + 1; day <= length + 1; ++day) {
         CAL.ilDate = lastOfPrevious + day;
-        files::CAL.get(CAL_DateKey);
-        const int code = rt::errorCode();
+        const int code = files::CAL.get(CAL_DateKey).code();
         if (code == rt::err::kFileDamaged) {
             damaged = day;
             continue;
@@ -127,14 +146,9 @@ void MonthScreen::drawMonth(int month, int year) {
     form_.set(titleField_, rt::upper(rt::monthName(month)) + " " + rt::number(year));
     layout_ = monthLayout(month, year);
     const auto counts = countsOfMonth(layout_.lastOfPrevious, layout_.length);
-    static const auto dayNumbers = [] {
-        std::array<std::string, 32> numbers;  // numbers[0] is the blank of a cell outside the month
-        for (int day = 1; day < 32; ++day) numbers[static_cast<size_t>(day)] = rt::rightJustify(rt::number(day), 3);
-        return numbers;
-    }();
     for (int cell = 1; cell <= kCells; ++cell) {
         const auto day = static_cast<size_t>(layout_.dayAt(cell));
-        form_.set(dayFields_[cell - 1], dayNumbers[day]);
+        form_.set(dayFields_[cell - 1], dayNumber(day));
         form_.set(countsFields_[cell - 1], counts[day]);
     }
 }

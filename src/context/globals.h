@@ -1,10 +1,11 @@
-// Session-wide globals: set by the start-up and the sign-on, read everywhere. They live in one
-// value, so that a new run in the same process (as tests make) starts from the same state as a
-// new process; each global is a name for its field.
+// Session-wide globals: set by the start-up and the sign-on, read everywhere. They are a part of
+// the context (control/context.h), so that a new run in the same process (as tests make) starts
+// from the same state as a new process; each global is a name for its field.
 #pragma once
 
 #include <cstdint>
 
+#include "control/context.h"
 #include "remote/caller_globals.h"
 #include "values/fixed_string.h"
 
@@ -16,6 +17,8 @@ inline constexpr int16_t kActionAdd = 1;
 inline constexpr int16_t kActionChange = 2;
 
 struct SessionGlobals {
+    static constexpr rt::ContextPart kPart = rt::ContextPart::SessionGlobals;
+
     uint8_t gibDebug = 0;        // "/DEBUG": trace lines go to the printer
     uint8_t gibDirect = 0;       // "/DIRECT": the carrier is never checked
     uint8_t gibBulletinRun = 0;  // "/TODAYBULL" or "/TOMORROWBULL"
@@ -41,31 +44,29 @@ struct SessionGlobals {
     int16_t gisAction = kActionSaved;  // kActionAdd, kActionChange, or kActionSaved after a save
 };
 
-inline SessionGlobals sessionGlobals;
+inline uint8_t& gibDebug = rt::part<SessionGlobals>().gibDebug;
+inline uint8_t& gibDirect = rt::part<SessionGlobals>().gibDirect;
+inline uint8_t& gibBulletinRun = rt::part<SessionGlobals>().gibBulletinRun;
+inline uint8_t& gibLocal = rt::part<SessionGlobals>().gibLocal;
+inline rt::FixedString<40>& gs40UserName = rt::part<SessionGlobals>().gs40UserName;
+inline int16_t& gisDataBits = rt::part<SessionGlobals>().gisDataBits;
+inline int16_t& gisParity = rt::part<SessionGlobals>().gisParity;
+inline int16_t& gisStopBits = rt::part<SessionGlobals>().gisStopBits;
+inline int16_t& gisBaud = rt::part<SessionGlobals>().gisBaud;
+inline int16_t& gisComTimeout = rt::part<SessionGlobals>().gisComTimeout;
+inline int16_t& gisMaxLength = rt::part<SessionGlobals>().gisMaxLength;
+inline int16_t& gisMinutesLeft = rt::part<SessionGlobals>().gisMinutesLeft;
+inline rt::FixedString<255>& gs255ComBuffer = rt::part<SessionGlobals>().gs255ComBuffer;
+inline int16_t& gisRestartScan = rt::part<SessionGlobals>().gisRestartScan;
+inline int16_t& gisDupeLimit = rt::part<SessionGlobals>().gisDupeLimit;
+inline int32_t& gilSessionStart = rt::part<SessionGlobals>().gilSessionStart;
+inline int32_t& gilSessionEnd = rt::part<SessionGlobals>().gilSessionEnd;
+inline int32_t& gilSelDate = rt::part<SessionGlobals>().gilSelDate;
+inline int16_t& gisAction = rt::part<SessionGlobals>().gisAction;
 
-inline uint8_t& gibDebug = sessionGlobals.gibDebug;
-inline uint8_t& gibDirect = sessionGlobals.gibDirect;
-inline uint8_t& gibBulletinRun = sessionGlobals.gibBulletinRun;
-inline uint8_t& gibLocal = sessionGlobals.gibLocal;
-inline rt::FixedString<40>& gs40UserName = sessionGlobals.gs40UserName;
-inline int16_t& gisDataBits = sessionGlobals.gisDataBits;
-inline int16_t& gisParity = sessionGlobals.gisParity;
-inline int16_t& gisStopBits = sessionGlobals.gisStopBits;
-inline int16_t& gisBaud = sessionGlobals.gisBaud;
-inline int16_t& gisComTimeout = sessionGlobals.gisComTimeout;
-inline int16_t& gisMaxLength = sessionGlobals.gisMaxLength;
-inline int16_t& gisMinutesLeft = sessionGlobals.gisMinutesLeft;
-inline rt::FixedString<255>& gs255ComBuffer = sessionGlobals.gs255ComBuffer;
-inline int16_t& gisRestartScan = sessionGlobals.gisRestartScan;
-inline int16_t& gisDupeLimit = sessionGlobals.gisDupeLimit;
-inline int32_t& gilSessionStart = sessionGlobals.gilSessionStart;
-inline int32_t& gilSessionEnd = sessionGlobals.gilSessionEnd;
-inline int32_t& gilSelDate = sessionGlobals.gilSelDate;
-inline int16_t& gisAction = sessionGlobals.gisAction;
-
-// Everything a run leaves behind in the session, as at program start: the globals above, the
-// caller's port and pending input, the screen mirror, the session log's noted reason and the node
-// and drop file its lines name.
+// Everything a run leaves behind in the session, as at program start: the whole context (the
+// globals above, the record buffers and files, the error state, every module's part) and the node
+// and drop file that the session log's lines name.
 void resetSessionState();
 
 }  // namespace vandara

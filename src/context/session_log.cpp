@@ -5,6 +5,7 @@
 #include <string>
 
 #include "context/globals.h"
+#include "control/context.h"
 #include "platform/event_log.h"
 #include "platform/host_line.h"
 #include "platform/signals.h"
@@ -12,8 +13,14 @@
 namespace vandara {
 
 namespace {
-std::string reason;
-bool fatal = false;
+// Why the session ended, as first noted: a part of the context.
+struct SessionEnd {
+    static constexpr rt::ContextPart kPart = rt::ContextPart::SessionLog;
+    std::string reason;
+    bool fatal = false;
+};
+
+SessionEnd& sessionEnd() { return rt::part<SessionEnd>(); }
 
 std::string signalName(int signal) {
     switch (signal) {
@@ -32,23 +39,22 @@ std::string ordinaryEnd() {
 }  // namespace
 
 void noteSessionEnd(std::string_view why) {
-    if (reason.empty()) reason = why;
+    if (sessionEnd().reason.empty()) sessionEnd().reason = why;
 }
 
 void noteFatalError(std::string_view message) {
     platform::logEvent("fatal error: " + std::string(message));
-    fatal = true;
-    reason = "fatal error";
+    sessionEnd() = {.reason = "fatal error", .fatal = true};
 }
 
 std::string carrierLost(std::string_view cause) { return "carrier lost: " + std::string(cause); }
 
 void logSessionEnd() {
-    std::string why = reason;
+    std::string why = sessionEnd().reason;
     // A signal tells more than the carrier loss or the unwinding it caused; a hang-up signal to a
     // caller session is the carrier loss, named as every line names it.
     const int signal = platform::terminationSignal();
-    if (!fatal && platform::terminationRequested())
+    if (!sessionEnd().fatal && platform::terminationRequested())
         why = signal == SIGHUP && !gibBulletinRun && !gibLocal ? carrierLost(platform::kHangUpSignal)
                                                                : "signal " + signalName(signal);
     if (why.empty()) why = ordinaryEnd();
@@ -56,9 +62,6 @@ void logSessionEnd() {
     resetSessionEnd();
 }
 
-void resetSessionEnd() {
-    reason.clear();
-    fatal = false;
-}
+void resetSessionEnd() { sessionEnd() = {}; }
 
 }  // namespace vandara

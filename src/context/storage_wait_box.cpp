@@ -5,6 +5,7 @@
 #include <string>
 
 #include "context/globals.h"
+#include "control/context.h"
 #include "control/control.h"
 #include "forms/form.h"
 #include "forms/keyboard.h"
@@ -61,14 +62,20 @@ private:
     std::string shown_;
 };
 
-WaitBox theBox;
+// The session's box, a part of the context.
+struct SessionWaitBox {
+    static constexpr rt::ContextPart kPart = rt::ContextPart::StorageWaitBox;
+    WaitBox box;
+};
+
+WaitBox& theBox() { return rt::part<SessionWaitBox>().box; }
 
 }  // namespace
 
-void installStorageWaitBox() { rt::setStorageWaiter(&theBox); }
+void installStorageWaitBox() { rt::setStorageWaiter(&theBox()); }
 
 void removeStorageWaitBox() {
-    theBox.over();
+    theBox().over();
     rt::setStorageWaiter(nullptr);
 }
 

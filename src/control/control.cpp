@@ -3,12 +3,12 @@
 
 #include <utility>
 
+#include "control/context.h"
+
 namespace vandara::rt {
 
 namespace {
-Procedure exitProcedure;
-bool exitStarted = false;
-int status = 0;
+ProgramState& program() { return context().program; }
 
 // Runs a procedure and whatever control is passed to from inside it, until one returns.
 void runPassing(Procedure procedure) {
@@ -28,26 +28,26 @@ void passControl(Procedure procedure) { throw ControlPassed{std::move(procedure)
 
 void endProgram() { throw ControlPassed{}; }
 
-void setExitProcedure(Procedure procedure) { exitProcedure = std::move(procedure); }
+void setExitProcedure(Procedure procedure) { program().exitProcedure = std::move(procedure); }
 
 void runExitProcedure() {
-    if (exitStarted) return;
-    exitStarted = true;
+    if (program().exitStarted) return;
+    program().exitStarted = true;
     // An end caused inside the exit procedure (a pass of control) runs its target, then stops.
-    runPassing(exitProcedure);
+    runPassing(program().exitProcedure);
 }
 
-bool exitBegun() { return exitStarted; }
+bool exitBegun() { return program().exitStarted; }
 
 int runProgram(Procedure outermost) {
-    exitStarted = false;
-    status = 0;
+    program().exitStarted = false;
+    program().status = 0;
     runPassing(std::move(outermost));
     runExitProcedure();
-    return status;
+    return program().status;
 }
 
-void setExitStatus(int value) { status = value; }
-int exitStatus() { return status; }
+void setExitStatus(int value) { program().status = value; }
+int exitStatus() { return program().status; }
 
 }  // namespace vandara::rt

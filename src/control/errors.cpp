@@ -1,24 +1,15 @@
-// One error state for the whole program, as the procedures test it after each operation.
+// One error state for the session, as the procedures test it after each operation: a field of
+// the context.
 #include "control/errors.h"
 
 #include <cerrno>
 
+#include "control/context.h"
+
 namespace vandara::rt {
 
-namespace {
-int lastCode = 0;
-std::string& lastText() {
-    static std::string text;
-    return text;
-}
-std::string& lastFile() {
-    static std::string file;
-    return file;
-}
-}  // namespace
-
-int errorCode() { return lastCode; }
-const std::string& errorText() { return lastText(); }
+int errorCode() { return context().errors.code; }
+std::string errorText() { return context().errors.text; }
 
 int systemErrorCode(int errnoValue) {
     switch (errnoValue) {
@@ -71,13 +62,14 @@ std::string standardErrorText(int code) {
 void setError(int code) { setError(code, standardErrorText(code)); }
 
 void setError(int code, std::string text) {
-    lastCode = code;
-    lastText() = std::move(text);
-    lastFile().clear();
+    ErrorState& errors = context().errors;
+    errors.code = code;
+    errors.text = std::move(text);
+    errors.file.clear();
 }
 
-const std::string& errorFile() { return lastFile(); }
-void setErrorFile(std::string file) { lastFile() = std::move(file); }
+std::string errorFile() { return context().errors.file; }
+void setErrorFile(std::string file) { context().errors.file = std::move(file); }
 
 void clearError() { setError(err::kNone, {}); }
 

@@ -38,8 +38,24 @@ constexpr int kTransactionLost = 98;
 constexpr int kTransactionTimedOut = 99;
 }  // namespace err
 
+// What an operation came to: its error code, which the caller must look at (the text stays
+// errorText()'s).
+class [[nodiscard]] Outcome {
+public:
+    constexpr explicit Outcome(int code) : code_(code) {}
+    constexpr bool ok() const { return code_ == err::kNone; }
+    constexpr int code() const { return code_; }
+    constexpr explicit operator bool() const { return ok(); }
+    // Looked at and let pass: what the caller goes on to report is another failure, or this one
+    // changes nothing there (say why at the call).
+    constexpr void ignore() const {}
+
+private:
+    int code_;
+};
+
 int errorCode();
-const std::string& errorText();
+std::string errorText();  // a copy: the next operation changes the text
 
 // The code for a system error (an errno value): kIoError for one that has no code of its own.
 int systemErrorCode(int errnoValue);
@@ -53,7 +69,7 @@ void clearError();                          // 0 and an empty text
 
 // The data file the last error came from, when a record file set it ("ITEMS.DAT"); a batch on
 // several files may report a failure of one at an operation on another.
-const std::string& errorFile();
+std::string errorFile();
 void setErrorFile(std::string file);
 
 }  // namespace vandara::rt

@@ -29,8 +29,7 @@ std::string boardIdentity() {
         return identity;
     }
     // Nodes that start at once each offer one; the first kept is everyone's.
-    files::CONTROL.keepNote(kBoardNote, newBoardIdentity());
-    identity = rt::errorCode() == 0 ? files::CONTROL.note(kBoardNote) : "";
+    identity = files::CONTROL.keepNote(kBoardNote, newBoardIdentity()) ? files::CONTROL.note(kBoardNote) : "";
     rt::clearError();
     return identity;
 }

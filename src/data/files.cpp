@@ -1,24 +1,19 @@
-// The data file objects. One translation unit holds them all so they are made in a known order.
+// The data file objects, each over its record buffer.
 #include "data/files.h"
 
 #include "data/records.h"
 
 namespace vandara::files {
 
-rt::RecordFile CONTROL(controlLayout, "CONTROL.DAT", &CTL);
-rt::RecordFile USERS(usersLayout, "USERS.DAT", &USR);
-rt::RecordFile ITEMS(itemsLayout, "ITEMS.DAT", &ITM);
-rt::RecordFile MEMO(memoLayout, "MEMO.DAT", &MMO);
-rt::RecordFile CAL(calLayout, "CAL.DAT", &vandara::CAL);
+DataFiles::DataFiles()
+    : CONTROL(controlLayout, "CONTROL.DAT", &rt::part<RecordBuffers>().CTL),
+      USERS(usersLayout, "USERS.DAT", &rt::part<RecordBuffers>().USR),
+      ITEMS(itemsLayout, "ITEMS.DAT", &rt::part<RecordBuffers>().ITM),
+      MEMO(memoLayout, "MEMO.DAT", &rt::part<RecordBuffers>().MMO),
+      CAL(calLayout, "CAL.DAT", &rt::part<RecordBuffers>().CAL),
+      openingOrder{{{"CONTROL", CONTROL}, {"USERS", USERS}, {"items", ITEMS}, {"MEMO", MEMO}, {"CAL", CAL}}} {}
 
-const std::array<DataFile, 5>& openingOrder() {
-    static const std::array<DataFile, 5> order{{{"CONTROL", CONTROL},
-                                                {"USERS", USERS},
-                                                {"items", ITEMS},
-                                                {"MEMO", MEMO},
-                                                {"CAL", CAL}}};
-    return order;
-}
+const std::array<DataFile, 5>& openingOrder() { return rt::part<DataFiles>().openingOrder; }
 
 std::string labelOf(const rt::RecordFile& file) {
     for (const DataFile& entry : openingOrder())

@@ -55,10 +55,8 @@ std::optional<std::string> makeLog(const std::filesystem::path& path, bool& made
 std::optional<std::string> writeControlRecord(const std::filesystem::path& path, const std::string& database = {}) {
     ControlRecord record = deliveredControlRecord();
     rt::RecordFile control(controlLayout, path.string(), &record, rt::makeEngine(controlLayout, database));
-    control.open();
-    if (rt::errorCode() == rt::err::kNone) control.add();
-    if (rt::errorCode() == rt::err::kNone) control.keepNote(kBoardNote, newBoardIdentity());
-    const std::string error = rt::errorText();
+    const bool written = control.open() && control.add() && control.keepNote(kBoardNote, newBoardIdentity());
+    const std::string error = written ? std::string() : rt::errorText();
     const bool first = control.pointer() == 1;
     control.close();
     if (!error.empty()) return "cannot write the control record to " + path.string() + ": " + error;
@@ -88,9 +86,9 @@ std::optional<std::string> installDataFiles(const std::filesystem::path& dir) {
     };
     for (const files::DataFile& entry : files::openingOrder()) {
         const auto path = dir / entry.file.fileName();
-        rt::createRecordFile(entry.file.layout(), path.string(), "");
-        if (rt::errorCode() == rt::err::kFileExists) return undo(path.string() + " already exists; nothing was changed");
-        if (rt::errorCode() != rt::err::kNone) return undo("cannot create " + path.string() + ": " + rt::errorText());
+        const rt::Outcome created = rt::createRecordFile(entry.file.layout(), path.string(), "");
+        if (created.code() == rt::err::kFileExists) return undo(path.string() + " already exists; nothing was changed");
+        if (!created) return undo("cannot create " + path.string() + ": " + rt::errorText());
         made.push_back(path);
     }
     if (auto failure = writeControlRecord(dir / files::CONTROL.fileName())) return undo(*failure);
@@ -111,10 +109,10 @@ std::string tableOf(const rt::RecordFile& file) {
 
 // The file made anew in the database; a message when it cannot be.
 std::optional<std::string> createTable(const rt::RecordFile& file, const std::string& database) {
-    rt::createRecordFile(file.layout(), file.fileName(), database);
-    if (rt::errorCode() == rt::err::kFileExists)
+    const rt::Outcome created = rt::createRecordFile(file.layout(), file.fileName(), database);
+    if (created.code() == rt::err::kFileExists)
         return "the table " + tableOf(file) + " already exists in the database; nothing was changed";
-    if (rt::errorCode() != rt::err::kNone) return "cannot create the table " + tableOf(file) + ": " + rt::errorText();
+    if (!created) return "cannot create the table " + tableOf(file) + ": " + rt::errorText();
     return std::nullopt;
 }
 

@@ -1,4 +1,4 @@
-// The record buffers, the keys with their marks and the layouts of the data files.
+// The texts of the records, the keys with their marks and the layouts of the data files.
 #include "data/records.h"
 
 #include <algorithm>
@@ -17,13 +17,6 @@ void setText(TextLines& lines, std::string_view text) {
     std::memcpy(bytes, text.data(), n);
     std::memset(bytes + n, ' ', sizeof(TextLines) - n);
 }
-
-ControlRecord CTL;
-UserRecord USR;
-ItemRecord ITM;
-MemoRecord MMO;
-CalRecord CAL;
-WorkText XX;
 
 namespace {
 constexpr rt::KeyPart userNameParts[] = {VANDARA_KEY_PART(UserRecord, s40UserName)};

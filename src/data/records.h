@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "control/context.h"
 #include "data/packed_fields.h"
 #include "storage/record_file_layout.h"
 #include "values/fixed_string.h"
@@ -122,13 +123,24 @@ static_assert(sizeof(ItemRecord) == 135 && offsetof(ItemRecord, ilEventDate) == 
 static_assert(sizeof(MemoRecord) == 5604 && offsetof(MemoRecord, s70Line) == 4);
 static_assert(sizeof(CalRecord) == 8);
 
-// The record buffers.
-extern ControlRecord CTL;
-extern UserRecord USR;
-extern ItemRecord ITM;
-extern MemoRecord MMO;
-extern CalRecord CAL;
-extern WorkText XX;
+// The record buffers, one per file, a part of the context; each buffer's name is a name for its
+// field.
+struct RecordBuffers {
+    static constexpr rt::ContextPart kPart = rt::ContextPart::RecordBuffers;
+    ControlRecord CTL;
+    UserRecord USR;
+    ItemRecord ITM;
+    MemoRecord MMO;
+    CalRecord CAL;
+    WorkText XX;
+};
+
+inline ControlRecord& CTL = rt::part<RecordBuffers>().CTL;
+inline UserRecord& USR = rt::part<RecordBuffers>().USR;
+inline ItemRecord& ITM = rt::part<RecordBuffers>().ITM;
+inline MemoRecord& MMO = rt::part<RecordBuffers>().MMO;
+inline CalRecord& CAL = rt::part<RecordBuffers>().CAL;
+inline WorkText& XX = rt::part<RecordBuffers>().XX;
 
 // Clearing a record buffer: strings blank, numbers 0.
 template <typename Record>

@@ -35,11 +35,11 @@ bool walkItems(int32_t from, int32_t until, const std::function<bool()>& each) {
     clear(ITM);
     ITM.ilEventDate = from;
     ITM.ilEventTime = INT32_MIN;
-    files::ITEMS.set(ITM_DateTimeKey);
+    files::ITEMS.set(ITM_DateTimeKey).ignore();  // a failure is the first read's too
     for (;;) {
-        files::ITEMS.next();
-        if (rt::errorCode() == rt::err::kRecordNotAvailable) return true;
-        if (rt::errorCode() != 0) return false;
+        const rt::Outcome read = files::ITEMS.next();
+        if (read.code() == rt::err::kRecordNotAvailable) return true;
+        if (!read) return false;
         if (until != 0 && ITM.ilEventDate > until) return true;
         // An item without a text has none to show; a text that cannot be read must not go out
         // as an empty one.

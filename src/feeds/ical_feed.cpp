@@ -54,10 +54,10 @@ std::optional<int64_t> secondOfDay(int32_t time) {
 
 // The date of the last item in the file, or `from` when there is none from it on.
 std::optional<int32_t> lastDate(int32_t from) {
-    files::ITEMS.setToEnd(ITM_DateTimeKey);
-    files::ITEMS.previous();
-    if (rt::errorCode() == rt::err::kRecordNotAvailable) return from;
-    if (rt::errorCode() != 0) return std::nullopt;
+    files::ITEMS.setToEnd(ITM_DateTimeKey).ignore();  // a failure is the read's too
+    const rt::Outcome read = files::ITEMS.previous();
+    if (read.code() == rt::err::kRecordNotAvailable) return from;
+    if (!read) return std::nullopt;
     return std::max<int32_t>(ITM.ilEventDate, from);
 }
 

@@ -185,8 +185,7 @@ public:
         // The identifiers of the occurrences no item stands for yet, taken before the files are
         // locked; should the file's entries change meanwhile, more are taken one by one.
         std::vector<rt::MetaEntry> entries;
-        files::ITEMS.metaEntries(prefix_, entries);
-        if (rt::errorCode() != 0) return fail(files::ITEMS);
+        if (!files::ITEMS.metaEntries(prefix_, entries)) return fail(files::ITEMS);
         std::set<std::string> known;
         for (const rt::MetaEntry& entry : entries) known.insert(entry.name);
         int32_t fresh = 0;
@@ -199,8 +198,8 @@ public:
         ItemTransaction transaction(ItemTransaction::Kind::Save);
         transaction_ = &transaction;
         if (!transaction.ok()) return fail();
-        files::ITEMS.metaEntries(prefix_, entries);
-        if (!checked(files::ITEMS) || !write(entries, reading.refusedUids)) return fail();
+        if (!checked(files::ITEMS, files::ITEMS.metaEntries(prefix_, entries)) || !write(entries, reading.refusedUids))
+            return fail();
         if (transaction.commit()) return true;
         return fail();
     }
@@ -228,8 +227,8 @@ private:
             if (auto t = trackedOf(entry, prefix_.size())) {
                 tracked.emplace(entry.name, std::move(*t));
             } else {
-                files::ITEMS.eraseMeta(entry.name);  // not one of ours: forgotten
-                if (!checked(files::ITEMS)) return false;
+                // not one of ours: forgotten
+                if (!checked(files::ITEMS, files::ITEMS.eraseMeta(entry.name))) return false;
             }
         }
         // Occurrences the entries know: written again only when they changed at the source.
@@ -258,8 +257,8 @@ private:
                 gone[t.uid].push_back({&t, found});
                 continue;
             }
-            files::ITEMS.eraseMeta(name);  // the past, or no longer the import's
-            if (!checked(files::ITEMS)) return false;
+            // the past, or no longer the import's
+            if (!checked(files::ITEMS, files::ITEMS.eraseMeta(name))) return false;
         }
         // The latest last, so that the earliest is taken from the back.
         for (auto& [uid, items] : gone)
@@ -285,12 +284,12 @@ private:
     // the name the import gave it.
     bool find(const Tracked& tracked, Found& found) {
         ITM.ilID = tracked.id;
-        files::ITEMS.get(ITM_IDKey);
-        if (rt::errorCode() == rt::err::kRecordNotFound) {
+        const rt::Outcome read = files::ITEMS.get(ITM_IDKey);
+        if (read.code() == rt::err::kRecordNotFound) {
             rt::clearError();
             return true;
         }
-        if (!checked(files::ITEMS)) return false;
+        if (!checked(files::ITEMS, read)) return false;
         found = {files::ITEMS.pointer(), ITM.ilEventDate, ITM.ilEventTime,
                  platform::cp437ToUtf8(ITM.s40UserName.clippedView()) == tracked.owner};
         return true;
@@ -304,11 +303,9 @@ private:
 
     bool track(const Tracked& tracked, const std::string& formerName = {}) {
         if (!formerName.empty() && formerName != tracked.name) {
-            files::ITEMS.eraseMeta(formerName);
-            if (!checked(files::ITEMS)) return false;
+            if (!checked(files::ITEMS, files::ITEMS.eraseMeta(formerName))) return false;
         }
-        files::ITEMS.setMeta(tracked.name, tracked.value());
-        return checked(files::ITEMS);
+        return checked(files::ITEMS, files::ITEMS.setMeta(tracked.name, tracked.value()));
     }
 
     bool add(const Wanted& wanted) {
@@ -322,12 +319,10 @@ private:
         ITM.s70Desc = wanted.item.s70Desc;
         // Stored announced, as the recurring events are: a year of holidays is no news to callers.
         ITM.s1Announced = "Y";
-        files::ITEMS.add();
-        if (!checked(files::ITEMS)) return false;
+        if (!checked(files::ITEMS, files::ITEMS.add())) return false;
         MMO.ilID = ITM.ilID;
         MMO.s70Line = wanted.text();
-        files::MEMO.add();
-        if (!checked(files::MEMO)) return false;
+        if (!checked(files::MEMO, files::MEMO.add())) return false;
         adjustCount(ITM.ilEventDate, ITM.ilEventTime, 1);
         if (!checked(files::CAL)) return false;
         ++added;
@@ -335,24 +330,21 @@ private:
     }
 
     bool rewrite(const Wanted& wanted, const Tracked& tracked, const Found& found) {
-        files::ITEMS.get(found.pointer);
-        if (!checked(files::ITEMS)) return false;
+        if (!checked(files::ITEMS, files::ITEMS.get(found.pointer))) return false;
         const int32_t oldDate = ITM.ilEventDate, oldTime = ITM.ilEventTime;
         ITM.ilEventDate = wanted.item.ilEventDate;
         ITM.ilEventTime = wanted.item.ilEventTime;
         ITM.s70Desc = wanted.item.s70Desc;
         // As a save sets it: never before the event, so that no purge takes an event to come.
         if (ITM.ilRemoveAfter < ITM.ilEventDate) ITM.ilRemoveAfter = ITM.ilEventDate;
-        files::ITEMS.rewrite();
-        if (!checked(files::ITEMS)) return false;
+        if (!checked(files::ITEMS, files::ITEMS.rewrite())) return false;
         MMO.ilID = ITM.ilID;
-        files::MEMO.get(MMO_IDKey);
-        const bool hadText = rt::errorCode() == 0;
-        if (!hadText && rt::errorCode() != rt::err::kRecordNotFound && !checked(files::MEMO)) return false;
+        const rt::Outcome read = files::MEMO.get(MMO_IDKey);
+        const bool hadText = read.ok();
+        if (!hadText && read.code() != rt::err::kRecordNotFound && !checked(files::MEMO, read)) return false;
         MMO.ilID = ITM.ilID;
         MMO.s70Line = wanted.text();
-        hadText ? files::MEMO.rewrite() : files::MEMO.add();
-        if (!checked(files::MEMO)) return false;
+        if (!checked(files::MEMO, hadText ? files::MEMO.rewrite() : files::MEMO.add())) return false;
         if (oldDate != ITM.ilEventDate || isEveningItem(oldTime) != isEveningItem(ITM.ilEventTime)) {
             adjustCount(oldDate, oldTime, -1);
             if (!checked(files::CAL)) return false;
@@ -364,22 +356,22 @@ private:
     }
 
     bool remove(const Tracked& tracked, const Found& found) {
-        files::ITEMS.get(found.pointer);
-        if (!checked(files::ITEMS)) return false;
-        files::ITEMS.remove();
-        if (!checked(files::ITEMS)) return false;
+        if (!checked(files::ITEMS, files::ITEMS.get(found.pointer))) return false;
+        if (!checked(files::ITEMS, files::ITEMS.remove())) return false;
         GETMEMO(ITM.ilID, "D");
         if (rt::errorCode() == rt::err::kRecordNotFound) rt::clearError();  // it had none
         if (!checked(files::MEMO)) return false;
         adjustCount(ITM.ilEventDate, ITM.ilEventTime, -1);
         if (!checked(files::CAL)) return false;
-        files::ITEMS.eraseMeta(tracked.name);
-        if (!checked(files::ITEMS)) return false;
+        if (!checked(files::ITEMS, files::ITEMS.eraseMeta(tracked.name))) return false;
         ++removed;
         return true;
     }
 
     bool checked(const rt::RecordFile& file) { return transaction_ ? transaction_->check(file) : rt::errorCode() == 0; }
+    bool checked(const rt::RecordFile& file, rt::Outcome outcome) {
+        return transaction_ ? transaction_->check(file, outcome) : outcome.ok();
+    }
 
     bool fail(const rt::RecordFile& file) {
         failure_ = files::labelOf(file) + " - " + rt::errorText();

@@ -1,6 +1,8 @@
 // The colour translation table and the current colour.
 #include "forms/colors.h"
 
+#include "control/context.h"
+
 namespace vandara::rt {
 
 namespace {
@@ -10,24 +12,30 @@ constexpr ColorTable makeIdentity() {
     return table;
 }
 constexpr ColorTable kIdentity = makeIdentity();
-ColorTable installed = kIdentity;
-Color current{};
+
+// The session's colours, a part of the context.
+struct Colors {
+    static constexpr ContextPart kPart = ContextPart::Colors;
+    ColorTable installed = kIdentity;
+    Color current{};
+    uint8_t displayFlags = 0;
+};
+
+Colors& colors() { return context().part<Colors>(); }
 }  // namespace
 
 const ColorTable& identityColorTable() { return kIdentity; }
-void installColorTable(const ColorTable& table) { installed = table; }
-const ColorTable& colorTable() { return installed; }
+void installColorTable(const ColorTable& table) { colors().installed = table; }
+const ColorTable& colorTable() { return colors().installed; }
 
-uint8_t& displayFlags() {
-    static uint8_t flags = 0;
-    return flags;
-}
+uint8_t& displayFlags() { return colors().displayFlags; }
 
 uint8_t attributeFor(int foreground, int background) {
-    const int fg = installed[foreground & 31];
-    const int bg = installed[background & 31];
+    const Colors& state = colors();
+    const int fg = state.installed[foreground & 31];
+    const int bg = state.installed[background & 31];
     const uint8_t blink = fg & 16 ? 0x80 : 0;
-    if (displayFlags() & kMonochromeDisplay) {
+    if (state.displayFlags & kMonochromeDisplay) {
         if ((bg & 7) != 0) return 0x70 | blink;
         if ((fg & 0x0F) == 0) return blink;
         return ((fg & 8) ? 0x0F : 0x07) | blink;
@@ -35,14 +43,10 @@ uint8_t attributeFor(int foreground, int background) {
     return static_cast<uint8_t>((fg & 0x0F) | ((bg & 7) << 4) | blink);
 }
 
-Color Color::fromByte(uint8_t byte) {
-    return Color{(byte & 0x0F) | (byte & 0x80 ? 16 : 0), (byte >> 4) & 7};
-}
-
-void setColor(int foreground, int background) { current = Color{foreground, background}; }
-void setColor(Color color) { current = color; }
-void setDefaultColor() { current = defaultColor(); }
-Color currentColor() { return current; }
+void setColor(int foreground, int background) { colors().current = Color{foreground, background}; }
+void setColor(Color color) { colors().current = color; }
+void setDefaultColor() { colors().current = defaultColor(); }
+Color currentColor() { return colors().current; }
 Color defaultColor() { return Color{7, 0}; }
 
 }  // namespace vandara::rt

@@ -27,7 +27,9 @@ uint8_t& displayFlags();
 struct Color {
     int foreground = 7;
     int background = 0;
-    static Color fromByte(uint8_t byte);
+    static constexpr Color fromByte(uint8_t byte) {
+        return Color{(byte & 0x0F) | (byte & 0x80 ? 16 : 0), (byte >> 4) & 7};
+    }
     uint8_t attribute() const { return attributeFor(foreground, background); }
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "control/context.h"
 #include "forms/beep.h"
 #include "forms/direct_output.h"
 #include "forms/keyboard.h"
@@ -12,11 +13,20 @@
 namespace vandara::rt {
 
 namespace {
-std::vector<Form*> openForms;
-bool insertMode = false;  // Ins switches it for every field of every form, as on a PC
+// The session's forms, a part of the context.
+struct Forms {
+    static constexpr ContextPart kPart = ContextPart::Forms;
+    std::vector<Form*> open;
+    bool insertMode = false;  // Ins switches it for every field of every form, as on a PC
+};
+
+Forms& forms() { return context().part<Forms>(); }
 }  // namespace
 
-Form* currentForm() { return openForms.empty() ? nullptr : openForms.back(); }
+Form* currentForm() {
+    const std::vector<Form*>& open = forms().open;
+    return open.empty() ? nullptr : open.back();
+}
 
 Form::Form(FormShape shape) : shape_(std::move(shape)) {
     shape_.rows = std::max(shape_.rows, 0);
@@ -183,7 +193,7 @@ void Form::open() {
     cursorCol_ = screen.cursorCol();
     cursorVisible_ = screen.cursorVisible();
     open_ = true;
-    openForms.push_back(this);
+    forms().open.push_back(this);
     drawLayout();
     show();
 }
@@ -197,7 +207,8 @@ void Form::close() {
     screen.setCursor(cursorRow_, cursorCol_);
     screen.setCursorVisible(cursorVisible_);
     open_ = false;
-    openForms.erase(std::remove(openForms.begin(), openForms.end(), this), openForms.end());
+    std::vector<Form*>& open = forms().open;
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
 }
 
 void Form::redraw() {
@@ -309,10 +320,10 @@ Accepted Form::accept() {
         }
         if (!f) continue;
         if (keycode == key::Ins) {
-            insertMode = !insertMode;
+            forms().insertMode = !forms().insertMode;
             continue;
         }
-        const FieldAction action = f->key(keycode, insertMode);
+        const FieldAction action = f->key(keycode, forms().insertMode);
         if (action == FieldAction::Stay) continue;
         // A field is left only with a value it can give back.
         if (action == FieldAction::Refuse || !f->valid()) {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "control/context.h"
 #include "platform/keyboard_queue.h"
 #include "platform/local_console.h"
 #include "platform/signals.h"
@@ -31,18 +32,31 @@ struct IdleState {
     bool activity = false;
 };
 
-IdleState idle;
-std::map<int, int> translations;
-std::array<std::pair<int, int>, kMaxAlertRanges> alertRanges{};
-int alertCount = 0;
-int lastKey = 0;
-Procedure ctrlBreakHandler;
-bool insideCtrlBreak = false;
-WaitHook waitHook;
-WaitHook storageWaitHook;
+// The session's keyboard, a part of the context.
+struct Keyboard {
+    static constexpr ContextPart kPart = ContextPart::Keyboard;
+    IdleState idle;
+    std::map<int, int> translations;
+    std::array<std::pair<int, int>, kMaxAlertRanges> alertRanges{};
+    int alertCount = 0;
+    int lastKey = 0;
+    Procedure ctrlBreakHandler;
+    bool insideCtrlBreak = false;
+    WaitHook waitHook;
+    WaitHook storageWaitHook;
+};
+
+Keyboard& keyboard() { return context().part<Keyboard>(); }
+IdleState& idleState() { return keyboard().idle; }
+
+// A test's script, run where the wait would sleep: false ends the script.
+void runHook(const WaitHook& hook) {
+    if (!hook()) throw ScriptEnded{};
+}
 
 // Runs the idle procedure when it is due; true when it reported work.
 bool runIdleIfDue() {
+    IdleState& idle = idleState();
     if (!idle.procedure || idle.inside) return false;
     const auto now = std::chrono::steady_clock::now();
     if (idle.intervalSeconds > 0 && now - idle.lastCall < std::chrono::seconds(idle.intervalSeconds))
@@ -52,7 +66,7 @@ bool runIdleIfDue() {
     idle.due.reset();
     idle.inside = true;
     struct Leave {
-        ~Leave() { idle.inside = false; }
+        ~Leave() { idleState().inside = false; }
     } leave;
     const Procedure current = idle.procedure;  // it may replace itself while it runs
     current();
@@ -61,18 +75,20 @@ bool runIdleIfDue() {
 
 void actOnSignals() {
     if (platform::terminationRequested()) endProgram();
-    if (platform::takeCtrlBreak() && !insideCtrlBreak) {
-        if (!ctrlBreakHandler) endProgram();
-        insideCtrlBreak = true;
+    Keyboard& state = keyboard();
+    if (platform::takeCtrlBreak() && !state.insideCtrlBreak) {
+        if (!state.ctrlBreakHandler) endProgram();
+        state.insideCtrlBreak = true;
         struct Leave {
-            ~Leave() { insideCtrlBreak = false; }
+            ~Leave() { keyboard().insideCtrlBreak = false; }
         } leave;
-        ctrlBreakHandler();
+        state.ctrlBreakHandler();
     }
 }
 
 // How long a quiet round may sleep: until the idle procedure is due again, or until woken (-1).
 int sleepMs() {
+    const IdleState& idle = idleState();
     if (!idle.procedure) return -1;
     std::optional<SteadyClock::time_point> until = idle.due;
     if (idle.intervalSeconds > 0) until = idle.lastCall + std::chrono::seconds(idle.intervalSeconds);
@@ -99,15 +115,15 @@ std::optional<int> takeKey() {
 }  // namespace
 
 int waitKey() {
-    if (idle.inside) throw std::logic_error("the idle procedure may not wait for keys");
+    if (idleState().inside) throw std::logic_error("the idle procedure may not wait for keys");
     const ForegroundWait waiting;
     for (;;) {
         actOnSignals();
-        if (auto code = takeKey()) return lastKey = *code;
+        if (auto code = takeKey()) return keyboard().lastKey = *code;
         const bool busy = runIdleIfDue();
         if (!platform::keyboardQueue().empty()) continue;
-        if (waitHook) {
-            if (!waitHook()) throw ScriptEnded{};
+        if (const WaitHook& hook = keyboard().waitHook) {
+            runHook(hook);
             continue;
         }
         platform::presentScreen();
@@ -118,8 +134,8 @@ int waitKey() {
 void waitForEvent(int maxMs) {
     const ForegroundWait waiting;
     actOnSignals();
-    if (waitHook) {
-        if (!waitHook()) throw ScriptEnded{};
+    if (const WaitHook& hook = keyboard().waitHook) {
+        runHook(hook);
         return;
     }
     platform::presentScreen();
@@ -127,14 +143,14 @@ void waitForEvent(int maxMs) {
 }
 
 void idleFor(int ms) {
-    if (idle.inside) throw std::logic_error("the idle procedure may not pause");
+    if (idleState().inside) throw std::logic_error("the idle procedure may not pause");
     const ForegroundWait waiting;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         actOnSignals();
         const bool busy = runIdleIfDue();
-        if (waitHook) {
-            if (!waitHook()) throw ScriptEnded{};
+        if (const WaitHook& hook = keyboard().waitHook) {
+            runHook(hook);
             return;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -149,8 +165,8 @@ bool idleBeside(int fd, short events, int maxMs) {
     const ForegroundWait waiting;
     actOnSignals();
     const bool busy = runIdleIfDue();
-    if (storageWaitHook) {
-        if (!storageWaitHook()) throw ScriptEnded{};
+    if (const WaitHook& hook = keyboard().storageWaitHook) {
+        runHook(hook);
         return fd >= 0 && platform::waitForWakeOr(fd, events, 0);
     }
     platform::presentScreen();
@@ -161,45 +177,50 @@ bool idleBeside(int fd, short events, int maxMs) {
 
 bool keyWaiting() { return !platform::keyboardQueue().empty(); }
 
-int lastKeycode() { return lastKey; }
+int lastKeycode() { return keyboard().lastKey; }
 
 void flushKeys() { platform::keyboardQueue().clear(); }
 
-void setKeyTranslation(int from, int to) { translations[from] = to; }
-void clearKeyTranslations() { translations.clear(); }
+void setKeyTranslation(int from, int to) { keyboard().translations[from] = to; }
+void clearKeyTranslations() { keyboard().translations.clear(); }
 int translateKey(int keycode) {
+    const std::map<int, int>& translations = keyboard().translations;
     auto it = translations.find(keycode);
     return it == translations.end() ? keycode : it->second;
 }
 
 bool addAlertKeys(int first, int last) {
-    if (alertCount == kMaxAlertRanges) return false;
-    alertRanges[alertCount++] = {first, last};
+    Keyboard& state = keyboard();
+    if (state.alertCount == kMaxAlertRanges) return false;
+    state.alertRanges[state.alertCount++] = {first, last};
     return true;
 }
-void clearAlertKeys() { alertCount = 0; }
+void clearAlertKeys() { keyboard().alertCount = 0; }
 bool isAlertKey(int keycode) {
-    for (int i = 0; i < alertCount; ++i)
-        if (keycode >= alertRanges[i].first && keycode <= alertRanges[i].second) return true;
+    const Keyboard& state = keyboard();
+    for (int i = 0; i < state.alertCount; ++i)
+        if (keycode >= state.alertRanges[i].first && keycode <= state.alertRanges[i].second) return true;
     return false;
 }
 
 void setIdleProcedure(Procedure procedure, int intervalSeconds) {
+    IdleState& idle = idleState();
     idle.procedure = std::move(procedure);
     idle.intervalSeconds = intervalSeconds;
     idle.lastCall = {};
 }
-void removeIdleProcedure() { idle.procedure = nullptr; }
-bool insideIdleProcedure() { return idle.inside; }
-void reportIdleActivity() { idle.activity = true; }
+void removeIdleProcedure() { idleState().procedure = nullptr; }
+bool insideIdleProcedure() { return idleState().inside; }
+void reportIdleActivity() { idleState().activity = true; }
 void callIdleAgainWithin(std::chrono::milliseconds time) {
+    IdleState& idle = idleState();
     const auto at = SteadyClock::now() + time;
     if (!idle.due || at < *idle.due) idle.due = at;
 }
 
-void setCtrlBreakHandler(Procedure handler) { ctrlBreakHandler = std::move(handler); }
+void setCtrlBreakHandler(Procedure handler) { keyboard().ctrlBreakHandler = std::move(handler); }
 
-void setWaitHook(WaitHook hook) { waitHook = std::move(hook); }
-void setStorageWaitHook(WaitHook hook) { storageWaitHook = std::move(hook); }
+void setWaitHook(WaitHook hook) { keyboard().waitHook = std::move(hook); }
+void setStorageWaitHook(WaitHook hook) { keyboard().storageWaitHook = std::move(hook); }
 
 }  // namespace vandara::rt

@@ -19,10 +19,10 @@ bool isEveningItem(int32_t eventTime) { return eventTime > 6480000; }
 // answers come at its end needs no record number before it ends. A failed read stops here.
 bool adjustCount(int32_t date, int32_t eventTime, int16_t step) {
     CAL.ilDate = date;
-    files::CAL.get(CAL_DateKey);
-    const bool found = rt::errorCode() == 0;
+    const rt::Outcome read = files::CAL.get(CAL_DateKey);
+    const bool found = read.ok();
     if (!found) {
-        if (rt::errorCode() != rt::err::kRecordNotFound) return false;
+        if (read.code() != rt::err::kRecordNotFound) return false;
         if (step < 0) {
             rt::clearError();
             return true;
@@ -34,11 +34,7 @@ bool adjustCount(int32_t date, int32_t eventTime, int16_t step) {
         CAL.isEveningCount += step;
     else
         CAL.isDayCount += step;
-    if (found)
-        files::CAL.rewrite();
-    else
-        files::CAL.add();
-    return rt::errorCode() == 0;
+    return (found ? files::CAL.rewrite() : files::CAL.add()).ok();
 }
 
 void UPDCALFILE(std::string_view op) {
@@ -48,10 +44,9 @@ void UPDCALFILE(std::string_view op) {
 
     // Done again when the database connection was lost under it.
     do {
-        files::CAL.beginBatch(rt::RecordFile::Answers::AtTheEnd);
-        if (rt::errorCode() == 0 && adjustCount(ITM.ilEventDate, ITM.ilEventTime, code == 'A' ? 1 : -1))
-            files::CAL.endBatch();
-        if (rt::errorCode() == 0) return;
+        if (files::CAL.beginBatch(rt::RecordFile::Answers::AtTheEnd) &&
+            adjustCount(ITM.ilEventDate, ITM.ilEventTime, code == 'A' ? 1 : -1) && files::CAL.endBatch())
+            return;
         const rt::Status failure{rt::errorCode(), rt::errorText()};
         files::CAL.cancelBatch();
         rt::setError(failure.code, failure.text);

@@ -9,28 +9,29 @@
 namespace vandara {
 
 namespace {
-// Reads the text record of the identifier into MMO; true when there is one.
-bool readMemo(int32_t id) {
+// Reads the text record of the identifier into MMO; ok when there is one.
+rt::Outcome readMemo(int32_t id) {
     MMO.ilID = id;
-    files::MEMO.get(MMO_IDKey);
-    return rt::errorCode() == 0;
+    return files::MEMO.get(MMO_IDKey);
 }
 }  // namespace
 
 void GETMEMO(int32_t id, std::string_view op) {
     switch (op.empty() ? ' ' : platform::ascii::upper(op[0])) {
         case 'D':
-            if (readMemo(id)) files::MEMO.remove();
+            if (readMemo(id)) files::MEMO.remove().ignore();  // GETMEMO's caller reads the error it leaves
             return;
-        case 'U':
-            if (readMemo(id)) return;
+        case 'U': {
+            const rt::Outcome read = readMemo(id);
+            if (read) return;
             // Only a text that is not there is created; a file that cannot be read says so.
-            if (rt::errorCode() != rt::err::kRecordNotFound) FATALERROR("GETMEMO - " + rt::errorText());
+            if (read.code() != rt::err::kRecordNotFound) FATALERROR("GETMEMO - " + rt::errorText());
             clear(MMO);
             MMO.ilID = id;
-            files::MEMO.add();
-            if (rt::errorCode() != 0 && rt::errorCode() != rt::err::kFileLocked) FATALERROR("GETMEMO - " + rt::errorText());
+            if (const rt::Outcome added = files::MEMO.add(); !added && added.code() != rt::err::kFileLocked)
+                FATALERROR("GETMEMO - " + rt::errorText());
             return;
+        }
         case 'V':
             if (!readMemo(id)) {
                 clear(MMO);

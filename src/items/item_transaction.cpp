@@ -10,7 +10,7 @@ namespace vandara {
 
 namespace {
 // The order every node takes the write locks in.
-const std::array<rt::RecordFile*, 3> kLockOrder{&files::ITEMS, &files::MEMO, &files::CAL};
+std::array<rt::RecordFile*, 3> lockOrder() { return {&files::ITEMS, &files::MEMO, &files::CAL}; }
 
 std::array<rt::RecordFile*, 3> commitOrder(ItemTransaction::Kind kind) {
     if (kind == ItemTransaction::Kind::Save) return {&files::MEMO, &files::ITEMS, &files::CAL};
@@ -20,9 +20,8 @@ std::array<rt::RecordFile*, 3> commitOrder(ItemTransaction::Kind kind) {
 
 ItemTransaction::ItemTransaction(Kind kind) : kind_(kind) {
     open_ = true;
-    for (rt::RecordFile* file : kLockOrder) {
-        file->beginBatch(rt::RecordFile::Answers::AtTheEnd);
-        if (!check(*file)) return;
+    for (rt::RecordFile* file : lockOrder()) {
+        if (!check(*file, file->beginBatch(rt::RecordFile::Answers::AtTheEnd))) return;
     }
     rt::clearError();
 }
@@ -36,11 +35,13 @@ void ItemTransaction::fail(const rt::RecordFile& file) {
     failedFile_ = rt::errorFile().empty() ? file.fileName() : rt::errorFile();
 }
 
-bool ItemTransaction::check(const rt::RecordFile& file) {
-    if (rt::errorCode() == 0) return true;
+bool ItemTransaction::check(const rt::RecordFile& file, rt::Outcome outcome) {
+    if (outcome) return true;
     fail(file);
     return false;
 }
+
+bool ItemTransaction::check(const rt::RecordFile& file) { return check(file, rt::Outcome(rt::errorCode())); }
 
 bool ItemTransaction::commit() {
     if (!open_ || !ok()) {
@@ -53,8 +54,7 @@ bool ItemTransaction::commit() {
             file->cancelBatch();
             continue;
         }
-        file->endBatch();
-        if (!check(*file)) continue;
+        if (!check(*file, file->endBatch())) continue;
         if (file == &files::ITEMS) itemStored_ = true;
     }
     if (!ok()) rt::setError(failureCode_, failureText_);
@@ -66,7 +66,7 @@ void ItemTransaction::cancel() {
     open_ = false;
     const int code = rt::errorCode();
     const std::string text = rt::errorText();
-    for (rt::RecordFile* file : kLockOrder) file->cancelBatch();
+    for (rt::RecordFile* file : lockOrder()) file->cancelBatch();
     rt::setError(code, text);  // what went wrong stays the error to report
 }
 

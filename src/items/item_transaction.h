@@ -25,8 +25,10 @@ public:
     ItemTransaction(const ItemTransaction&) = delete;
     ItemTransaction& operator=(const ItemTransaction&) = delete;
 
-    // After an operation on one of the three files: true when it succeeded; otherwise the first
+    // After an operation on one of the three files, with what it came to (or, for a procedure
+    // that leaves only the error state, that): true when it succeeded; otherwise the first
     // failure is kept (file and error) and the transaction keeps nothing.
+    bool check(const rt::RecordFile& file, rt::Outcome outcome);
     bool check(const rt::RecordFile& file);
     bool ok() const { return failureCode_ == 0; }
 

@@ -1,6 +1,8 @@
 // BBS_1: the program's screen mirror and the named operations on it.
 #include "remote/screen_mirror.h"
 
+#include "control/context.h"
+
 namespace vandara {
 
 namespace bbs1 {
@@ -11,10 +13,15 @@ void Mirror::forceReset() {
     encoder.lastAttribute = kNoAttribute;
 }
 
-Mirror& mirror() {
-    static Mirror instance;
-    return instance;
-}
+namespace {
+// The session's mirror, a part of the context.
+struct SessionMirror {
+    static constexpr rt::ContextPart kPart = rt::ContextPart::Mirror;
+    Mirror mirror;
+};
+}  // namespace
+
+Mirror& mirror() { return rt::context().part<SessionMirror>().mirror; }
 
 }  // namespace bbs1
 

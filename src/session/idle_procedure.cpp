@@ -10,6 +10,7 @@
 #include "context/fatal_error.h"
 #include "context/globals.h"
 #include "context/quit.h"
+#include "control/context.h"
 #include "control/control.h"
 #include "forms/colors.h"
 #include "forms/direct_output.h"
@@ -52,9 +53,15 @@ constexpr int kNoticeRow = 1, kNoticeColumn = 2;
 constexpr rt::Color kNoticeColor{14, 4};  // yellow on red
 constexpr int kMemoryRow = 25, kMemoryColumn = 1, kMemoryWidth = 20;
 
-std::string changes(kChangesBuffer, '\0');
-int32_t lastTimeCheck = 0;
-int32_t timeLeft = 0;
+// What CHECKSCREEN keeps from one call to the next, a part of the context.
+struct CheckScreenState {
+    static constexpr rt::ContextPart kPart = rt::ContextPart::CheckScreen;
+    std::string changes = std::string(kChangesBuffer, '\0');
+    int32_t lastTimeCheck = 0;
+    int32_t timeLeft = 0;
+};
+
+CheckScreenState& state() { return rt::part<CheckScreenState>(); }
 
 void showMemory() { rt::showText(kMemoryRow, kMemoryColumn, rt::pad(memoryDisplay(), kMemoryWidth)); }
 
@@ -81,11 +88,12 @@ bool callerInput() {
 }
 
 void checkTime() {
+    CheckScreenState& kept = state();
     const int32_t now = platform::clock().timeOfDay();
-    if (!(now - lastTimeCheck > kTimeCheckEvery || now < lastTimeCheck)) return;
-    lastTimeCheck = now;
+    if (!(now - kept.lastTimeCheck > kTimeCheckEvery || now < kept.lastTimeCheck)) return;
+    kept.lastTimeCheck = now;
     rt::reportIdleActivity();  // the notice below goes to the caller on the next call
-    timeLeft = NEWTIME(gilSessionEnd, now, "-");
+    const int32_t timeLeft = kept.timeLeft = NEWTIME(gilSessionEnd, now, "-");
     rt::setColor(kNoticeColor);
     if (timeLeft < 0 || timeLeft > kMostTimeLeft) endSession("time up");
     if (timeLeft <= kMinute)
@@ -102,7 +110,7 @@ void checkTime() {
 void askToBeCalledWhenDue() {
     const int32_t now = platform::clock().timeOfDay();
     // The first clock value past the check's period, and the first of the next day.
-    const int32_t nextCheck = lastTimeCheck + kTimeCheckEvery + 1;
+    const int32_t nextCheck = state().lastTimeCheck + kTimeCheckEvery + 1;
     const int32_t hundredths = std::min(nextCheck, platform::Clock::kHundredthsPerDay + 1) - now;
     std::chrono::milliseconds due(10 * std::clamp<int32_t>(hundredths, 0, kTimeCheckEvery + 1));
     if (const auto rest = callerKeyDueIn()) due = std::min(due, *rest);
@@ -120,6 +128,7 @@ void CHECKSCREEN() {
     DUPELIMIT(gisDupeLimit);
     const bool freshPass = gisRestartScan != 0;
     if (freshPass) RESTARTCYCLE();
+    std::string& changes = state().changes;
     const int32_t n = GETCHANGES(changes);
     if (n == 0) {
         gisRestartScan = 1;
@@ -141,7 +150,7 @@ void CHECKSCREEN() {
 }
 
 void resetCheckScreenClock() {
-    lastTimeCheck = 0;
+    state().lastTimeCheck = 0;
     callerGlobals.keys.clear();
 }
 

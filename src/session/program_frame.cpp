@@ -29,10 +29,10 @@ namespace {
 // Ends the run when the last file operation failed. A file this user may not write is named, or
 // its directory when that is what stands in the way (each file's journal is made beside it), with
 // where to look: the BBS may run its doors as another user than the one who set them up.
-void stopOnError(const files::DataFile& entry) {
-    if (rt::errorCode() == 0) return;
+void stopOnError(const files::DataFile& entry, rt::Outcome outcome) {
+    if (outcome) return;
     const bool onFiles = rt::databaseSetting().empty();
-    if (onFiles && (rt::errorCode() == rt::err::kFileReadOnly || rt::errorCode() == rt::err::kAccessDenied))
+    if (onFiles && (outcome.code() == rt::err::kFileReadOnly || outcome.code() == rt::err::kAccessDenied))
         if (const std::string obstacle = platform::writeObstacle(entry.file.fileName(), true); !obstacle.empty())
             platform::writeConsole(obstacle + "\n\r");
     FATALERROR(std::string(entry.label) + " - " + rt::errorText());
@@ -46,23 +46,20 @@ void G_OPENFILES() {
         if (rt::upper(entry.label.substr(0, 2)) == "XX") continue;
         if (platform::terminationRequested()) rt::endProgram();
         showOnLastRow("SHARING FILE: " + std::string(entry.label));
-        entry.file.open();
-        if (rt::errorCode() == 0) continue;
-        if (rt::errorCode() != rt::err::kKeyFileMustBeRebuilt) stopOnError(entry);
+        const rt::Outcome opened = entry.file.open();
+        if (opened) continue;
+        if (opened.code() != rt::err::kKeyFileMustBeRebuilt) stopOnError(entry, opened);
         rt::setColor(0, 7);
         const std::string rebuilding = "REBUILDING KEY FILES FOR " + std::string(entry.label);
         showOnLastRow(rebuilding);
         entry.file.close();
-        stopOnError(entry);
         // A large file takes a while: how far it has come stands beside the message.
         rt::setRebuildProgress([&](int percent) { showOnLastRow(rebuilding + " " + std::to_string(percent) + "%"); });
-        entry.file.build();
+        const rt::Outcome built = entry.file.build();
         rt::setRebuildProgress(nullptr);
-        stopOnError(entry);
+        stopOnError(entry, built);
         entry.file.close();
-        stopOnError(entry);
-        entry.file.open();
-        stopOnError(entry);
+        stopOnError(entry, entry.file.open());
         platform::logEvent("key rebuild: " + entry.file.fileName());
         rt::setColor(7, 0);
         rt::clearArea(25, 1, 1, 80);
@@ -83,8 +80,7 @@ void DOOR() {
     G_OPENFILES();
     boardIdentity();  // a board set up by an earlier version gets one now
     rt::setDefaultColor();
-    files::CONTROL.get(1);
-    if (rt::errorCode() != 0) FATALERROR("Control file record not found");
+    if (!files::CONTROL.get(1)) FATALERROR("Control file record not found");
     rt::setKeyTranslation(rt::key::F(9), rt::key::CtrlEnter);
     rt::setKeyTranslation(rt::key::F(10), rt::key::FormLeave);
     MAIN();

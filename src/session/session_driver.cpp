@@ -69,8 +69,7 @@ void localSession() {
     rt::setIdleProcedure(CHECKSCREEN, 0);
     gs40UserName = kLocalSysop;
     USR.s40UserName = gs40UserName;
-    files::USERS.get(USR_UserNameKey);
-    if (rt::errorCode() != 0) {
+    if (!files::USERS.get(USR_UserNameKey)) {
         clear(USR);
         USR.s40UserName = gs40UserName;
         USR.isLineDraw = 0;
@@ -78,7 +77,8 @@ void localSession() {
         USR.isLineWrap = 1;
         USR.isScreenLines = 24;
         USR.s32Colors = CTL.s32BasicColors;
-        files::USERS.add();
+        // The sysop's colours are the board's; a record not kept is made again next time.
+        files::USERS.add().ignore();
     }
     rt::installColorTable(USR.s32Colors);
     DOOR_MAIN();
@@ -175,8 +175,7 @@ void MAIN() {
     rt::setExitProcedure(DONE);
     resetSessionEnd();
     stopIfAsked();
-    files::CONTROL.get(1);
-    if (rt::errorCode() != 0) FATALERROR("MAIN - Control file error: " + rt::errorText());
+    if (!files::CONTROL.get(1)) FATALERROR("MAIN - Control file error: " + rt::errorText());
     const CommandLine command = parseCommandLine(platform::commandArguments());
     gibDebug = command.debug;
     gibDirect = command.direct;

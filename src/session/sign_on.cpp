@@ -122,8 +122,7 @@ struct SignOn {
 
     Step findTheUser() {
         USR.s40UserName = gs40UserName;
-        files::USERS.get(USR_UserNameKey);
-        if (rt::errorCode() != 0) {
+        if (!files::USERS.get(USR_UserNameKey)) {
             newCaller = true;
             return Step::AskToBegin;
         }
@@ -236,7 +235,9 @@ struct SignOn {
         if (newCaller) {
             clear(USR);
             USR.s40UserName = gs40UserName;
-            files::USERS.add();
+            // The answers hold for this session whatever is kept: a caller not stored is asked
+            // again next time.
+            files::USERS.add().ignore();
         }
         USR.isLineDraw = translate;
         USR.isColor = colour;
@@ -244,7 +245,7 @@ struct SignOn {
         USR.isScreenLines = lines;
         USR.ibConfigured = 1;
         USR.s32Colors = colour ? CTL.s32AnsiColors : CTL.s32BasicColors;
-        files::USERS.rewrite();
+        files::USERS.rewrite().ignore();  // as the record's add above
         return Step::EnterCalendar;
     }
 

@@ -7,6 +7,7 @@
 
 #include "context/globals.h"
 #include "context/quit.h"
+#include "control/context.h"
 #include "control/control.h"
 #include "forms/keyboard.h"
 #include "platform/clock.h"
@@ -24,7 +25,11 @@ namespace {
 constexpr uint8_t kBackspace = 0x08, kEnter = 0x0D, kEsc = 0x1B;  // as the key decoder gives them
 constexpr int32_t kSignOnLimit = 5 * rt::kHundredthsPerMinute;
 constexpr int kWaitMs = 20;  // how long a wait for the caller's next byte sleeps
-int32_t signOnStart = 0;
+// When the sign-on began, a part of the context.
+struct SignOnStart {
+    static constexpr rt::ContextPart kPart = rt::ContextPart::SignOn;
+    int32_t clockValue = 0;
+};
 
 // Nothing has arrived: a caller who hung up or let the time pass must not hold the node.
 void waitForCaller() {
@@ -34,9 +39,11 @@ void waitForCaller() {
 }
 }  // namespace
 
-void setSignOnStart(int32_t clockValue) { signOnStart = clockValue; }
+void setSignOnStart(int32_t clockValue) { rt::part<SignOnStart>().clockValue = clockValue; }
 
-bool signOnTimeIsUp() { return NEWTIME(platform::clock().timeOfDay(), signOnStart, "-") - 1 > kSignOnLimit; }
+bool signOnTimeIsUp() {
+    return NEWTIME(platform::clock().timeOfDay(), rt::part<SignOnStart>().clockValue, "-") - 1 > kSignOnLimit;
+}
 
 // The caller's bytes are read as keys, with the caller's line of the key table: Backspace (DEL or
 // Ctrl-H) edits, a sequence gives its key or nothing and is never taken into the answer.

@@ -4,13 +4,20 @@
 #include <algorithm>
 #include <atomic>
 
+#include "control/context.h"
 #include "platform/clock.h"
 
 namespace vandara::rt {
 
 namespace {
 
-std::atomic<int64_t> readAheadMs{50};
+// How long a run serves, a part of the context.
+struct ReadAheadTime {
+    static constexpr ContextPart kPart = ContextPart::ReadAhead;
+    std::atomic<int64_t> ms{50};
+};
+
+std::atomic<int64_t>& readAheadMs() { return context().part<ReadAheadTime>().ms; }
 
 // A day list page. Not more: records of one key value lie apart in the file, so each one
 // read and not needed costs a page read of its own.
@@ -28,8 +35,8 @@ bool sameBound(const Bound& a, const Bound& b) {
 
 }  // namespace
 
-void setReadAheadTime(std::chrono::milliseconds time) { readAheadMs = time.count(); }
-std::chrono::milliseconds readAheadTime() { return std::chrono::milliseconds(readAheadMs.load()); }
+void setReadAheadTime(std::chrono::milliseconds time) { readAheadMs() = time.count(); }
+std::chrono::milliseconds readAheadTime() { return std::chrono::milliseconds(readAheadMs().load()); }
 
 ReadAhead::ReadAhead(size_t recordSize)
     : recordSize_(recordSize),
@@ -37,7 +44,7 @@ ReadAhead::ReadAhead(size_t recordSize)
       first_(std::min(kFirstRun, longest_)),
       length_(first_) {}
 
-bool ReadAhead::young() const { return platform::coarseMilliseconds() - readAtMs_ < readAheadMs.load(); }
+bool ReadAhead::young() const { return platform::coarseMilliseconds() - readAtMs_ < readAheadMs().load(); }
 
 // A step's bound is the record it stands after: its record number and its key value.
 bool ReadAhead::matches(const Entry& entry, const Bound& bound) const {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "control/context.h"
 #include "control/control.h"
 #include "control/errors.h"
 #include "platform/host_name.h"
@@ -23,50 +24,50 @@
 namespace vandara::rt {
 
 namespace {
-std::atomic<int64_t> holdTimeMs{60'000};
-std::atomic<int64_t> lockWaitMs{10'000};
-StepHook stepHook;
-std::atomic<int> stationNode{0};
+// The session's settings of every record file, a part of the context.
+struct RecordFiles {
+    static constexpr ContextPart kPart = ContextPart::RecordFiles;
+    std::atomic<int64_t> holdTimeMs{60'000};
+    std::atomic<int64_t> lockWaitMs{10'000};
+    StepHook stepHook;
+    std::atomic<int> stationNode{0};
+    std::function<void(const RecordFile&)> unreachableHandler;
+    bool unreachableHandled = false;
+    std::function<void(int)> rebuildProgressShown;
+    int lastPercentShown = -1;
+};
 
-std::function<void(const RecordFile&)>& unreachableHandler() {
-    static std::function<void(const RecordFile&)> handler;
-    return handler;
-}
-bool unreachableHandled = false;
+RecordFiles& settings() { return context().part<RecordFiles>(); }
 }  // namespace
 
 void setUnreachableHandler(std::function<void(const RecordFile& file)> handler) {
-    unreachableHandler() = std::move(handler);
-    unreachableHandled = false;
+    settings().unreachableHandler = std::move(handler);
+    settings().unreachableHandled = false;
 }
 
 Status Status::of(int code) { return {code, standardErrorText(code)}; }
 
-void setHoldTime(std::chrono::milliseconds time) { holdTimeMs = time.count(); }
-std::chrono::milliseconds holdTime() { return std::chrono::milliseconds(holdTimeMs.load()); }
+void setHoldTime(std::chrono::milliseconds time) { settings().holdTimeMs = time.count(); }
+std::chrono::milliseconds holdTime() { return std::chrono::milliseconds(settings().holdTimeMs.load()); }
 
-void setLockWait(std::chrono::milliseconds wait) { lockWaitMs = wait.count(); }
-std::chrono::milliseconds lockWait() { return std::chrono::milliseconds(lockWaitMs.load()); }
+void setLockWait(std::chrono::milliseconds wait) { settings().lockWaitMs = wait.count(); }
+std::chrono::milliseconds lockWait() { return std::chrono::milliseconds(settings().lockWaitMs.load()); }
 
-void setStepHook(StepHook hook) { stepHook = std::move(hook); }
-
-namespace {
-std::function<void(int)> rebuildProgressShown;
-int lastPercentShown = -1;
-}  // namespace
+void setStepHook(StepHook hook) { settings().stepHook = std::move(hook); }
 
 void setRebuildProgress(std::function<void(int percent)> progress) {
-    rebuildProgressShown = std::move(progress);
-    lastPercentShown = -1;
+    settings().rebuildProgressShown = std::move(progress);
+    settings().lastPercentShown = -1;
 }
 
 void rebuildProgress(int64_t done, int64_t total) {
-    if (!rebuildProgressShown || total <= 0) return;
+    RecordFiles& files = settings();
+    if (!files.rebuildProgressShown || total <= 0) return;
     // An estimate the rebuild makes better as it learns what is to do: shown only as it grows.
     const int percent = static_cast<int>(std::clamp<int64_t>(done * 100 / total, 0, 100));
-    if (percent <= lastPercentShown) return;
-    lastPercentShown = percent;
-    rebuildProgressShown(percent);
+    if (percent <= files.lastPercentShown) return;
+    files.lastPercentShown = percent;
+    files.rebuildProgressShown(percent);
 }
 
 std::string stationName() {
@@ -75,17 +76,18 @@ std::string stationName() {
     // A machine may stand in for another (containers sharing a host name, tests of several
     // machines on one): the setting names the host part then.
     const std::string given = platform::setting("VANDARA_STATION_HOST");
-    const int node = stationNode.load();
+    const int node = settings().stationNode.load();
     const std::string nodePart = node > 0 ? "node" + std::to_string(node) + ":" : "";
     // asked each time: a forked child is another station
     return (given.empty() ? *host : given) + ":" + nodePart + std::to_string(getpid());
 }
 
-void setStationNode(int node) { stationNode.store(node); }
+void setStationNode(int node) { settings().stationNode.store(node); }
 
-void createRecordFile(const RecordLayout& layout, const std::string& path, const std::string& database) {
+Outcome createRecordFile(const RecordLayout& layout, const std::string& path, const std::string& database) {
     const Status status = makeEngine(layout, database)->create(path);
     setError(status.code, status.text);
+    return Outcome(status.code);
 }
 
 RecordFile::RecordFile(const RecordLayout& layout, std::string fileName, void* buffer,
@@ -112,6 +114,8 @@ RecordFile::~RecordFile() { engine_->close(stationName()); }
 
 bool RecordFile::isOpen() const { return engine_->isOpen(); }
 
+Outcome RecordFile::done() const { return Outcome(errorCode()); }
+
 bool RecordFile::reportQuietly(const Status& status) {
     storageWaitOver();
     const std::string& file = status.file.empty() ? fileName_ : status.file;
@@ -137,16 +141,19 @@ bool RecordFile::report(const Status& status) {
     reportOnly(status);
     // Inside a batch the writer ends it with what it was writing said.
     // The closing steps report what they could not write themselves.
-    if (status.code == err::kDatabaseUnreachable && unreachableHandler() && !unreachableHandled && batchDepth_ == 0 &&
-        !exitBegun() && std::uncaught_exceptions() == 0) {
-        unreachableHandled = true;
-        unreachableHandler()(*this);
+    RecordFiles& files = settings();
+    if (status.code == err::kDatabaseUnreachable && files.unreachableHandler && !files.unreachableHandled &&
+        batchDepth_ == 0 && !exitBegun() && std::uncaught_exceptions() == 0) {
+        files.unreachableHandled = true;
+        // A copy: the handler may name another.
+        const auto handler = files.unreachableHandler;
+        handler(*this);
     }
     return status.ok();
 }
 
 void RecordFile::atStep(std::string_view name) const {
-    if (stepHook) stepHook(*this, name);
+    if (const StepHook& hook = settings().stepHook) hook(*this, name);
 }
 
 bool RecordFile::checkOpen() { return isOpen() || report(Status::of(err::kFileNotOpen)); }
@@ -166,12 +173,12 @@ bool RecordFile::checkKey(const KeyDefinition& key) {
 
 Asker askerNow(std::string& station) {
     station = stationName();
-    return {station, holdTimeMs.load()};
+    return {station, settings().holdTimeMs.load()};
 }
 
 Asker RecordFile::asker() { return askerNow(station_); }
 
-void RecordFile::open() {
+Outcome RecordFile::open() {
     engine_->close(stationName());  // opening again gives up what the last opening held
     position_ = {};
     current_ = 0;
@@ -179,6 +186,7 @@ void RecordFile::open() {
     batchDepth_ = 0;
     followSetting();
     reportOnly(engine_->open(fileName_));
+    return done();
 }
 
 void RecordFile::close() {
@@ -190,11 +198,12 @@ void RecordFile::close() {
     clearError();
 }
 
-void RecordFile::build() {
+Outcome RecordFile::build() {
     close();
     followSetting();
-    lastPercentShown = -1;
+    settings().lastPercentShown = -1;
     reportOnly(engine_->rebuildKeys(fileName_));
+    return done();
 }
 
 // A read with a hold armed keeps trying while another station's hold is in force; that hold
@@ -227,26 +236,28 @@ Status RecordFile::readHeldOrNot(const std::function<Status(const Asker*)>& read
     }
 }
 
-void RecordFile::get(const KeyDefinition& key) {
-    if (!checkKey(key)) return;
+Outcome RecordFile::get(const KeyDefinition& key) {
+    if (!checkKey(key)) return done();
     const auto value = listedKeyValue(key, buffer());
     if (!value) {
         holdArmed_ = false;
         report(Status::of(err::kRecordNotFound));
-        return;
+        return done();
     }
     std::vector<unsigned char> found(layout_.size);
     int64_t pointer = 0;
     Status status = readHeldOrNot([&](const Asker* holder) { return engine_->find(key, *value, found, pointer, holder); });
-    if (!report(status)) return;
+    if (!report(status)) return done();
     std::copy(found.begin(), found.end(), buffer_);
     current_ = pointer;
+    return done();
 }
 
-void RecordFile::get(RecordPointer pointer) {
-    if (!checkOpen()) return;
+Outcome RecordFile::get(RecordPointer pointer) {
+    if (!checkOpen()) return done();
     const Status status = readHeldOrNot([&](const Asker* holder) { return engine_->read(pointer, buffer(), holder); });
     if (report(status)) current_ = pointer;
+    return done();
 }
 
 void RecordFile::place(const KeyDefinition* key, Bound forward, Bound backward) {
@@ -256,18 +267,31 @@ void RecordFile::place(const KeyDefinition* key, Bound forward, Bound backward) 
     clearError();
 }
 
-void RecordFile::setToStart() { place(nullptr, Bound::everything(), Bound::nothing()); }
-void RecordFile::setToStart(const KeyDefinition& key) { place(&key, Bound::everything(), Bound::nothing()); }
-void RecordFile::setToEnd() { place(nullptr, Bound::nothing(), Bound::everything()); }
-void RecordFile::setToEnd(const KeyDefinition& key) { place(&key, Bound::nothing(), Bound::everything()); }
-
-void RecordFile::set(const KeyDefinition& key) {
-    const KeyValue value = keyComponents(key, buffer());
-    place(&key, Bound::at(value, INT64_MIN, true), Bound::at(value, INT64_MAX, true));
+Outcome RecordFile::setToStart() {
+    place(nullptr, Bound::everything(), Bound::nothing());
+    return done();
+}
+Outcome RecordFile::setToStart(const KeyDefinition& key) {
+    place(&key, Bound::everything(), Bound::nothing());
+    return done();
+}
+Outcome RecordFile::setToEnd() {
+    place(nullptr, Bound::nothing(), Bound::everything());
+    return done();
+}
+Outcome RecordFile::setToEnd(const KeyDefinition& key) {
+    place(&key, Bound::nothing(), Bound::everything());
+    return done();
 }
 
-void RecordFile::setAt(const KeyDefinition& key, RecordPointer pointer) {
-    if (!checkKey(key)) return;
+Outcome RecordFile::set(const KeyDefinition& key) {
+    const KeyValue value = keyComponents(key, buffer());
+    place(&key, Bound::at(value, INT64_MIN, true), Bound::at(value, INT64_MAX, true));
+    return done();
+}
+
+Outcome RecordFile::setAt(const KeyDefinition& key, RecordPointer pointer) {
+    if (!checkKey(key)) return done();
     engine_->forgetReadAhead();
     std::vector<unsigned char> record(layout_.size);
     Status status = engine_->read(pointer, record, nullptr);
@@ -275,9 +299,10 @@ void RecordFile::setAt(const KeyDefinition& key, RecordPointer pointer) {
     if (status.ok() && !(value = listedKeyValue(key, record))) status = Status::of(err::kRecordNotFound);
     if (!report(status)) {
         position_ = {&key, Bound::nothing(), Bound::nothing()};
-        return;
+        return done();
     }
     position_ = {&key, Bound::at(*value, pointer, true), Bound::at(*value, pointer, true)};
+    return done();
 }
 
 // In place: the bounds' values keep their room from step to step.
@@ -317,13 +342,20 @@ void RecordFile::expect(int records) {
     if (isOpen() && records > 0) engine_->expectWalk(static_cast<size_t>(records));
 }
 
-void RecordFile::next() { step(Direction::Forward, true); }
-void RecordFile::previous() { step(Direction::Backward, true); }
+Outcome RecordFile::next() {
+    step(Direction::Forward, true);
+    return done();
+}
+Outcome RecordFile::previous() {
+    step(Direction::Backward, true);
+    return done();
+}
 
-void RecordFile::skip(int count) {
+Outcome RecordFile::skip(int count) {
     clearError();
     const Direction direction = count < 0 ? Direction::Backward : Direction::Forward;
     for (int i = std::abs(count); i > 0 && errorCode() == err::kNone; --i) step(direction, false);
+    return done();
 }
 
 bool RecordFile::eof() { return !hasNeighbour(Direction::Forward); }
@@ -340,41 +372,46 @@ bool RecordFile::hasNeighbour(Direction direction) {
     return found;
 }
 
-void RecordFile::scanKey(const KeyDefinition& key, const std::function<void()>& visit) {
-    if (!checkKey(key)) return;
+Outcome RecordFile::scanKey(const KeyDefinition& key, const std::function<void()>& visit) {
+    if (!checkKey(key)) return done();
     std::vector<unsigned char> scratch(layout_.size);
     report(engine_->scanKey(key, scratch, [&](const KeyValue& value) {
         putKeyComponents(key, value, buffer());
         visit();
     }));
+    return done();
 }
 
-void RecordFile::add() {
-    if (!checkOpen()) return;
+Outcome RecordFile::add() {
+    if (!checkOpen()) return done();
     atStep("add");
     int64_t pointer = 0;
     if (report(engine_->insert(buffer(), pointer))) current_ = pointer;
+    return done();
 }
 
-void RecordFile::rewrite() {
-    if (!checkCurrent()) return;
+Outcome RecordFile::rewrite() {
+    if (!checkCurrent()) return done();
     atStep("rewrite");
     report(engine_->update(current_, buffer(), asker()));
+    return done();
 }
 
-void RecordFile::remove() {
-    if (!checkCurrent()) return;
+Outcome RecordFile::remove() {
+    if (!checkCurrent()) return done();
     atStep("remove");
     report(engine_->erase(current_, asker()));
+    return done();
 }
 
-void RecordFile::empty() {
-    if (!checkOpen()) return;
+Outcome RecordFile::empty() {
+    if (!checkOpen()) return done();
     atStep("empty");
     if (report(engine_->eraseAll(asker()))) {
         position_ = {};
         current_ = 0;
     }
+    return done();
 }
 
 namespace {
@@ -385,38 +422,43 @@ void requireTopic(std::string_view name) {
 }
 }  // namespace
 
-void RecordFile::metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries) {
+Outcome RecordFile::metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries) {
     entries.clear();
-    if (!checkOpen()) return;
+    if (!checkOpen()) return done();
     report(engine_->metaEntries(prefix, entries));
+    return done();
 }
 
-void RecordFile::setMeta(std::string_view name, std::string_view value) {
+Outcome RecordFile::setMeta(std::string_view name, std::string_view value) {
     requireTopic(name);
-    if (!checkOpen()) return;
+    if (!checkOpen()) return done();
     atStep("meta");
     report(engine_->setMeta(name, value));
+    return done();
 }
 
-void RecordFile::eraseMeta(std::string_view name) {
+Outcome RecordFile::eraseMeta(std::string_view name) {
     requireTopic(name);
-    if (!checkOpen()) return;
+    if (!checkOpen()) return done();
     atStep("meta");
     report(engine_->eraseMeta(name));
+    return done();
 }
 
-void RecordFile::hold(int waitSeconds) {
-    if (!checkOpen()) return;
+Outcome RecordFile::hold(int waitSeconds) {
+    if (!checkOpen()) return done();
     engine_->forgetReadAhead();
     holdArmed_ = true;
     holdWaitSeconds_ = waitSeconds;
     clearError();
+    return done();
 }
 
-void RecordFile::release() {
+Outcome RecordFile::release() {
     holdArmed_ = false;
-    if (!checkOpen()) return;
+    if (!checkOpen()) return done();
     report(engine_->release(stationName()));
+    return done();
 }
 
 std::string RecordFile::note(std::string_view name) {
@@ -425,30 +467,33 @@ std::string RecordFile::note(std::string_view name) {
     return value;
 }
 
-void RecordFile::keepNote(std::string_view name, const std::string& value) {
+Outcome RecordFile::keepNote(std::string_view name, const std::string& value) {
     if (checkOpen()) report(engine_->keepNote(name, value));
+    return done();
 }
 
-void RecordFile::beginBatch(Answers answers) {
-    if (!checkOpen()) return;
+Outcome RecordFile::beginBatch(Answers answers) {
+    if (!checkOpen()) return done();
     if (batchDepth_ > 0) {
         ++batchDepth_;
         clearError();
-        return;
+        return done();
     }
     if (report(engine_->beginBatch(answers == Answers::AtTheEnd))) batchDepth_ = 1;
+    return done();
 }
 
-void RecordFile::endBatch() {
-    if (!checkOpen()) return;
+Outcome RecordFile::endBatch() {
+    if (!checkOpen()) return done();
     if (batchDepth_ != 1) {
         batchDepth_ = std::max(batchDepth_ - 1, 0);
         clearError();
-        return;
+        return done();
     }
     batchDepth_ = 0;
     atStep("commit");
     reportOnly(engine_->endBatch());
+    return done();
 }
 
 void RecordFile::cancelBatch() {

@@ -1,5 +1,6 @@
 // Record files: a keyed file of fixed-size records read into and written from one record buffer.
-// Every operation leaves an error code and text (errors.h); 0 and an empty text on success.
+// Every operation leaves an error code and text (errors.h); 0 and an empty text on success. The
+// operations that can fail give the code back too (an Outcome), for the caller to look at.
 //
 // Sequence: set* chooses a key (or record-number order) and a position in it; next and previous
 // read from there. Records with equal key values follow one another in record-number order, so
@@ -33,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control/errors.h"
 #include "storage/record_file_engine.h"
 #include "storage/record_file_layout.h"
 #include "storage/record_store.h"
@@ -59,53 +61,53 @@ public:
 
     // Opens an existing file shared (a missing file is 2 and is not created); 46 when its keys
     // must be rebuilt, FILE OPENED READ-ONLY when only reads are possible.
-    void open();
+    Outcome open();
     void close();
     // Computes every key again from the stored records (the file is closed for it and left closed).
-    void build();
+    Outcome build();
 
-    void get(const KeyDefinition& key);  // the first record with the key value in the buffer; 35 if none
-    void get(RecordPointer pointer);     // 35 if there is no such record
+    Outcome get(const KeyDefinition& key);  // the first record with the key value in the buffer; 35 if none
+    Outcome get(RecordPointer pointer);     // 35 if there is no such record
 
-    void setToStart();  // record-number order: next reads the first record
-    void setToStart(const KeyDefinition& key);
-    void setToEnd();  // previous reads the last record
-    void setToEnd(const KeyDefinition& key);
+    Outcome setToStart();  // record-number order: next reads the first record
+    Outcome setToStart(const KeyDefinition& key);
+    Outcome setToEnd();  // previous reads the last record
+    Outcome setToEnd(const KeyDefinition& key);
     // On the key value in the buffer: next reads the first record at or after it, previous the
     // last record at or before it.
-    void set(const KeyDefinition& key);
+    Outcome set(const KeyDefinition& key);
     // On a record: next and previous both read it first. 35 (and nothing left to read) when the
     // record does not exist or the key does not list it.
-    void setAt(const KeyDefinition& key, RecordPointer pointer);
-    void next();
-    void previous();
-    void skip(int count);  // passes over records in the sequence without reading them
+    Outcome setAt(const KeyDefinition& key, RecordPointer pointer);
+    Outcome next();
+    Outcome previous();
+    Outcome skip(int count);  // passes over records in the sequence without reading them
     // A hint after a set*: the walk from there will read about this many records. Changes no
     // result; the records may be read at once.
     void expect(int records);
-    bool eof();            // no record follows in the sequence
-    bool bof();            // no record precedes in the sequence
+    bool eof();  // no record follows in the sequence
+    bool bof();  // no record precedes in the sequence
 
     // Every record the key lists, in the key's order, from the key alone: for each, the key's
     // fields are set in the buffer (a string as the key holds it, upper-cased for a
     // case-insensitive key; the other fields keep what they held) and `visit` runs. For a tally of
     // the whole file; the sequence and the current record stay as they were.
-    void scanKey(const KeyDefinition& key, const std::function<void()>& visit);
+    Outcome scanKey(const KeyDefinition& key, const std::function<void()>& visit);
 
-    void add();      // a new record from the buffer; it becomes the current record
-    void rewrite();  // the current record from the buffer
-    void remove();   // the current record
-    void empty();    // every record
+    Outcome add();      // a new record from the buffer; it becomes the current record
+    Outcome rewrite();  // the current record from the buffer
+    Outcome remove();   // the current record
+    Outcome empty();    // every record
 
-    void hold(int waitSeconds = kKeepTrying);
-    void release();
+    Outcome hold(int waitSeconds = kKeepTrying);
+    Outcome release();
 
     // The program's named texts beside the records (record_file_engine.h): every entry whose
     // name starts with `prefix` (which names its topic: "import/..."), and setting or removing
     // one, written like a record (in a batch, with it).
-    void metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries);
-    void setMeta(std::string_view name, std::string_view value);
-    void eraseMeta(std::string_view name);
+    Outcome metaEntries(std::string_view prefix, std::vector<MetaEntry>& entries);
+    Outcome setMeta(std::string_view name, std::string_view value);
+    Outcome eraseMeta(std::string_view name);
 
     // A batch of writes: from beginBatch to endBatch they reach the disk together instead of one
     // by one, as one transaction. Meanwhile other stations' writes to the file wait, so batches
@@ -117,8 +119,8 @@ public:
     // database then sends its writes with the next read or the commit, in one round trip, and a
     // write's failure is reported there (rt::errorFile() naming its file) and keeps nothing.
     enum class Answers : uint8_t { EachWrite, AtTheEnd };
-    void beginBatch(Answers answers = Answers::EachWrite);
-    void endBatch();
+    Outcome beginBatch(Answers answers = Answers::EachWrite);
+    Outcome endBatch();
     void cancelBatch();
     bool inBatch() const { return batchDepth_ > 0; }
 
@@ -127,7 +129,7 @@ public:
     // A note kept beside the records (the board's identity): its value, empty when the file has
     // none. keepNote keeps the value unless the file has a note of that name already.
     std::string note(std::string_view name);
-    void keepNote(std::string_view name, const std::string& value);
+    Outcome keepNote(std::string_view name, const std::string& value);
 
 private:
     struct Position {
@@ -141,8 +143,9 @@ private:
     bool checkOpen();
     bool checkCurrent();  // open, with a current record to write
     void place(const KeyDefinition* key, Bound forward, Bound backward);
-    bool report(const Status& status);      // sets the error; true on success
-    bool reportOnly(const Status& status);  // the same, leaving an unreachable store to the caller
+    Outcome done() const;                      // the error code the operation left
+    bool report(const Status& status);         // sets the error; true on success
+    bool reportOnly(const Status& status);     // the same, leaving an unreachable store to the caller
     bool reportQuietly(const Status& status);  // the same, and never throws
     void followSetting();
     void atStep(std::string_view name) const;
@@ -198,8 +201,8 @@ void setStationNode(int node);
 
 // Makes a new, empty record file (in `database`, or an SQLite file when it is empty); refused (and
 // nothing changed) when it exists. Only the installer makes files: the program never creates one.
-void createRecordFile(const RecordLayout& layout, const std::string& path,
-                      const std::string& database = databaseSetting());
+Outcome createRecordFile(const RecordLayout& layout, const std::string& path,
+                         const std::string& database = databaseSetting());
 
 // A store that can no longer be reached (the database server stayed away past the reconnect
 // limit) fails every later operation too, so the program ends there: the handler runs at the

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "control/context.h"
 #include "control/control.h"
 #include "platform/signals.h"
 #include "storage/record_file_engine.h"
@@ -13,12 +14,18 @@
 namespace vandara::rt {
 
 namespace {
-StorageWaiter* waiter = nullptr;
-std::exception_ptr kept;
-bool waiting = false;
+// The session's waiter and the wait under way, a part of the context.
+struct Waits {
+    static constexpr ContextPart kPart = ContextPart::StorageWait;
+    StorageWaiter* waiter = nullptr;
+    std::exception_ptr kept;  // what the session met during a wait, thrown once the operation ends
+    bool waiting = false;
+};
+
+Waits& waits() { return context().part<Waits>(); }
 }  // namespace
 
-void setStorageWaiter(StorageWaiter* given) { waiter = given; }
+void setStorageWaiter(StorageWaiter* given) { waits().waiter = given; }
 
 bool waitWithoutSession(const StorageWait& wait, int fd, short events, int maxMs) {
     if (platform::terminationRequested()) return false;
@@ -35,23 +42,26 @@ bool waitWithoutSession(const StorageWait& wait, int fd, short events, int maxMs
 }
 
 bool waitForStorage(const StorageWait& wait, int fd, short events, int maxMs) {
-    if (kept) return false;  // the operation is to end and hand the exception on
-    waiting = true;
-    return waiter ? waiter->wait(wait, fd, events, maxMs) : waitWithoutSession(wait, fd, events, maxMs);
+    Waits& state = waits();
+    if (state.kept) return false;  // the operation is to end and hand the exception on
+    state.waiting = true;
+    return state.waiter ? state.waiter->wait(wait, fd, events, maxMs) : waitWithoutSession(wait, fd, events, maxMs);
 }
 
 void storageWaitOver() {
-    if (!std::exchange(waiting, false)) return;
-    if (waiter) waiter->over();
+    Waits& state = waits();
+    if (!std::exchange(state.waiting, false)) return;
+    if (state.waiter) state.waiter->over();
 }
 
 void keepForLater(std::exception_ptr exception) {
-    if (!kept) kept = std::move(exception);
+    if (!waits().kept) waits().kept = std::move(exception);
 }
 
 void throwKept() {
-    if (!kept || std::uncaught_exceptions() > 0) return;
-    std::rethrow_exception(std::exchange(kept, nullptr));
+    Waits& state = waits();
+    if (!state.kept || std::uncaught_exceptions() > 0) return;
+    std::rethrow_exception(std::exchange(state.kept, nullptr));
 }
 
 }  // namespace vandara::rt

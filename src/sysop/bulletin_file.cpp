@@ -12,9 +12,9 @@ namespace vandara::sysop {
 namespace {
 constexpr size_t kInside = 77;  // between the borders
 constexpr size_t kText = 70;    // a description or a text line, after 4 blanks and before 3
-const std::string kColors = "\x1b[1;37;44m";
-const std::string kBlink = "\x1b[5m";
-const std::string kReset = "\x1b[0m";
+constexpr const char* kColors = "\x1b[1;37;44m";
+constexpr const char* kBlink = "\x1b[5m";
+constexpr const char* kReset = "\x1b[0m";
 
 // A stored text (a description, a text line) as a bulletin shows it: a byte that a terminal would
 // act on is a blank, whoever wrote the record.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control/context.h"
 #include "control/control.h"
 #include "control/errors.h"
 #include "data/files.h"
@@ -28,12 +29,19 @@ using namespace sysop;
 namespace {
 
 // What went wrong with the bulletins, told on the console once the box is gone, where a batch
-// run's log keeps it.
-std::vector<std::string> failures;
-std::vector<std::string> written;  // the files that took the place of the old ones, for the log
+// run's log keeps it, and the files that took the place of the old ones, for the log: a part of
+// the context.
+struct BulletinRun {
+    static constexpr rt::ContextPart kPart = rt::ContextPart::Bulletins;
+    std::vector<std::string> failures;
+    std::vector<std::string> written;
+};
+
+std::vector<std::string>& failures() { return rt::part<BulletinRun>().failures; }
+std::vector<std::string>& written() { return rt::part<BulletinRun>().written; }
 
 bool reportFailure(std::string_view name) {
-    failures.push_back("MAKEBULL - " + std::string(name) + " - " + rt::errorText());
+    failures().push_back("MAKEBULL - " + std::string(name) + " - " + rt::errorText());
     // A link that another user planted is an attempt on the files: the run ends with status 1.
     if (rt::errorCode() == rt::err::kLinkRefused) rt::setExitStatus(1);
     return false;
@@ -68,15 +76,15 @@ public:
             files_[1].abandon();
             return false;
         }
-        written.push_back(names_[0]);
+        written().push_back(names_[0]);
         if (!files_[1].isOpen()) return false;
         if (!files_[1].close()) return reportFailure(names_[1]);
-        written.push_back(names_[1]);
+        written().push_back(names_[1]);
         return true;
     }
     // A walk that could not read every item leaves the old bulletins: half of one is none.
     void abandon(std::string_view failure) {
-        failures.push_back("MAKEBULL - " + std::string(names_[0]) + " - " + std::string(failure));
+        failures().push_back("MAKEBULL - " + std::string(names_[0]) + " - " + std::string(failure));
         for (BulletinFile& file : files_) file.abandon();
     }
 
@@ -90,16 +98,16 @@ void positionAtDate(const rt::KeyDefinition& key, int32_t date) {
     clear(ITM);
     ITM.ilEventDate = date;
     ITM.ilEventTime = 0;
-    files::ITEMS.set(key);
+    files::ITEMS.set(key).ignore();  // a failure is the first read's too
 }
 
-// Reads the next item; false at the end of the file or on a read error (errorCode() tells which).
-bool nextItem() {
-    files::ITEMS.next();
-    return rt::errorCode() == 0;
+// Reads the next item; false at the end of the file or on a read error (`read` tells which).
+bool nextItem(rt::Outcome& read) {
+    read = files::ITEMS.next();
+    return read.ok();
 }
 
-bool walkFailed() { return rt::errorCode() != rt::err::kRecordNotAvailable; }
+bool walkFailed(rt::Outcome read) { return read.code() != rt::err::kRecordNotAvailable; }
 
 // The item's block in both files, its text read once.
 void writeItem(BulletinPair& bulletin) {
@@ -114,7 +122,8 @@ void writeItem(BulletinPair& bulletin) {
 void newItems(BulletinPair& bulletin) {
     std::vector<rt::RecordPointer> listed;
     positionAtDate(ITM_UnannouncedKey, rt::TODAY());
-    while (nextItem()) {
+    rt::Outcome read{rt::err::kNone};
+    while (nextItem(read)) {
         if (ITM.s1Announced == "Y") continue;  // marked by another node as it was read
         if (!bulletin.isOpen()) {
             if (!bulletin.create()) return;
@@ -123,11 +132,11 @@ void newItems(BulletinPair& bulletin) {
         writeItem(bulletin);
         listed.push_back(files::ITEMS.pointer());
     }
-    if (walkFailed()) {
+    if (walkFailed(read)) {
         if (bulletin.isOpen())
             bulletin.abandon(rt::errorText());
         else
-            failures.push_back("MAKEBULL - items - " + rt::errorText());
+            failures().push_back("MAKEBULL - items - " + rt::errorText());
         return;
     }
     if (!bulletin.isOpen()) return;
@@ -135,13 +144,12 @@ void newItems(BulletinPair& bulletin) {
     if (!bulletin.close()) return;
     WriteBatch batch{&files::ITEMS};
     for (const rt::RecordPointer item : listed) {
-        files::ITEMS.get(item);
-        if (rt::errorCode() != 0) continue;  // removed meanwhile
+        if (!files::ITEMS.get(item)) continue;  // removed meanwhile
         ITM.s1Announced = "Y";
-        files::ITEMS.rewrite();
+        files::ITEMS.rewrite().ignore();  // an item left unmarked is announced again next time
         if (!batch.pace()) break;
     }
-    if (!batch.finish()) failures.push_back("MAKEBULL - " + batch.failure());
+    if (!batch.finish()) failures().push_back("MAKEBULL - " + batch.failure());
 }
 
 // Every item of one day, or the "No Items Found" block.
@@ -150,11 +158,12 @@ void dayItems(BulletinPair& bulletin, int32_t day) {
     bulletin.each([&](BulletinFile& file) { file.header("Calendar of Events for " + rt::longDate(day)); });
     int listed = 0;
     positionAtDate(ITM_DateTimeKey, day);
-    while (nextItem() && ITM.ilEventDate == day) {
+    rt::Outcome read{rt::err::kNone};
+    while (nextItem(read) && ITM.ilEventDate == day) {
         writeItem(bulletin);
         ++listed;
     }
-    if (rt::errorCode() != 0 && walkFailed()) return bulletin.abandon(rt::errorText());
+    if (!read && walkFailed(read)) return bulletin.abandon(rt::errorText());
     if (listed == 0) bulletin.each([](BulletinFile& file) { file.noItems(); });
     bulletin.each([](BulletinFile& file) { file.closingLine(); });
     bulletin.close();
@@ -174,8 +183,8 @@ void writeBulletins(uint8_t kind) {
 // One line for the session log: the files written, or that there was nothing new to announce.
 void logBulletins(uint8_t kind) {
     static const char* const kinds[] = {"new items", "today", "tomorrow"};
-    std::vector<std::string> parts = written;
-    parts.insert(parts.end(), failures.begin(), failures.end());
+    std::vector<std::string> parts = written();
+    parts.insert(parts.end(), failures().begin(), failures().end());
     if (parts.empty()) parts.push_back("nothing new, no file written");
     std::string line = std::string("bulletin ") + kinds[kind - 1] + ":";
     for (size_t i = 0; i < parts.size(); ++i) line += (i ? ", " : " ") + parts[i];
@@ -186,8 +195,8 @@ void logBulletins(uint8_t kind) {
 
 void MAKEBULL(uint8_t kind) {
     if (kind < kNewItemsBulletin || kind > kTomorrowBulletin) return;
-    failures.clear();
-    written.clear();
+    failures().clear();
+    written().clear();
     {
         rt::Form box({.row = 11, .col = 26, .rows = 3, .cols = 30, .color = kMessageColor,
                       .frame = rt::Frame::singleLine()});
@@ -195,7 +204,7 @@ void MAKEBULL(uint8_t kind) {
         box.open();
         writeBulletins(kind);
     }
-    for (const std::string& failure : failures) platform::writeConsole(failure + "\n\r");
+    for (const std::string& failure : failures()) platform::writeConsole(failure + "\n\r");
     logBulletins(kind);
 }
 

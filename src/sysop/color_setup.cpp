@@ -48,7 +48,7 @@ void traceChoice(int category) {
 // for the session) and puts it in force.
 void keep(const rt::ColorTable& table) {
     USR.s32Colors = table;
-    files::USERS.rewrite();
+    files::USERS.rewrite().ignore();
     rt::installColorTable(table);
 }
 

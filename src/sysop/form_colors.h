@@ -6,13 +6,13 @@
 
 namespace vandara::sysop {
 
-inline const rt::Color kMenuColor = rt::Color::fromByte(0x1F);
-inline const rt::Color kSelectedFieldColor = rt::Color::fromByte(0x5A);
-inline const rt::Color kEntryFormColor = rt::Color::fromByte(0x79);
-inline const rt::Color kEntryFieldColor = rt::Color::fromByte(0x78);
-inline const rt::Color kMessageColor = rt::Color::fromByte(0x4E);
-inline const rt::Color kPickListColor = rt::Color::fromByte(0x2B);
-inline const rt::Color kSelectorBarColor = rt::Color::fromByte(0x6D);
-inline const rt::Color kBackgroundColor = rt::Color::fromByte(0x30);
+inline constexpr rt::Color kMenuColor = rt::Color::fromByte(0x1F);
+inline constexpr rt::Color kSelectedFieldColor = rt::Color::fromByte(0x5A);
+inline constexpr rt::Color kEntryFormColor = rt::Color::fromByte(0x79);
+inline constexpr rt::Color kEntryFieldColor = rt::Color::fromByte(0x78);
+inline constexpr rt::Color kMessageColor = rt::Color::fromByte(0x4E);
+inline constexpr rt::Color kPickListColor = rt::Color::fromByte(0x2B);
+inline constexpr rt::Color kSelectorBarColor = rt::Color::fromByte(0x6D);
+inline constexpr rt::Color kBackgroundColor = rt::Color::fromByte(0x30);
 
 }  // namespace vandara::sysop

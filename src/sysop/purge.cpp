@@ -31,18 +31,18 @@ void deleteUpTo(int32_t purgeDate, rt::Form& form, int message) {
     std::string failure;
     WriteBatch batch{&files::ITEMS, &files::MEMO};
     ITM.ilRemoveAfter = 0;
-    files::ITEMS.setToStart(ITM_RemoveAfterKey);
-    for (files::ITEMS.next();; files::ITEMS.next()) {
-        if (rt::errorCode() != 0) {
-            if (rt::errorCode() != rt::err::kRecordNotAvailable) failure = "items - " + rt::errorText();
+    files::ITEMS.setToStart(ITM_RemoveAfterKey).ignore();  // a failure is the first read's too
+    for (rt::Outcome read = files::ITEMS.next();; read = files::ITEMS.next()) {
+        if (!read) {
+            if (read.code() != rt::err::kRecordNotAvailable) failure = "items - " + rt::errorText();
             break;
         }
         if (ITM.ilRemoveAfter > purgeDate) break;
         // The item goes first: its text is deleted only once the item is gone, so an item that
         // cannot be deleted keeps its text.
-        files::ITEMS.remove();
-        if (rt::errorCode() == rt::err::kRecordHeld) continue;
-        if (rt::errorCode() != 0) {
+        const rt::Outcome removed = files::ITEMS.remove();
+        if (removed.code() == rt::err::kRecordHeld) continue;
+        if (!removed) {
             failure = "items - " + rt::errorText();
             break;
         }

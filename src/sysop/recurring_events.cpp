@@ -26,13 +26,12 @@ using namespace sysop;
 
 namespace {
 bool writeOccurrence(ItemTransaction& transaction) {
-    if (transaction.ok()) files::ITEMS.add();
-    if (transaction.ok() && transaction.check(files::ITEMS)) {
+    if (transaction.ok() && transaction.check(files::ITEMS, files::ITEMS.add())) {
         GETMEMO(ITM.ilID, "u");
         MMO.s70Line = XX.s70Line;
-        files::MEMO.rewrite();
+        transaction.check(files::MEMO, files::MEMO.rewrite());
     }
-    if (transaction.ok() && transaction.check(files::MEMO)) adjustCount(ITM.ilEventDate, ITM.ilEventTime, 1);
+    if (transaction.ok()) adjustCount(ITM.ilEventDate, ITM.ilEventTime, 1);
     return transaction.ok() && transaction.check(files::CAL) && transaction.commit();
 }
 

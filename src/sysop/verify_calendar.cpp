@@ -34,19 +34,14 @@ bool writeCounts(const DateCounts& counts, std::string& failure) {
     WriteBatch batch{&files::CAL};
     for (const auto& [date, dayEvening] : counts) {
         CAL.ilDate = date;
-        files::CAL.get(CAL_DateKey);
-        const bool found = rt::errorCode() == 0;
+        const bool found = files::CAL.get(CAL_DateKey).ok();
         if (!found) {
             clear(CAL);
             CAL.ilDate = date;
         }
         CAL.isDayCount += dayEvening.first;
         CAL.isEveningCount += dayEvening.second;
-        if (found)
-            files::CAL.rewrite();
-        else
-            files::CAL.add();
-        if (rt::errorCode() != 0) {
+        if (!(found ? files::CAL.rewrite() : files::CAL.add())) {
             failure = "CAL - " + rt::errorText();
             return false;
         }
@@ -70,8 +65,7 @@ void VERIFYCAL() {
 
     // Counts that cannot be written must not end in "Done!": the old ones would stand as if rebuilt.
     std::string failure;
-    files::CAL.empty();
-    if (rt::errorCode() != 0) failure = "CAL - " + rt::errorText();
+    if (!files::CAL.empty()) failure = "CAL - " + rt::errorText();
     if (failure.empty()) {
         DateCounts counts;
         int64_t shownAt = platform::coarseMilliseconds();
@@ -79,7 +73,7 @@ void VERIFYCAL() {
         // values alone are read, not the items.
         std::pair<int16_t, int16_t>* entry = nullptr;  // the date's, while its items come one after another
         int32_t entryDate = 0;
-        files::ITEMS.scanKey(ITM_DateTimeKey, [&] {
+        const rt::Outcome scanned = files::ITEMS.scanKey(ITM_DateTimeKey, [&] {
             ++count;
             // The clock is looked at every so many items, the count drawn every so often.
             if (count % 256 == 0 && platform::coarseMilliseconds() - shownAt >= kCounterPaceMs) {
@@ -92,7 +86,7 @@ void VERIFYCAL() {
             }
             ++(isEveningItem(ITM.ilEventTime) ? entry->second : entry->first);
         });
-        if (rt::errorCode() != 0) failure = "items - " + rt::errorText();
+        if (!scanned) failure = "items - " + rt::errorText();
         box.show(counter);
         if (failure.empty()) writeCounts(counts, failure);
     }

@@ -18,7 +18,8 @@ WriteBatch::WriteBatch(std::initializer_list<rt::RecordFile*> files) : files_(fi
 WriteBatch::~WriteBatch() { end(); }
 
 void WriteBatch::begin() {
-    for (rt::RecordFile* file : files_) file->beginBatch();
+    // A batch not begun leaves each write to be answered on its own, as it goes.
+    for (rt::RecordFile* file : files_) file->beginBatch().ignore();
     started_ = std::chrono::steady_clock::now();
     open_ = true;
 }
@@ -27,8 +28,7 @@ bool WriteBatch::end() {
     if (!open_) return failure_.empty();
     open_ = false;
     for (rt::RecordFile* file : files_) {
-        file->endBatch();
-        if (rt::errorCode() != 0 && failure_.empty()) failure_ = files::labelOf(*file) + " - " + rt::errorText();
+        if (!file->endBatch() && failure_.empty()) failure_ = files::labelOf(*file) + " - " + rt::errorText();
     }
     return failure_.empty();
 }

@@ -1,6 +1,7 @@
 // Screens of a local session over a freshly installed data directory: the session state as at
-// program start, the identity colour table, a cleared screen and keyboard, the program frame's
-// key translations and the box of the storage waits, the sysop's name, and a count of the beeps.
+// program start (the whole context, put back before the files open), the identity colour table,
+// a cleared screen and keyboard, the program frame's key translations and the box of the storage
+// waits, the sysop's name, and a count of the beeps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace vandara::test {
 class ScreenSessionTest : public DataFilesTest {
 protected:
     void SetUp() override {
+        resetSessionState();
         DataFilesTest::SetUp();
         rt::installColorTable(rt::identityColorTable());
         rt::setDefaultColor();
@@ -28,16 +30,14 @@ protected:
         rt::setKeyTranslation(rt::key::F(9), rt::key::CtrlEnter);
         rt::setKeyTranslation(rt::key::F(10), rt::key::FormLeave);
         platform::setBell([this] { ++beeps; });
-        resetSessionState();
         gs40UserName = "Vandara_Sysop";
         installStorageWaitBox();
     }
     void TearDown() override {
         removeStorageWaitBox();
         platform::setBell(nullptr);
-        rt::clearKeyTranslations();
-        resetSessionState();
         DataFilesTest::TearDown();
+        resetSessionState();
     }
 
     int beeps = 0;
