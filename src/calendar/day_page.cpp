@@ -16,8 +16,7 @@ namespace {
 // The record just read, as an entry, when it belongs to the date.
 std::optional<DayEntry> entryOfRead(rt::Outcome read, int32_t date) {
     if (!read || ITM.ilEventDate != date) return std::nullopt;
-    return DayEntry{rt::time12(ITM.ilEventTime), ITM.s70Desc, ITM.ilEventDate, ITM.ilEventTime,
-                    files::ITEMS.pointer()};
+    return DayEntry{rt::time12(ITM.ilEventTime), ITM.s70Desc, ITM.ilEventDate, ITM.ilEventTime, files::ITEMS.pointer()};
 }
 
 std::optional<DayEntry> readOn(int32_t date, bool forward) {
@@ -126,4 +125,3 @@ int DayPage::move(bool forward, int limit) {
 }
 
 }  // namespace vandara::calendar
-

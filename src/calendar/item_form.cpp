@@ -73,8 +73,15 @@ private:
 };
 
 ItemForm::ItemForm()
-    : form_({.row = 1, .col = 2, .rows = 21, .cols = 78, .color = {9, 7}, .frame = rt::Frame::doubleLine(),
-             .fieldColor = rt::Color{8, 7}, .selectedColor = {10, 5}, .alertKeys = {rt::key::Esc}}) {
+    : form_({.row = 1,
+             .col = 2,
+             .rows = 21,
+             .cols = 78,
+             .color = {9, 7},
+             .frame = rt::Frame::doubleLine(),
+             .fieldColor = rt::Color{8, 7},
+             .selectedColor = {10, 5},
+             .alertKeys = {rt::key::Esc}}) {
     form_.text(1, 30, "Update Calendar Item");
     form_.text(2, 3, "Event Date :");
     dateField_ = form_.dateField(2, 15, ITM.ilEventDate);
@@ -120,12 +127,16 @@ ItemRecord ItemForm::copy(int entry) const {
 void ItemForm::setMessage(std::string_view text) { gs30Message = rt::center(text, gs30Message.size()); }
 
 int ItemForm::exitMenu() {
-    rt::Form menu({.row = 10, .col = 23, .rows = 7, .cols = 37, .color = {15, 1}, .frame = rt::Frame::doubleLine(),
+    rt::Form menu({.row = 10,
+                   .col = 23,
+                   .rows = 7,
+                   .cols = 37,
+                   .color = {15, 1},
+                   .frame = rt::Frame::doubleLine(),
                    .alertKeys = {rt::key::Esc}});
     menu.hline(3, 1, 37, rt::Line::Single).text(2, 3, "Choose an option and press Enter:");
-    menu.menu({{4, 8, "(S)ave changes and exit", 's'},
-               {5, 8, "(L)ose changes and exit", 'l'},
-               {6, 8, "(D)on't exit", 'd'}});
+    menu.menu(
+        {{4, 8, "(S)ave changes and exit", 's'}, {5, 8, "(L)ose changes and exit", 'l'}, {6, 8, "(D)on't exit", 'd'}});
     const rt::Accepted got = menu.accept();
     return got.key == rt::key::Esc || got.key == rt::key::FormLeave ? kStay : got.choice;
 }

@@ -21,10 +21,11 @@ constexpr rt::Color kBlack{0, 0};
 constexpr rt::Color kPanel{10, 5};
 
 constexpr const char* kHelp[] = {
-    "Choose a day with", "cursor keys and", "press Enter to",  "view or add items", "for the day. You",
-    "can also use the",  "following keys:", "",                "<U>p    <D>own",    "<L>eft  <R>ight",
-    "<B>ack 1 month",    "<F>orward 1 month", "<P>revious year", "<N>ext year",     "<C>olors",
-    "<T>oday",           "<A>bout Vandara", "Ctrl-C - Redraw", "Esc    - Exit",
+    "Choose a day with", "cursor keys and",  "press Enter to",  "view or add items",
+    "for the day. You",  "can also use the", "following keys:", "",
+    "<U>p    <D>own",    "<L>eft  <R>ight",  "<B>ack 1 month",  "<F>orward 1 month",
+    "<P>revious year",   "<N>ext year",      "<C>olors",        "<T>oday",
+    "<A>bout Vandara",   "Ctrl-C - Redraw",  "Esc    - Exit",
 };
 
 // A date's counts, or blank for a date without items.

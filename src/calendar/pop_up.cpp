@@ -12,7 +12,8 @@ constexpr int kTextCol = 3;  // one blank inside the frame
 }  // namespace
 
 PopUp::PopUp(int row, int col, int rows, int cols, std::initializer_list<std::string_view> lines)
-    : form_({.row = row, .col = col, .rows = rows, .cols = cols, .color = kBoxColor, .frame = rt::Frame::doubleLine()}) {
+    : form_(
+          {.row = row, .col = col, .rows = rows, .cols = cols, .color = kBoxColor, .frame = rt::Frame::doubleLine()}) {
     int at = 2;
     for (std::string_view line : lines) form_.text(at++, kTextCol, line);
 }

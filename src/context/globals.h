@@ -28,13 +28,13 @@ struct SessionGlobals {
     int16_t gisDataBits = 0;
     int16_t gisParity = 0;
     int16_t gisStopBits = 0;
-    int16_t gisBaud = 0;         // 38400 is stored as 384
-    int16_t gisComTimeout = 0;   // receive time-out in clock ticks
-    int16_t gisMaxLength = 0;    // output limit of the screen mirror
-    int16_t gisMinutesLeft = 0;  // minutes the caller may stay
+    int16_t gisBaud = 0;                  // 38400 is stored as 384
+    int16_t gisComTimeout = 0;            // receive time-out in clock ticks
+    int16_t gisMaxLength = 0;             // output limit of the screen mirror
+    int16_t gisMinutesLeft = 0;           // minutes the caller may stay
     rt::FixedString<255> gs255ComBuffer;  // the port's receive ring
-    int16_t gisRestartScan = 1;  // the next idle tick restarts the screen scan
-    int16_t gisDupeLimit = 0;    // never changed
+    int16_t gisRestartScan = 1;           // the next idle tick restarts the screen scan
+    int16_t gisDupeLimit = 0;             // never changed
 
     int32_t gilSessionStart = 0;  // clock value when the calendar was entered
     int32_t gilSessionEnd = 0;    // clock value at which the caller's time is up

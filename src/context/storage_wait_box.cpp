@@ -51,8 +51,8 @@ private:
         if (shown_ == what) return;
         box_.reset();
         shown_ = what;
-        box_.emplace(rt::FormShape{.row = 10, .col = 19, .rows = 4, .cols = 43, .color = kBoxColor,
-                                   .frame = rt::Frame::doubleLine()});
+        box_.emplace(rt::FormShape{
+            .row = 10, .col = 19, .rows = 4, .cols = 43, .color = kBoxColor, .frame = rt::Frame::doubleLine()});
         box_->text(2, 1 + (41 - static_cast<int>(what.size())) / 2 + 1, what);
         box_->text(3, 1 + (41 - static_cast<int>(how.size())) / 2 + 1, how);
         box_->open();

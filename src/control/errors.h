@@ -29,7 +29,7 @@ constexpr int kFileExists = 80;
 constexpr int kNotRegularFile = 94;
 constexpr int kFileTooLarge = 95;
 constexpr int kDatabaseUnreachable = 96;  // the PostgreSQL server cannot be reached, or no longer
-constexpr int kLinkRefused = 97;  // an output file's name is a link of another user (platform/output_file.h)
+constexpr int kLinkRefused = 97;          // an output file's name is a link of another user (platform/output_file.h)
 // The connection was lost inside a batch and is open again: nothing of the batch was kept, and it
 // is to be done again.
 constexpr int kTransactionLost = 98;

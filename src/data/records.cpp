@@ -53,8 +53,8 @@ constexpr rt::KeyDefinition CAL_DateKey{"DateKey", dateParts, false, false, fals
 namespace {
 constexpr const rt::KeyDefinition* userKeys[] = {&USR_UserNameKey, &USR_NamePart2Key, &USR_NamePart1Key,
                                                  &USR_ReservedKey};
-constexpr const rt::KeyDefinition* itemKeys[] = {&ITM_UserAddedKey, &ITM_DateTimeKey, &ITM_RemoveAfterKey,
-                                                 &ITM_IDKey, &ITM_UnannouncedKey};
+constexpr const rt::KeyDefinition* itemKeys[] = {&ITM_UserAddedKey, &ITM_DateTimeKey, &ITM_RemoveAfterKey, &ITM_IDKey,
+                                                 &ITM_UnannouncedKey};
 constexpr const rt::KeyDefinition* memoKeys[] = {&MMO_IDKey};
 constexpr const rt::KeyDefinition* calKeys[] = {&CAL_DateKey};
 }  // namespace

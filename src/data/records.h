@@ -13,17 +13,17 @@
 
 namespace vandara {
 
-using rt::FixedString;
 using data::Byte;
 using data::Bytes;
 using data::Long;
 using data::Short;
+using rt::FixedString;
 
 // 80 lines of 70 characters (line k, from 1, is element k - 1), stored as one 5600-character text.
 using TextLines = std::array<FixedString<70>, 80>;
 static_assert(sizeof(TextLines) == 5600);
 
-std::string_view textOf(const TextLines& lines);  // all 5600 characters
+std::string_view textOf(const TextLines& lines);        // all 5600 characters
 void setText(TextLines& lines, std::string_view text);  // cut to 5600 or padded with blanks
 
 // CONTROL.DAT: the installation's settings and the identifier counter; record number 1.

@@ -117,9 +117,7 @@ void line(std::string& out, std::string_view text) {
 
 int32_t HtmlCalendar::firstDay() const { return today - rt::dayOfMonth(today) + 1; }
 
-int32_t HtmlCalendar::lastDay() const {
-    return rt::DATE(rt::monthOf(today) + 2, 1, rt::yearOf(today)) - 1;
-}
+int32_t HtmlCalendar::lastDay() const { return rt::DATE(rt::monthOf(today) + 2, 1, rt::yearOf(today)) - 1; }
 
 HtmlCalendar htmlCalendar() {
     HtmlCalendar calendar;
@@ -249,8 +247,8 @@ void HtmlWriter::finish(std::string& out) {
     line(out, "<body>");
     line(out, "<header>");
     line(out, "<h1>" + title + "</h1>");
-    line(out, "<p>Written " + rt::longDate(calendar_.today) + " at " + rt::trim(rt::time12(calendar_.writtenTime)) +
-                  "</p>");
+    line(out,
+         "<p>Written " + rt::longDate(calendar_.today) + " at " + rt::trim(rt::time12(calendar_.writtenTime)) + "</p>");
     line(out, "</header>");
     line(out, "<main>");
     line(out, "<div class=\"months\">");

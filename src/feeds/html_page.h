@@ -15,8 +15,8 @@ namespace vandara::sysop {
 
 // What the page shows besides the items.
 struct HtmlCalendar {
-    std::string board;      // UTF-8
-    int32_t today = 0;      // the page shows its month and the next
+    std::string board;        // UTF-8
+    int32_t today = 0;        // the page shows its month and the next
     int32_t writtenTime = 0;  // a time value: when the page was written, today
     rt::ColorTable colors{};  // the colour table the door's design colours go through
     bool posters = false;     // each item names its poster

@@ -41,9 +41,7 @@ std::string uidDomainOf(std::string_view board) {
     return domain.empty() ? "vandara" : domain;
 }
 
-int64_t localNow() {
-    return secondsOfDayNumber(platform::clock().today()) + (platform::clock().timeOfDay() - 1) / 100;
-}
+int64_t localNow() { return secondsOfDayNumber(platform::clock().today()) + (platform::clock().timeOfDay() - 1) / 100; }
 
 // A time value as seconds of the day, or nothing for an item without a time (or a time that no
 // clock shows).

@@ -15,9 +15,9 @@ struct IcalCalendar {
     std::string name;       // the calendar's name, UTF-8
     std::string uidDomain;  // after the "@" of every UID: the board's name, made fit for it
     std::string tzid;
-    std::string timeZone;   // the VTIMEZONE's content lines
-    std::string stamp;      // DTSTAMP, the instant the feed was written
-    bool posters = false;   // each event names its poster
+    std::string timeZone;  // the VTIMEZONE's content lines
+    std::string stamp;     // DTSTAMP, the instant the feed was written
+    bool posters = false;  // each event names its poster
 };
 
 // The feed's calendar for items from `from` to `last` (day numbers), written now.

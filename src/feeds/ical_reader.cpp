@@ -20,8 +20,8 @@
 namespace vandara::sysop {
 
 namespace {
-constexpr size_t kLongestLine = 1 << 20;   // a content line, unfolded
-constexpr int kMostSteps = 100000;         // of one rule's iterator
+constexpr size_t kLongestLine = 1 << 20;    // a content line, unfolded
+constexpr int kMostSteps = 100000;          // of one rule's iterator
 constexpr size_t kMostOccurrences = 10000;  // of one event
 constexpr size_t kMostInFile = 200000;      // of all the file's events
 
@@ -229,9 +229,11 @@ std::string keyOf(const icaltimetype& t) {
     } else if (t.zone) {
         const icaltimetype u =
             icaltime_from_timet_with_zone(icaltime_as_timet_with_zone(t, t.zone), 0, icaltimezone_get_utc_timezone());
-        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", u.year, u.month, u.day, u.hour, u.minute, u.second);
+        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", u.year, u.month, u.day, u.hour, u.minute,
+                      u.second);
     } else {
-        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                      t.second);
     }
     return text;
 }
@@ -278,8 +280,8 @@ public:
             return;
         }
         if (series.master)
-            return refuse(line, uid, "a second event with this UID (the first at line " +
-                                         std::to_string(series.masterLine) + ")");
+            return refuse(line, uid,
+                          "a second event with this UID (the first at line " + std::to_string(series.masterLine) + ")");
         series.master = event;
         series.masterLine = line;
     }
@@ -327,9 +329,9 @@ private:
     void expand(const Series& series) {
         pending_.clear();
         icalcomponent* master = series.master;
-        const bool recurs = !series.changes.empty() ||
-                            (master && (icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) ||
-                                        icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY)));
+        const bool recurs =
+            !series.changes.empty() || (master && (icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) ||
+                                                   icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY)));
         if (master) {
             const auto start = startOf(master, series.masterLine, series.uid);
             if (!start) return;
@@ -344,7 +346,8 @@ private:
             if (!startsOf(series, *start, starts)) return;
             if (!cancelled(master))
                 for (const auto& [key, time] : starts)
-                    if (!series.changes.contains(key)) occurrence(series, master, series.masterLine, key, localOf(time));
+                    if (!series.changes.contains(key))
+                        occurrence(series, master, series.masterLine, key, localOf(time));
         }
         for (const auto& [key, change] : series.changes) {
             if (cancelled(change.event)) continue;

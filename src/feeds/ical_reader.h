@@ -18,9 +18,9 @@ struct IcalOccurrence {
     // Which occurrence of the event: empty for an event that does not recur, else its original
     // start ("20261126", "20260407T170000Z", "20260407T190000" on a floating clock).
     std::string key;
-    int line = 0;      // where its VEVENT begins
-    int32_t date = 0;  // day number in the door's time zone
-    int32_t time = 0;  // time value (hundredths since midnight plus one); 0 for a date alone
+    int line = 0;                      // where its VEVENT begins
+    int32_t date = 0;                  // day number in the door's time zone
+    int32_t time = 0;                  // time value (hundredths since midnight plus one); 0 for a date alone
     std::string summary, description;  // UTF-8, as the file gives them
 };
 
@@ -36,7 +36,7 @@ struct IcalNote {
 struct IcalReading {
     std::optional<IcalNote> failure;  // the file does not parse: nothing else counts
     std::vector<IcalOccurrence> occurrences;
-    std::vector<IcalNote> refused;     // events that do not fit
+    std::vector<IcalNote> refused;      // events that do not fit
     std::set<std::string> refusedUids;  // their items stay as they are
 };
 

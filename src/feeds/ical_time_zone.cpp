@@ -96,8 +96,8 @@ std::string offsetText(int offset) {
     return text;
 }
 
-void subComponent(std::string& out, const platform::ZoneState& before, const platform::ZoneState& after,
-                  int64_t local, const std::vector<std::string>& rules) {
+void subComponent(std::string& out, const platform::ZoneState& before, const platform::ZoneState& after, int64_t local,
+                  const std::vector<std::string>& rules) {
     const char* kind = after.daylight ? "DAYLIGHT" : "STANDARD";
     appendContentLine(out, std::string("BEGIN:") + kind);
     appendContentLine(out, "DTSTART:" + icalLocalTime(local));
@@ -114,8 +114,9 @@ void subComponent(std::string& out, const platform::ZoneState& before, const pla
 
 std::string ruleOf(const Run& run, int64_t scanEnd) {
     const Onset& first = run.first();
-    std::string rule = "RRULE:FREQ=YEARLY;BYMONTH=" + std::to_string(first.date.month) + ";BYDAY=" +
-                       (run.byLast() ? std::string("-1") : std::to_string(first.nth)) + kWeekdays[first.weekday];
+    std::string rule = "RRULE:FREQ=YEARLY;BYMONTH=" + std::to_string(first.date.month) +
+                       ";BYDAY=" + (run.byLast() ? std::string("-1") : std::to_string(first.nth)) +
+                       kWeekdays[first.weekday];
     // A rule still in force past the span goes on; one the zone gave up ends with its last onset.
     if (run.nextLocal() - run.onsets.back().before.offset > scanEnd) return rule;
     // Counted rather than ended by an UNTIL instant, which some readers compare with local times.
@@ -179,8 +180,8 @@ void keepFromLastPastChange(std::vector<Group>& groups, int64_t fromUtc) {
 std::string icalZoneId(std::string_view zoneName) {
     std::string id(zoneName);
     for (char& c : id) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '_' || c == '-' || c == '+' || c == '.';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '_' || c == '-' || c == '+' || c == '.';
         if (!plain) c = '_';
     }
     return id.empty() ? "UTC" : id;

@@ -21,13 +21,30 @@ char32_t codePoint(std::string_view text, size_t at, size_t length) {
 // What stands for a character code page 437 lacks; nothing when none does.
 std::string_view lookAlike(char32_t c) {
     switch (c) {
-        case U'\u2018': case U'\u2019': case U'\u201A': case U'\u201B': case U'\u2032': case U'\u00B4': return "'";
-        case U'\u201C': case U'\u201D': case U'\u201E': case U'\u201F': case U'\u2033': return "\"";
-        case U'\u2010': case U'\u2011': case U'\u2012': case U'\u2013': case U'\u2014': case U'\u2015':
+        case U'\u2018':
+        case U'\u2019':
+        case U'\u201A':
+        case U'\u201B':
+        case U'\u2032':
+        case U'\u00B4': return "'";
+        case U'\u201C':
+        case U'\u201D':
+        case U'\u201E':
+        case U'\u201F':
+        case U'\u2033': return "\"";
+        case U'\u2010':
+        case U'\u2011':
+        case U'\u2012':
+        case U'\u2013':
+        case U'\u2014':
+        case U'\u2015':
         case U'\u2212': return "-";
         case U'\u2026': return "...";
         case U'\u2022': return "\xF9";
-        case U'\u2002': case U'\u2003': case U'\u2009': case U'\u202F': return " ";
+        case U'\u2002':
+        case U'\u2003':
+        case U'\u2009':
+        case U'\u202F': return " ";
         case U'\u20AC': return "EUR";
         default: return {};
     }

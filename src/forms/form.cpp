@@ -162,7 +162,8 @@ void Form::drawLayout() {
     for (int r = 1; r <= shape_.rows; ++r)
         for (int c = 1; c <= shape_.cols; ++c) {
             const Cell& x = cells_[static_cast<size_t>((r - 1) * shape_.cols + c - 1)];
-            if (x.drawn) platform::screen().setCell(shape_.row + r - 2, shape_.col + c - 2, {x.ch, x.color.attribute()});
+            if (x.drawn)
+                platform::screen().setCell(shape_.row + r - 2, shape_.col + c - 2, {x.ch, x.color.attribute()});
         }
 }
 

@@ -59,11 +59,11 @@ struct FormShape {
     int rows = 25;
     int cols = 80;
     Color color{7, 0};
-    Frame frame = Frame::none();                 // on the form's edge, in its colour
-    std::optional<Color> fieldColor{};           // entry fields; the form's colour when not given
-    Color selectedColor{10, 5};                  // the field being edited
-    bool opaque = true;                          // false: cells with nothing declared stay as they were
-    std::vector<KeyRange> alertKeys{};           // keys that end accept() (at most 16 ranges)
+    Frame frame = Frame::none();        // on the form's edge, in its colour
+    std::optional<Color> fieldColor{};  // entry fields; the form's colour when not given
+    Color selectedColor{10, 5};         // the field being edited
+    bool opaque = true;                 // false: cells with nothing declared stay as they were
+    std::vector<KeyRange> alertKeys{};  // keys that end accept() (at most 16 ranges)
 };
 
 // What ended accept().
@@ -75,7 +75,9 @@ struct Accepted {
 };
 
 template <class T>
-concept TextVariable = requires(T& v) { textAccess(v, size_t{0}); };
+concept TextVariable = requires(T& v) {
+    textAccess(v, size_t{0});
+};
 
 class Form : private FieldCanvas {
 public:
@@ -101,7 +103,7 @@ public:
     int display(int row, int col, int width, Align align = Align::Left);
     int display(int row, int col, int width, TextAccess access, Align align = Align::Left);
     template <class Var>
-        requires NumberVariable<Var> || TextVariable<Var>
+    requires NumberVariable<Var> || TextVariable<Var>
     int display(int row, int col, int width, Var& var, Align align = Align::Left) {
         if constexpr (NumberVariable<Var>)
             return add(makeDisplay(row, col, width, align, numberAccess(var)));
@@ -148,7 +150,7 @@ public:
     int menu(std::vector<MenuItem> items, NumberAccess access);
     int menu(std::vector<MenuItem> items, TextAccess access);
     template <class Var>
-        requires NumberVariable<Var> || TextVariable<Var>
+    requires NumberVariable<Var> || TextVariable<Var>
     int menu(std::vector<MenuItem> items, Var& var) {
         if constexpr (NumberVariable<Var>)
             return menu(std::move(items), numberAccess(var));
@@ -178,10 +180,10 @@ public:
     // nothing is copied: it beeps, that field becomes the one to edit, and the result is false.
     bool take();
     bool take(int field);
-    void set(int field, std::string_view text);  // the field's text, drawn
-    std::string value(int field) const;          // the field's text as shown
-    void select(int field);                      // the field the next accept starts in
-    int current() const { return current_ + 1; }   // 0 when there is none
+    void set(int field, std::string_view text);   // the field's text, drawn
+    std::string value(int field) const;           // the field's text as shown
+    void select(int field);                       // the field the next accept starts in
+    int current() const { return current_ + 1; }  // 0 when there is none
 
     // Edits the fields until one is completed (Enter, Tab or Down in an entry field, Tab in a
     // text area, Enter or a letter in a menu), a hidden field is reached, or a key ends it:
@@ -248,8 +250,8 @@ private:
     std::vector<platform::ScreenCell> beneath_;
     int cursorRow_ = 0, cursorCol_ = 0;
     bool cursorVisible_ = true;
-    int current_ = -1;    // index of the field being edited
-    int direction_ = 1;   // of the last move between fields
+    int current_ = -1;   // index of the field being edited
+    int direction_ = 1;  // of the last move between fields
 };
 
 // The form opened last that is still open, or nullptr.

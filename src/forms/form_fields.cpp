@@ -313,8 +313,8 @@ public:
             case key::End: chosen_ = n - 1; return FieldAction::Stay;
             case key::Tab: return FieldAction::Next;
             case key::ShiftTab: return FieldAction::Previous;
-            case key::Down: return FieldAction::Next;      // across a one-row menu
-            case key::Up: return FieldAction::Previous;    // across a one-row menu
+            case key::Down: return FieldAction::Next;    // across a one-row menu
+            case key::Up: return FieldAction::Previous;  // across a one-row menu
             default: break;
         }
         if (isCharacter(keycode)) {

@@ -51,10 +51,10 @@ public:
     virtual bool visited() const { return true; }  // false: shown only, never edited
     virtual bool hidden() const { return false; }  // completes as soon as it is reached
 
-    virtual void load() {}                  // from the variable
+    virtual void load() {}  // from the variable
     virtual bool valid() const { return true; }
-    virtual void store() {}                 // to the variable; only called when valid
-    virtual std::string text() const = 0;   // what the field holds, as shown
+    virtual void store() {}                // to the variable; only called when valid
+    virtual std::string text() const = 0;  // what the field holds, as shown
     virtual void setText(std::string_view text) = 0;
 
     virtual void draw(const FieldCanvas& canvas, bool editing) const = 0;

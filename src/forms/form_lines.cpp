@@ -9,37 +9,39 @@ namespace {
 // Indexed by the arms present (up 1, down 2, left 4, right 8), then by the weights: vertical
 // single with horizontal single, single with double, double with single, double with double.
 constexpr unsigned char kJunctions[16][4] = {
-    {0, 0, 0, 0},                  // none
-    {0xB3, 0xB3, 0xBA, 0xBA},      // up
-    {0xB3, 0xB3, 0xBA, 0xBA},      // down
-    {0xB3, 0xB3, 0xBA, 0xBA},      // up down
-    {0xC4, 0xCD, 0xC4, 0xCD},      // left
-    {0xD9, 0xBE, 0xBD, 0xBC},      // up left
-    {0xBF, 0xB8, 0xB7, 0xBB},      // down left
-    {0xB4, 0xB5, 0xB6, 0xB9},      // up down left
-    {0xC4, 0xCD, 0xC4, 0xCD},      // right
-    {0xC0, 0xD4, 0xD3, 0xC8},      // up right
-    {0xDA, 0xD5, 0xD6, 0xC9},      // down right
-    {0xC3, 0xC6, 0xC7, 0xCC},      // up down right
-    {0xC4, 0xCD, 0xC4, 0xCD},      // left right
-    {0xC1, 0xCF, 0xD0, 0xCA},      // up left right
-    {0xC2, 0xD1, 0xD2, 0xCB},      // down left right
-    {0xC5, 0xD8, 0xD7, 0xCE},      // all four
+    {0, 0, 0, 0},              // none
+    {0xB3, 0xB3, 0xBA, 0xBA},  // up
+    {0xB3, 0xB3, 0xBA, 0xBA},  // down
+    {0xB3, 0xB3, 0xBA, 0xBA},  // up down
+    {0xC4, 0xCD, 0xC4, 0xCD},  // left
+    {0xD9, 0xBE, 0xBD, 0xBC},  // up left
+    {0xBF, 0xB8, 0xB7, 0xBB},  // down left
+    {0xB4, 0xB5, 0xB6, 0xB9},  // up down left
+    {0xC4, 0xCD, 0xC4, 0xCD},  // right
+    {0xC0, 0xD4, 0xD3, 0xC8},  // up right
+    {0xDA, 0xD5, 0xD6, 0xC9},  // down right
+    {0xC3, 0xC6, 0xC7, 0xCC},  // up down right
+    {0xC4, 0xCD, 0xC4, 0xCD},  // left right
+    {0xC1, 0xCF, 0xD0, 0xCA},  // up left right
+    {0xC2, 0xD1, 0xD2, 0xCB},  // down left right
+    {0xC5, 0xD8, 0xD7, 0xCE},  // all four
 };
 
 Line heavier(Line a, Line b) { return std::max(a, b); }
 }  // namespace
 
 unsigned char boxCharacter(Line up, Line down, Line left, Line right) {
-    const int present = (up != Line::None ? 1 : 0) | (down != Line::None ? 2 : 0) |
-                        (left != Line::None ? 4 : 0) | (right != Line::None ? 8 : 0);
+    const int present = (up != Line::None ? 1 : 0) | (down != Line::None ? 2 : 0) | (left != Line::None ? 4 : 0) |
+                        (right != Line::None ? 8 : 0);
     const bool verticalDouble = heavier(up, down) == Line::Double;
     const bool horizontalDouble = heavier(left, right) == Line::Double;
     return kJunctions[present][(verticalDouble ? 2 : 0) + (horizontalDouble ? 1 : 0)];
 }
 
 LineCanvas::LineCanvas(int rows, int cols)
-    : rows_(std::max(rows, 0)), cols_(std::max(cols, 0)), cells_(static_cast<size_t>(rows_) * static_cast<size_t>(cols_)) {}
+    : rows_(std::max(rows, 0)),
+      cols_(std::max(cols, 0)),
+      cells_(static_cast<size_t>(rows_) * static_cast<size_t>(cols_)) {}
 
 LineCanvas::Arms* LineCanvas::cell(int row, int col) {
     if (row < 1 || row > rows_ || col < 1 || col > cols_) return nullptr;

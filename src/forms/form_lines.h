@@ -27,7 +27,9 @@ struct Frame {
     // The full block character 0xDB all round.
     static constexpr Frame blocks() { return {Line::None, Line::None, Line::None, Line::None, 0xDB}; }
 
-    bool empty() const { return block == 0 && top == Line::None && right == Line::None && bottom == Line::None && left == Line::None; }
+    bool empty() const {
+        return block == 0 && top == Line::None && right == Line::None && bottom == Line::None && left == Line::None;
+    }
 };
 
 // The box-drawing character for a cell whose arms reach up, down, left and right with the given

@@ -59,8 +59,7 @@ bool runIdleIfDue() {
     IdleState& idle = idleState();
     if (!idle.procedure || idle.inside) return false;
     const auto now = std::chrono::steady_clock::now();
-    if (idle.intervalSeconds > 0 && now - idle.lastCall < std::chrono::seconds(idle.intervalSeconds))
-        return false;
+    if (idle.intervalSeconds > 0 && now - idle.lastCall < std::chrono::seconds(idle.intervalSeconds)) return false;
     idle.lastCall = now;
     idle.activity = false;
     idle.due.reset();
@@ -153,11 +152,13 @@ void idleFor(int ms) {
             runHook(hook);
             return;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
         platform::presentScreen();
         const int due = sleepMs();
-        if (!busy) platform::waitForWake(static_cast<int>(due < 0 ? left.count() : std::min<int64_t>(left.count(), due)));
+        if (!busy)
+            platform::waitForWake(static_cast<int>(due < 0 ? left.count() : std::min<int64_t>(left.count(), due)));
     }
 }
 

@@ -21,12 +21,13 @@ constexpr std::array<uint8_t, 26> kLetterScan = [] {
 
 // Extended keystrokes (character code 0 or 0xE0): scan code and keycode.
 constexpr std::pair<uint8_t, int> kExtended[] = {
-    {scan::kHome, Home}, {scan::kUp, Up}, {scan::kPgUp, PgUp}, {scan::kLeft, Left}, {scan::kRight, Right},
-    {scan::kEnd, End}, {scan::kDown, Down}, {scan::kPgDn, PgDn}, {scan::kIns, Ins}, {scan::kDel, Del},
-    {scan::kTab, ShiftTab}, {scan::kCtrlPgUp, CtrlPgUp}, {scan::kCtrlPgDn, CtrlPgDn},
-    {scan::F(1), F(1)}, {scan::F(2), F(2)}, {scan::F(3), F(3)}, {scan::F(4), F(4)}, {scan::F(5), F(5)},
-    {scan::F(6), F(6)}, {scan::F(7), F(7)}, {scan::F(8), F(8)}, {scan::F(9), F(9)}, {scan::F(10), F(10)},
-    {scan::F(11), F(11)}, {scan::F(12), F(12)},
+    {scan::kHome, Home},         {scan::kUp, Up},    {scan::kPgUp, PgUp},    {scan::kLeft, Left},
+    {scan::kRight, Right},       {scan::kEnd, End},  {scan::kDown, Down},    {scan::kPgDn, PgDn},
+    {scan::kIns, Ins},           {scan::kDel, Del},  {scan::kTab, ShiftTab}, {scan::kCtrlPgUp, CtrlPgUp},
+    {scan::kCtrlPgDn, CtrlPgDn}, {scan::F(1), F(1)}, {scan::F(2), F(2)},     {scan::F(3), F(3)},
+    {scan::F(4), F(4)},          {scan::F(5), F(5)}, {scan::F(6), F(6)},     {scan::F(7), F(7)},
+    {scan::F(8), F(8)},          {scan::F(9), F(9)}, {scan::F(10), F(10)},   {scan::F(11), F(11)},
+    {scan::F(12), F(12)},
 };
 }  // namespace
 

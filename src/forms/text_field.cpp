@@ -15,8 +15,13 @@ namespace {
 class TextArea final : public Field {
 public:
     TextArea(int row, int col, int windowRows, int width, int lines, TextAccess access)
-        : row_(row), col_(col), window_(std::max(1, std::min(windowRows, lines))), width_(width), lines_(lines),
-          access_(std::move(access)), text_(static_cast<size_t>(width * lines), ' ') {}
+        : row_(row),
+          col_(col),
+          window_(std::max(1, std::min(windowRows, lines))),
+          width_(width),
+          lines_(lines),
+          access_(std::move(access)),
+          text_(static_cast<size_t>(width * lines), ' ') {}
 
     void load() override {
         if (access_.load) setText(access_.load());
@@ -121,7 +126,9 @@ private:
             column_ = endOfLine();
         }
     }
-    size_t at(int line, int column) const { return static_cast<size_t>(line) * static_cast<size_t>(width_) + static_cast<size_t>(column); }
+    size_t at(int line, int column) const {
+        return static_cast<size_t>(line) * static_cast<size_t>(width_) + static_cast<size_t>(column);
+    }
     std::string_view lineText(int line) const {
         return std::string_view(text_).substr(at(line, 0), static_cast<size_t>(width_));
     }
@@ -170,8 +177,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Field> makeTextArea(int row, int col, int windowRows, int width, int lines, TextAccess access) {
-    return std::make_unique<TextArea>(row, col, windowRows, std::max(width, 1), std::max(lines, 1),
-                                      std::move(access));
+    return std::make_unique<TextArea>(row, col, windowRows, std::max(width, 1), std::max(lines, 1), std::move(access));
 }
 
 }  // namespace vandara::rt

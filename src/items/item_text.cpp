@@ -38,8 +38,7 @@ void GETMEMO(int32_t id, std::string_view op) {
                 MMO.ilID = id;
             }
             return;
-        default:
-            FATALERROR("GETMEMO - invalid parameter passed");
+        default: FATALERROR("GETMEMO - invalid parameter passed");
     }
 }
 

@@ -13,7 +13,7 @@ class ConsoleInput {
 public:
     // Starts reading; the terminal's keys are read by the table given.
     explicit ConsoleInput(int terminalFd, const KeyTable& table = standardKeyTable());
-    ~ConsoleInput();                        // stops and waits for the thread
+    ~ConsoleInput();  // stops and waits for the thread
     ConsoleInput(const ConsoleInput&) = delete;
     ConsoleInput& operator=(const ConsoleInput&) = delete;
 

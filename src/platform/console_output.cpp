@@ -30,8 +30,13 @@ void teletype(std::string_view bytes) {
     for (unsigned char ch : bytes) {
         switch (ch) {
             case '\r': col = 0; break;
-            case '\n': ++row; scrollIfNeeded(); break;
-            case '\b': if (col > 0) --col; break;
+            case '\n':
+                ++row;
+                scrollIfNeeded();
+                break;
+            case '\b':
+                if (col > 0) --col;
+                break;
             case '\a': tone(800, 0); break;
             default:
                 s.setCell(row, col, {ch, s.cell(row, col).attr});
@@ -56,7 +61,8 @@ void writeAll(int fd, std::string_view bytes) {
 // Standard error, unless it leads to the caller as well (a BBS may hand a door its pty as all
 // three): the closing lines are the sysop's, not the caller's.
 bool stderrIsApartFromTheCaller() {
-    struct stat err{}, out{}, in{};
+    struct stat err {
+    }, out{}, in{};
     if (::fstat(STDERR_FILENO, &err) != 0) return false;
     const auto same = [&](const struct stat& other) {
         return err.st_dev == other.st_dev && err.st_ino == other.st_ino;

@@ -122,7 +122,9 @@ void ConsolePainter::setUpPens() {
             } else if (colours_ == Colours::EightAndBold) {
                 // Light grey on black is pair 0, so black on black takes its number.
                 const int combination = bg * 8 + (fg & 7);
-                pair = static_cast<short>(combination == kPcLightGrey ? 0 : combination == 0 ? kPcLightGrey : combination);
+                pair = static_cast<short>(combination == kPcLightGrey ? 0
+                                          : combination == 0          ? kPcLightGrey
+                                                                      : combination);
                 if (pair != 0) init_pair(pair, kCursesColour[fg & 7], kCursesColour[bg]);
                 if (bright) attrs |= A_BOLD;
             } else {
@@ -200,8 +202,7 @@ void ConsolePainter::showTooSmall(int rows, int cols) {
 void ConsolePainter::resize() {
     set_term(screen_);
     winsize size{};
-    if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        resizeterm(size.ws_row, size.ws_col);
+    if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) resizeterm(size.ws_row, size.ws_col);
     clearok(curscr, TRUE);
     redrawAll_ = true;
     tooSmallRows_ = tooSmallCols_ = 0;

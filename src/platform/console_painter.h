@@ -34,9 +34,9 @@ public:
 
 private:
     enum class Colours {
-        Sixteen,        // 16 foregrounds: intensity is a bright colour
-        EightAndBold,   // 8 colours: intensity is bold
-        None,           // monochrome: intensity is bold, a background is reverse video
+        Sixteen,       // 16 foregrounds: intensity is a bright colour
+        EightAndBold,  // 8 colours: intensity is bold
+        None,          // monochrome: intensity is bold, a background is reverse video
     };
     struct Pen {
         unsigned attrs = 0;  // ncurses attribute bits
@@ -56,8 +56,8 @@ private:
     std::array<Pen, 256> pens_{};  // by PC attribute byte
     TextScreen::Cells drawn_{};    // what the terminal shows
     uint64_t drawnGeneration_ = 0;
-    bool redrawAll_ = true;        // nothing known about the terminal's cells
-    int cursorShown_ = -1;         // the visibility last set: -1 unknown, else 0 or 1
+    bool redrawAll_ = true;                    // nothing known about the terminal's cells
+    int cursorShown_ = -1;                     // the visibility last set: -1 unknown, else 0 or 1
     int tooSmallRows_ = 0, tooSmallCols_ = 0;  // the size the message was drawn for
 };
 

@@ -21,7 +21,7 @@
 namespace vandara::platform {
 
 namespace {
-LogPlace place;  // the process id is taken at each line: a forked child is another process
+LogPlace place;         // the process id is taken at each line: a forked child is another process
 std::string problem;    // why the last line could not be written
 bool reported = false;  // the trouble has been told on standard error
 

@@ -35,7 +35,8 @@ std::string shownDirectory(const std::filesystem::path& dir) {
 
 std::optional<std::string> shareWithDirectoryGroup(const std::filesystem::path& file) {
     const std::filesystem::path dir = directoryOf(file);
-    struct stat dirStat{}, fileStat{};
+    struct stat dirStat {
+    }, fileStat{};
     if (::stat(dir.c_str(), &dirStat) != 0 || ::stat(file.c_str(), &fileStat) != 0)
         return "cannot look at " + file.string() + ": " + std::strerror(errno);
     if (!(dirStat.st_mode & S_IWGRP)) return std::nullopt;
@@ -49,7 +50,8 @@ std::optional<std::string> shareWithDirectoryGroup(const std::filesystem::path& 
 std::string writeObstacle(const std::filesystem::path& file, bool makesFilesBeside) {
     const bool exists = mayAccess(file, F_OK);
     if (exists && !mayAccess(file, W_OK))
-        return file.string() + " cannot be written by user " + runningUser() + ": check the file's owner and permissions";
+        return file.string() + " cannot be written by user " + runningUser() +
+               ": check the file's owner and permissions";
     const std::filesystem::path dir = directoryOf(file);
     if ((!exists || makesFilesBeside) && !mayAccess(dir, W_OK | X_OK))
         return "The directory " + shownDirectory(dir) + " cannot be written by user " + runningUser() +

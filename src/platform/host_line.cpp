@@ -29,7 +29,7 @@ constexpr size_t kOutputCapacity = 4096;  // the transmitter reads busy beyond t
 constexpr size_t kInputCapacity = size_t{8} * 1024;
 // What one look at the descriptor reads at most, so that a burst is seen whole.
 constexpr size_t kReadAtOnce = size_t{64} * 1024;
-constexpr size_t kWriteChunk = 256;       // what a terminal or pipe surely takes after POLLOUT
+constexpr size_t kWriteChunk = 256;  // what a terminal or pipe surely takes after POLLOUT
 // A caller who takes nothing for this long has gone without hanging up (or stopped reading), and
 // must not hold the node: every send would wait for them.
 constexpr auto kStallLimit = std::chrono::seconds(60);
@@ -50,7 +50,7 @@ std::string closedBecause(int error) {
 }  // namespace
 
 bool isSocketDescriptor(int fd) {
-    struct stat st{};
+    struct stat st {};
     return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 

@@ -39,8 +39,8 @@ struct LineSettings {
 
 // What follows the kind in a line setting, after commas.
 struct LineOptions {
-    bool telnet = false;      // a raw telnet connection: commands are taken out, 255 is doubled
-    bool negotiated = false;  // the BBS has negotiated already: the door asks for nothing
+    bool telnet = false;             // a raw telnet connection: commands are taken out, 255 is doubled
+    bool negotiated = false;         // the BBS has negotiated already: the door asks for nothing
     std::optional<Charset> charset;  // the caller's character set; a probe finds it otherwise
 };
 
@@ -142,9 +142,9 @@ private:
     std::vector<uint8_t> output_;
     std::optional<TelnetFilter> telnet_;
     CallerCharset charset_;
-    bool afterCr_ = false;                     // the last byte from the caller was CR
-    bool flooding_ = false;                    // the caller's input flooded and has not paused yet
-    Clock::time_point lastInput_{};            // when the caller's last byte came
+    bool afterCr_ = false;                      // the last byte from the caller was CR
+    bool flooding_ = false;                     // the caller's input flooded and has not paused yet
+    Clock::time_point lastInput_{};             // when the caller's last byte came
     std::optional<Clock::time_point> stalled_;  // since when the descriptor has taken nothing
     std::atomic<bool> dead_{false};
     std::string hangUpCause_;  // once dead_

@@ -55,15 +55,15 @@ KeyDecoder::Next KeyDecoder::next(unsigned char b) const {
         return in(b, 0x30, 0x7E) ? Next::Done : Next::Before;
     }
     if (s[1] == '[') {
-        if (s.size() == 2 && b == '[') return Next::More;              // the Linux console's F1 to F5
+        if (s.size() == 2 && b == '[') return Next::More;  // the Linux console's F1 to F5
         if (s.size() == 3 && s[2] == '[') return in(b, 0x40, 0x7E) ? Next::Done : Next::Before;
-        if (b == '$') return Next::Done;                               // rxvt's shifted keys end in $
-        if (in(b, 0x20, 0x3F)) return Next::More;                      // parameters, intermediates
-        return in(b, 0x40, 0x7E) ? Next::Done : Next::Before;          // the final byte
+        if (b == '$') return Next::Done;                       // rxvt's shifted keys end in $
+        if (in(b, 0x20, 0x3F)) return Next::More;              // parameters, intermediates
+        return in(b, 0x40, 0x7E) ? Next::Done : Next::Before;  // the final byte
     }
     if (s[1] == 'O') return in(b, 0x20, 0x7E) ? Next::Done : Next::Before;  // one byte after ESC O
-    if (in(b, 0x20, 0x2F)) return Next::More;                                // intermediates
-    return in(b, 0x30, 0x7E) ? Next::Done : Next::Before;                    // the final byte
+    if (in(b, 0x20, 0x2F)) return Next::More;                               // intermediates
+    return in(b, 0x30, 0x7E) ? Next::Done : Next::Before;                   // the final byte
 }
 
 void KeyDecoder::feedByte(unsigned char b, const Sink& sink) {

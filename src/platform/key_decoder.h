@@ -71,9 +71,9 @@ private:
 
     KeyProfile profile_;
     const KeyTable* table_;
-    std::string pending_;         // the start of a sequence, waiting for more
-    bool overlong_ = false;       // it grew longer than any key, and is dropped at its end
-    size_t utf8Length_ = 0;       // the length of the UTF-8 character pending_ starts
+    std::string pending_;    // the start of a sequence, waiting for more
+    bool overlong_ = false;  // it grew longer than any key, and is dropped at its end
+    size_t utf8Length_ = 0;  // the length of the UTF-8 character pending_ starts
     Clock::time_point lastByte_{};
 };
 

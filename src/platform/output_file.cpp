@@ -25,7 +25,7 @@ bool mayFollow(const struct stat& link) { return link.st_uid == ::geteuid() || l
 OutputPath outputPath(const std::string& name) {
     std::string at = name;
     for (int links = 0; links < kMostLinks; ++links) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {at, {}};
         if (!mayFollow(st)) return {at, at};
         char target[PATH_MAX];

@@ -19,7 +19,6 @@ namespace {
 // the first one starts it. (The devices themselves know only platform/wake.h.)
 [[maybe_unused]] const bool interruptWakeRegistered = (registerInterruptWake(wakeInterruptThread), true);
 
-
 struct Machine {
     Pic8259 pic;
     std::array<std::unique_ptr<Uart8250>, kComPorts> uarts;

@@ -11,9 +11,9 @@
 namespace vandara::platform::pc {
 
 namespace scan {
-constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0x1C, kHome = 0x47, kUp = 0x48,
-                  kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51,
-                  kIns = 0x52, kDel = 0x53, kCtrlPgDn = 0x76, kCtrlPgUp = 0x84;
+constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0x1C, kHome = 0x47, kUp = 0x48, kPgUp = 0x49,
+                  kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53,
+                  kCtrlPgDn = 0x76, kCtrlPgUp = 0x84;
 
 // F1 to F10 stand at 3Bh to 44h, F11 and F12 apart at 85h and 86h.
 constexpr uint8_t F(int n) { return static_cast<uint8_t>(n <= 10 ? 0x3A + n : 0x85 + (n - 11)); }
@@ -48,9 +48,8 @@ constexpr Keystroke kEscape{0x1B, scan::kEsc}, kEnter{0x0D, scan::kEnter}, kCtrl
 
 // Extended keys: character code 0, and the scan code alone says which.
 constexpr Keystroke kHome{0, scan::kHome}, kUp{0, scan::kUp}, kPgUp{0, scan::kPgUp}, kLeft{0, scan::kLeft},
-    kRight{0, scan::kRight}, kEnd{0, scan::kEnd}, kDown{0, scan::kDown}, kPgDn{0, scan::kPgDn},
-    kIns{0, scan::kIns}, kDel{0, scan::kDel}, kShiftTab{0, scan::kTab}, kCtrlPgUp{0, scan::kCtrlPgUp},
-    kCtrlPgDn{0, scan::kCtrlPgDn};
+    kRight{0, scan::kRight}, kEnd{0, scan::kEnd}, kDown{0, scan::kDown}, kPgDn{0, scan::kPgDn}, kIns{0, scan::kIns},
+    kDel{0, scan::kDel}, kShiftTab{0, scan::kTab}, kCtrlPgUp{0, scan::kCtrlPgUp}, kCtrlPgDn{0, scan::kCtrlPgDn};
 constexpr Keystroke F(int n) { return {0, scan::F(n)}; }
 // Alt and a letter: character code 0, the letter's scan code.
 constexpr Keystroke alt(char letter) { return {0, scan::of(letter)}; }

@@ -20,8 +20,8 @@ public:
     static constexpr uint16_t kCommandPort = 0x20;
     static constexpr uint16_t kMaskPort = 0x21;
     static constexpr uint8_t kEndOfInterrupt = 0x20;
-    static constexpr uint8_t kVectorBase = 8;        // IRQ n arrives as interrupt 8 + n
-    static constexpr uint8_t kBootMask = 0xB8;       // IRQ 3, 4, 5 and 7 masked, as a BIOS leaves it
+    static constexpr uint8_t kVectorBase = 8;   // IRQ n arrives as interrupt 8 + n
+    static constexpr uint8_t kBootMask = 0xB8;  // IRQ 3, 4, 5 and 7 masked, as a BIOS leaves it
 
     Pic8259();
 

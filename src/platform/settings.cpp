@@ -54,8 +54,8 @@ std::optional<std::string> headless(std::string_view value) {
 }
 
 std::optional<std::string> yesOrNo(std::string_view value) {
-    static constexpr std::array<std::string_view, 10> kWords = {"yes", "no", "y", "n", "on", "off",
-                                                                "true", "false", "1", "0"};
+    static constexpr std::array<std::string_view, 10> kWords = {"yes", "no",   "y",     "n", "on",
+                                                                "off", "true", "false", "1", "0"};
     const std::string word = ascii::lower(value);
     if (std::find(kWords.begin(), kWords.end(), word) != kWords.end()) return std::nullopt;
     return "not yes or no";
@@ -127,7 +127,7 @@ std::optional<std::string> readSettingsFile(const std::filesystem::path& file, s
     const auto cannot = [&](const char* why) { return file.string() + " cannot be read: " + why; };
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? std::nullopt : std::optional(cannot(std::strerror(errno)));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) >= kLargest) {
         ::close(fd);
         return cannot("not a plain file of a few lines");
@@ -181,7 +181,8 @@ SettingsFileReading readSettingsText(std::string_view text, std::string_view fil
         const KnownSetting* known = find(name);
         if (!known) return refuse(name.empty() ? "no name before the =" : name + " is not a setting");
         if (value.empty()) return refuse(name + " has no value");
-        if (const auto refused = known->check(value)) return refuse((name + " = ").append(value).append(": ").append(*refused));
+        if (const auto refused = known->check(value))
+            return refuse((name + " = ").append(value).append(": ").append(*refused));
         if (const auto before = lineOf.find(name); before != lineOf.end())
             return refuse(name + " is set on line " + std::to_string(before->second) + " already");
         reading.settings[name] = value;

@@ -8,8 +8,8 @@ using namespace telnet;
 
 namespace {
 constexpr std::array<uint8_t, 15> kOpening = {
-    kIac, kWill, kEcho, kIac, kWill, kSuppressGoAhead, kIac, kDo, kSuppressGoAhead,
-    kIac, kWill, kBinary, kIac, kDo, kBinary,
+    kIac, kWill, kEcho,   kIac, kWill, kSuppressGoAhead, kIac, kDo, kSuppressGoAhead,
+    kIac, kWill, kBinary, kIac, kDo,   kBinary,
 };
 
 bool weOffer(uint8_t option) { return option == kEcho || option == kSuppressGoAhead || option == kBinary; }
@@ -46,8 +46,7 @@ void TelnetFilter::negotiate(uint8_t command, uint8_t option, std::vector<uint8_
     reply(replies, enable ? yes : no, option);
 }
 
-void TelnetFilter::receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& data,
-                           std::vector<uint8_t>& replies) {
+void TelnetFilter::receive(std::span<const uint8_t> bytes, std::vector<uint8_t>& data, std::vector<uint8_t>& replies) {
     for (uint8_t byte : bytes) {
         switch (state_) {
             case State::Data:

@@ -39,9 +39,7 @@ public:
 
     // Rows and columns count from 0; positions outside the screen are ignored on write and read
     // back as an empty cell.
-    ScreenCell cell(int row, int col) const {
-        return inside(row, col) ? cells_[index(row, col)] : ScreenCell{};
-    }
+    ScreenCell cell(int row, int col) const { return inside(row, col) ? cells_[index(row, col)] : ScreenCell{}; }
     void setCell(int row, int col, ScreenCell cell) {
         if (!inside(row, col)) return;
         ScreenCell& target = cells_[index(row, col)];
@@ -67,8 +65,8 @@ public:
     void clear(uint8_t attr);
 
     bool operator==(const TextScreen& other) const {
-        return cells_ == other.cells_ && cursorRow_ == other.cursorRow_ &&
-               cursorCol_ == other.cursorCol_ && cursorVisible_ == other.cursorVisible_;
+        return cells_ == other.cells_ && cursorRow_ == other.cursorRow_ && cursorCol_ == other.cursorCol_ &&
+               cursorVisible_ == other.cursorVisible_;
     }
 
     // Where a cell inside the screen lies in Cells.

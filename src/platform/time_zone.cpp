@@ -25,7 +25,7 @@ std::string afterZoneinfo(const std::string& path) {
 
 ZoneState stateAt(int64_t utc) {
     const time_t t = static_cast<time_t>(utc);
-    struct tm local{};
+    struct tm local {};
     if (!::localtime_r(&t, &local)) return {};
     return {static_cast<int>(local.tm_gmtoff), local.tm_isdst > 0, local.tm_zone ? local.tm_zone : ""};
 }

@@ -168,8 +168,7 @@ void Uart8250::write(uint16_t port, uint8_t value) {
             const uint8_t old = mcr_;
             mcr_ = value & kMcrBits;
             if ((mcr_ & kMcrDtr) && !lineTried_) openLine();
-            if (line_ && ((old ^ mcr_) & (kMcrDtr | kMcrRts)))
-                line_->setModemControl(mcr_ & kMcrDtr, mcr_ & kMcrRts);
+            if (line_ && ((old ^ mcr_) & (kMcrDtr | kMcrRts))) line_->setModemControl(mcr_ & kMcrDtr, mcr_ & kMcrRts);
             updateInterruptLine();
             return;
         }

@@ -8,13 +8,13 @@ namespace vandara::platform {
 
 namespace uart {
 // Register offsets from the base.
-constexpr uint16_t kData = 0;         // RBR / THR, divisor latch low with DLAB
-constexpr uint16_t kIntEnable = 1;    // IER, divisor latch high with DLAB
-constexpr uint16_t kIntId = 2;        // IIR (reads), FIFO control (writes, absent on an 8250)
-constexpr uint16_t kLineControl = 3;  // LCR
-constexpr uint16_t kModemControl = 4; // MCR
-constexpr uint16_t kLineStatus = 5;   // LSR
-constexpr uint16_t kModemStatus = 6;  // MSR
+constexpr uint16_t kData = 0;          // RBR / THR, divisor latch low with DLAB
+constexpr uint16_t kIntEnable = 1;     // IER, divisor latch high with DLAB
+constexpr uint16_t kIntId = 2;         // IIR (reads), FIFO control (writes, absent on an 8250)
+constexpr uint16_t kLineControl = 3;   // LCR
+constexpr uint16_t kModemControl = 4;  // MCR
+constexpr uint16_t kLineStatus = 5;    // LSR
+constexpr uint16_t kModemStatus = 6;   // MSR
 constexpr uint16_t kScratch = 7;
 
 constexpr uint8_t kIerReceive = 0x01;

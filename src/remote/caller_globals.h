@@ -17,7 +17,7 @@ struct CallerGlobals {
 
     rt::FixedString<100> gs100InBuffer;  // pending caller input, first gisInCount characters
     int16_t gisInCount = 0;
-    uint8_t gibHeld = 0;                 // bytes held back from a split block wait
+    uint8_t gibHeld = 0;  // bytes held back from a split block wait
     rt::FixedString<10> gs10HeldBytes;
     uint8_t gibHeldCount = 0;
 

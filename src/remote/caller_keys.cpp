@@ -57,8 +57,7 @@ CallerKeys settleCallerKey() {
 std::optional<std::chrono::milliseconds> callerKeyDueIn() {
     const std::optional<KeyDecoder::Clock::time_point> due = callerGlobals.keys.deadline();
     if (!due) return std::nullopt;
-    return std::max(std::chrono::milliseconds(0),
-                    std::chrono::ceil<std::chrono::milliseconds>(*due - callerKeyTime()));
+    return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(*due - callerKeyTime()));
 }
 
 }  // namespace vandara

@@ -23,12 +23,11 @@ inline constexpr std::string_view groupOf{kGroupBytes<key>, 3};
 namespace keygroup {
 namespace pc = platform::pc;
 inline constexpr std::string_view Esc = groupOf<pc::kEscape>, Enter = groupOf<pc::kEnter>,
-                                  Backspace = groupOf<pc::kBackspace>, Tab = groupOf<pc::kTab>,
-                                  Up = groupOf<pc::kUp>, Down = groupOf<pc::kDown>, Left = groupOf<pc::kLeft>,
-                                  Right = groupOf<pc::kRight>, Home = groupOf<pc::kHome>, End = groupOf<pc::kEnd>,
-                                  PgUp = groupOf<pc::kPgUp>, PgDn = groupOf<pc::kPgDn>,
-                                  CtrlPgUp = groupOf<pc::kCtrlPgUp>, CtrlPgDn = groupOf<pc::kCtrlPgDn>,
-                                  Ins = groupOf<pc::kIns>, Del = groupOf<pc::kDel>;
+                                  Backspace = groupOf<pc::kBackspace>, Tab = groupOf<pc::kTab>, Up = groupOf<pc::kUp>,
+                                  Down = groupOf<pc::kDown>, Left = groupOf<pc::kLeft>, Right = groupOf<pc::kRight>,
+                                  Home = groupOf<pc::kHome>, End = groupOf<pc::kEnd>, PgUp = groupOf<pc::kPgUp>,
+                                  PgDn = groupOf<pc::kPgDn>, CtrlPgUp = groupOf<pc::kCtrlPgUp>,
+                                  CtrlPgDn = groupOf<pc::kCtrlPgDn>, Ins = groupOf<pc::kIns>, Del = groupOf<pc::kDel>;
 template <int n>
 inline constexpr std::string_view F = groupOf<pc::F(n)>;
 }  // namespace keygroup

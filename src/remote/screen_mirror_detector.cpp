@@ -31,8 +31,7 @@ public:
             examineCell(d_.scanRow, d_.scanCol);
             advanceScan();
             // Never while tentative fillers wait for their verdict.
-            if (e_.outputLength > d_.maximumLength && (d_.needPosition || d_.fillerRun == 0))
-                return returnOutput();
+            if (e_.outputLength > d_.maximumLength && (d_.needPosition || d_.fillerRun == 0)) return returnOutput();
         }
         return endPass();
     }
@@ -127,8 +126,8 @@ private:
         const int curRow = platform::screen().cursorRow();
         const int curCol = platform::screen().cursorCol();
         if (!e_.cursorTracking || (curRow == d_.savedRemoteRow && curCol == d_.savedRemoteCol)) return;
-        const bool echoOnScreen = curRow >= 0 && curRow < TextScreen::kRows && curCol >= 1 &&
-                                  curCol <= TextScreen::kCols;
+        const bool echoOnScreen =
+            curRow >= 0 && curRow < TextScreen::kRows && curCol >= 1 && curCol <= TextScreen::kCols;
         if (d_.sentCells == 1 && !d_.attributeSentThisCall && curRow == d_.savedRemoteRow &&
             curCol == d_.savedRemoteCol + 1 && echoOnScreen) {
             e_.outputLength = 0;

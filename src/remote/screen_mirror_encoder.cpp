@@ -20,10 +20,10 @@ struct LookAlike {
     uint8_t ascii;
 };
 constexpr LookAlike kLookAlikes[] = {
-    {0xAA, 0xAB, '.'},  {0xB3, 0xB6, '|'}, {0xB7, 0xB8, '.'}, {0xB9, 0xBA, '|'}, {0xBB, 0xBB, '.'},
-    {0xBC, 0xBE, '\''}, {0xBF, 0xBF, '.'}, {0xC0, 0xC0, '`'}, {0xC1, 0xC2, '-'}, {0xC3, 0xC3, '|'},
-    {0xC4, 0xC4, '-'},  {0xC5, 0xC5, '+'}, {0xC6, 0xC7, '|'}, {0xC8, 0xC8, '`'}, {0xC9, 0xC9, '.'},
-    {0xCA, 0xCB, '-'},  {0xCC, 0xCC, '|'}, {0xCD, 0xCD, '-'}, {0xCE, 0xCE, '+'}, {0xCF, 0xD2, '-'},
+    {0xAA, 0xAB, '.'},  {0xB3, 0xB6, '|'}, {0xB7, 0xB8, '.'}, {0xB9, 0xBA, '|'},  {0xBB, 0xBB, '.'},
+    {0xBC, 0xBE, '\''}, {0xBF, 0xBF, '.'}, {0xC0, 0xC0, '`'}, {0xC1, 0xC2, '-'},  {0xC3, 0xC3, '|'},
+    {0xC4, 0xC4, '-'},  {0xC5, 0xC5, '+'}, {0xC6, 0xC7, '|'}, {0xC8, 0xC8, '`'},  {0xC9, 0xC9, '.'},
+    {0xCA, 0xCB, '-'},  {0xCC, 0xCC, '|'}, {0xCD, 0xCD, '-'}, {0xCE, 0xCE, '+'},  {0xCF, 0xD2, '-'},
     {0xD3, 0xD4, '`'},  {0xD5, 0xD6, '.'}, {0xD7, 0xD8, '+'}, {0xD9, 0xD9, '\''}, {0xDA, 0xDA, '.'},
 };
 
@@ -48,8 +48,7 @@ struct Rendition {
 
 Rendition renditionOf(uint8_t attribute, bool monochrome) {
     const int foreground = attribute & 0x0F;
-    return {foreground, (attribute >> 4) & 7, (attribute & 0x80) != 0, foreground > 7,
-            monochrome && foreground == 0};
+    return {foreground, (attribute >> 4) & 7, (attribute & 0x80) != 0, foreground > 7, monochrome && foreground == 0};
 }
 
 }  // namespace
@@ -119,8 +118,7 @@ void Encoder::emitAttributedCharacter(platform::ScreenCell cell, int row, int co
     lastAttribute = cell.attr;
 
     // Attributes go off only all together.
-    if ((!want.blink && remoteBlink) || (!want.bold && remoteBold) ||
-        (!want.reverse && remoteReverse))
+    if ((!want.blink && remoteBlink) || (!want.bold && remoteBold) || (!want.reverse && remoteReverse))
         emitAttributeReset();
     if (want.blink && !remoteBlink) {
         remoteBlink = true;
@@ -135,8 +133,8 @@ void Encoder::emitAttributedCharacter(platform::ScreenCell cell, int row, int co
             remoteBold = true;
             append("\x1b[1m");
         }
-        const char colors[] = {'\x1b', '[', '3', kAnsiColorDigit[want.foreground & 7], ';', '4',
-                               kAnsiColorDigit[want.background], 'm'};
+        const char colors[] = {
+            '\x1b', '[', '3', kAnsiColorDigit[want.foreground & 7], ';', '4', kAnsiColorDigit[want.background], 'm'};
         append({colors, sizeof colors});
     }
     emitCharacter(cell, row, col);

@@ -44,7 +44,7 @@ void setRing(Ring& ring, std::span<char> buffer) {
 void setBase(PortEntry& entry, uint16_t base) {
     namespace uart = platform::uart;
     static constexpr std::array<uint16_t, kRegisterCount> kOffsets = {
-        uart::kData,   uart::kIntEnable,    uart::kData,       uart::kData,        uart::kIntEnable,
+        uart::kData,  uart::kIntEnable,   uart::kData,         uart::kData,       uart::kIntEnable,
         uart::kIntId, uart::kLineControl, uart::kModemControl, uart::kLineStatus, uart::kModemStatus};
     for (int role = 0; role < kRegisterCount; ++role)
         entry.registers[role].store(static_cast<uint16_t>(base + kOffsets[role]));

@@ -129,8 +129,8 @@ void DISARMTRAN(int16_t port) {
     Busy busy;
     p->queueOwner.store(-1);
     Module& m = module();
-    const bool anyLeft = std::any_of(m.ports.begin(), m.ports.end(),
-                                     [](const PortEntry& e) { return e.queueOwner.load() != -1; });
+    const bool anyLeft =
+        std::any_of(m.ports.begin(), m.ports.end(), [](const PortEntry& e) { return e.queueOwner.load() != -1; });
     if (!anyLeft && m.savedTickVector.load() != 0) {
         platform::setVector(platform::kTimerTickVector, m.savedTickVector.load());
         m.savedTickVector.store(0);

@@ -31,12 +31,12 @@ struct DropFileLine {
 };
 
 struct DropFileSettings {
-    std::string userName;    // at most 40 characters
-    int16_t port = 1;        // COM1 to COM4 as 1 to 4
+    std::string userName;  // at most 40 characters
+    int16_t port = 1;      // COM1 to COM4 as 1 to 4
     int16_t dataBits = 8;
-    int16_t parity = 0;      // 1 (even) with 7 data bits, 0 (none) with 8
+    int16_t parity = 0;  // 1 (even) with 7 data bits, 0 (none) with 8
     int16_t stopBits = 1;
-    int16_t baud = 384;      // the port driver's speed code: 384 for 38400, 0 for a line without a speed
+    int16_t baud = 384;  // the port driver's speed code: 384 for 38400, 0 for a line without a speed
     int16_t minutesLeft = 0;
     int node = 0;
     DropFileLine line;

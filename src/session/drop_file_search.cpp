@@ -61,7 +61,10 @@ DropFilePlace findDropFile(const std::string& argument) {
 
 DropFileReading readDropFile(const DropFilePlace& place) {
     const std::optional<std::string> text = rt::readSmallFile(place.path, kDropFileLimit);
-    if (!text) return {.settings = std::nullopt, .error = "MAIN - Error opening " + place.name + ": " + rt::errorText(), .traces = {}};
+    if (!text)
+        return {.settings = std::nullopt,
+                .error = "MAIN - Error opening " + place.name + ": " + rt::errorText(),
+                .traces = {}};
     return place.kind == DropFileKind::Door32Sys ? readDoor32Sys(*text) : readDoorSys(*text);
 }
 

@@ -38,7 +38,7 @@ std::string memoryDisplay() {
 }
 
 namespace {
-constexpr size_t kChangesBuffer = 2000;  // what one GETCHANGES may give
+constexpr size_t kChangesBuffer = 2000;     // what one GETCHANGES may give
 constexpr int64_t kLeastFreeMemory = 2000;  // bytes; below it the session cannot go on
 
 constexpr int32_t kSecond = rt::kHundredthsPerSecond;

@@ -74,9 +74,8 @@ void DOOR() {
     installStorageWaitBox();
     // A database that drops the connection in the middle of a session: nothing can be read or
     // written any more, so the session ends at the first file operation that meets it.
-    rt::setUnreachableHandler([](const rt::RecordFile& file) {
-        FATALERROR(files::labelOf(file) + " - " + rt::errorText());
-    });
+    rt::setUnreachableHandler(
+        [](const rt::RecordFile& file) { FATALERROR(files::labelOf(file) + " - " + rt::errorText()); });
     G_OPENFILES();
     boardIdentity();  // a board set up by an earlier version gets one now
     rt::setDefaultColor();

@@ -9,8 +9,8 @@
 namespace vandara {
 
 void programStop() {
-    rt::Form box({.row = 9, .col = 15, .rows = 7, .cols = 50, .color = rt::Color{15, 4},
-                  .frame = rt::Frame::doubleLine()});
+    rt::Form box(
+        {.row = 9, .col = 15, .rows = 7, .cols = 50, .color = rt::Color{15, 4}, .frame = rt::Frame::doubleLine()});
     const auto centred = [&](int row, std::string_view text) {
         box.text(row, 1 + static_cast<int>(50 - text.size() + 1) / 2, text);
     };

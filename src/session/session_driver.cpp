@@ -111,7 +111,8 @@ std::string dropFileLineSetting(const DropFileLine& line, bool& handleUnused) {
             if (line.handle >= 0) return "fd:" + handle;
             break;
         case DropFileLine::Kind::Telnet:
-            if (line.handle >= 0 && platform::isSocketDescriptor(line.handle)) return "fd:" + handle + ",telnet,negotiated";
+            if (line.handle >= 0 && platform::isSocketDescriptor(line.handle))
+                return "fd:" + handle + ",telnet,negotiated";
             break;
     }
     handleUnused = true;
@@ -157,7 +158,8 @@ void callerSession(const CommandLine& command) {
     SETCOMTIME(gisComPort, 0);
     SETCOM(gisBaud, gisParity, gisStopBits, gisDataBits, gisComTimeout, gisComPort);
     ARMCOM(gisComPort, gs255ComBuffer.data);
-    if (const std::string error = platform::comLineError(gisComPort); !error.empty()) FATALERROR("MAIN - Line " + error);
+    if (const std::string error = platform::comLineError(gisComPort); !error.empty())
+        FATALERROR("MAIN - Line " + error);
     USECOM(gisComPort);
     traceLine("Initialization complete");
     {

@@ -75,8 +75,8 @@ char ask() {
 }
 
 struct SignOn {
-    rt::Form window{{.row = 8, .col = 3, .rows = 8, .cols = 76, .color = rt::Color{0, 3},
-                     .frame = rt::Frame::doubleLine()}};
+    rt::Form window{
+        {.row = 8, .col = 3, .rows = 8, .cols = 76, .color = rt::Color{0, 3}, .frame = rt::Frame::doubleLine()}};
     int stepField = 0;
     bool newCaller = false;
     bool colour = false, translate = false, wrap = false;

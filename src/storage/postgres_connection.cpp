@@ -432,7 +432,8 @@ PGconn* Connection::attempt(size_t turn, Since since, std::string& reason, bool&
     for (PostgresPollingStatusType state = PGRES_POLLING_WRITING;;) {
         if (state == PGRES_POLLING_OK) return made;
         if (state == PGRES_POLLING_FAILED || std::chrono::steady_clock::now() >= deadline) {
-            reason = state == PGRES_POLLING_FAILED ? oneLine(PQerrorMessage(made)) : "no answer within the connect time-out";
+            reason =
+                state == PGRES_POLLING_FAILED ? oneLine(PQerrorMessage(made)) : "no answer within the connect time-out";
             PQfinish(made);
             return nullptr;
         }
@@ -583,7 +584,7 @@ Status Connection::fromFailure(const std::string& state, const std::string& mess
         return lostStatus();
     }
     if (state == "23505") return Status::of(err::kDuplicateKey);
-    if (state == "VH043") return Status::of(err::kRecordHeld);  // a write another station's hold refused
+    if (state == "VH043") return Status::of(err::kRecordHeld);      // a write another station's hold refused
     if (state == "VH035") return Status::of(err::kRecordNotFound);  // a write of a record that is gone
     if (state == "42501") return Status::of(err::kAccessDenied);
     if (state == "25006") return Status::of(err::kFileReadOnly);

@@ -115,9 +115,9 @@ struct Unit {
     };
     Kind kind = Kind::Read;
     std::vector<Statement> statements;
-    std::string file;     // the file it is for ("ITEMS.DAT"): what a wait and a failure name
-    bool mayWait = false;  // it may wait for another session's lock, so a failure of it is undone alone
-    bool mayFail = false;  // its failure is its own: the transaction around it goes on
+    std::string file;        // the file it is for ("ITEMS.DAT"): what a wait and a failure name
+    bool mayWait = false;    // it may wait for another session's lock, so a failure of it is undone alone
+    bool mayFail = false;    // its failure is its own: the transaction around it goes on
     bool unflushed = false;  // on its own, a transaction whose commit does not wait for the disk
 
     std::vector<Result> results;  // one per statement, once answered
@@ -137,10 +137,10 @@ struct Catalog {
     std::set<std::string> tables;  // of the schema
     std::map<std::string, std::vector<std::string>> columns;
     std::map<std::string, std::vector<Index>> indexes;
-    std::map<std::string, bool> writable;  // INSERT, UPDATE and DELETE allowed
-    std::set<std::string> functions;       // the signatures found of those asked for
-    bool readOnly = false;                 // a standby, or a read-only session
-    bool metaRead = false;                 // the meta table exists and was read
+    std::map<std::string, bool> writable;                            // INSERT, UPDATE and DELETE allowed
+    std::set<std::string> functions;                                 // the signatures found of those asked for
+    bool readOnly = false;                                           // a standby, or a read-only session
+    bool metaRead = false;                                           // the meta table exists and was read
     std::map<std::string, std::map<std::string, std::string>> meta;  // file, name: value
 };
 
@@ -224,7 +224,7 @@ public:
 private:
     struct Sent;  // a unit as it went to the server
     struct CatalogUnits;
-    struct Exchange;  // one exchange's units and how far they are answered
+    struct Exchange;                      // one exchange's units and how far they are answered
     enum class Next { Go, Again, Done };  // a step of an exchange: go on, start the round again, end
     using Since = std::chrono::steady_clock::time_point;
 
@@ -266,15 +266,15 @@ private:
     int64_t idleTimeoutSet_ = -1;                            // idle_in_transaction_session_timeout, ms
     int backendPid_ = 0;
     std::string backendStart_;
-    int oldBackendPid_ = 0;         // the session of a lost connection that may still hold locks
+    int oldBackendPid_ = 0;  // the session of a lost connection that may still hold locks
     std::string oldBackendStart_;
     int64_t nextToken_ = 0;
     uint64_t prepareCounter_ = 0;
-    int unread_ = 0;  // exchanges sent whose answers are still to be read (a rollback)
+    int unread_ = 0;                       // exchanges sent whose answers are still to be read (a rollback)
     std::optional<Since> plainWaitSince_;  // the session gave the wait up: it goes on without it
     std::optional<StorageWait> lockWait_;  // the exchange waits for another session's lock
-    bool retireNeeded_ = false;  // the lost session may still hold locks
-    bool lossTimedOut_ = false;  // the server ended the lost session for idling in a transaction
+    bool retireNeeded_ = false;            // the lost session may still hold locks
+    bool lossTimedOut_ = false;            // the server ended the lost session for idling in a transaction
     uint64_t shared_ = 0;
     bool sharedOpen_ = false;
     bool beginSent_ = false;  // the shared transaction's BEGIN has gone to the server

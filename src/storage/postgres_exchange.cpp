@@ -44,7 +44,7 @@ struct Connection::Sent {
     size_t own = 0;                      // where the unit's own statements begin in `wire`
     bool explicitTransaction = false;    // a failure leaves a transaction block to roll back
     int64_t token = 0;
-    bool failed = false;  // the first failure among its statements:
+    bool failed = false;                     // the first failure among its statements:
     std::string failedState, failedMessage;  // its SQLSTATE and text (none: a rollback at COMMIT)
     std::unique_ptr<Unit> internal;          // a unit of the connection's own (settings, undo)
 };
@@ -57,20 +57,22 @@ struct Connection::CatalogUnits {
 
     CatalogUnits() {
         const std::string inSchema = "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())";
-        columns.statements = {plain("SELECT c.relname, a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = "
-                                    "c.oid WHERE c.relnamespace = " + inSchema +
-                                    " AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped ORDER BY "
-                                    "c.relname, a.attnum")};
+        columns.statements = {
+            plain("SELECT c.relname, a.attname FROM pg_class c JOIN pg_attribute a ON a.attrelid = "
+                  "c.oid WHERE c.relnamespace = " +
+                  inSchema +
+                  " AND c.relkind IN ('r', 'p') AND a.attnum > 0 AND NOT a.attisdropped ORDER BY "
+                  "c.relname, a.attnum")};
         indexes.statements = {plain(
             "SELECT t.relname, c.relname, x.indisunique, x.indpred IS NOT NULL, x.indisvalid, (SELECT "
             "string_agg(a.attname::text, ',' ORDER BY k.o) FROM unnest(x.indkey::int2[]) WITH ORDINALITY k(n, o) JOIN "
             "pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.n) FROM pg_index x JOIN pg_class c ON c.oid = "
-            "x.indexrelid JOIN pg_class t ON t.oid = x.indrelid WHERE t.relnamespace = " + inSchema +
-            " AND NOT x.indisprimary")};
+            "x.indexrelid JOIN pg_class t ON t.oid = x.indrelid WHERE t.relnamespace = " +
+            inSchema + " AND NOT x.indisprimary")};
         rights.statements = {
             plain("SELECT c.relname, has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE') AND "
-                  "has_table_privilege(c.oid, 'DELETE') FROM pg_class c WHERE c.relnamespace = " + inSchema +
-                  " AND c.relkind IN ('r', 'p')"),
+                  "has_table_privilege(c.oid, 'DELETE') FROM pg_class c WHERE c.relnamespace = " +
+                  inSchema + " AND c.relkind IN ('r', 'p')"),
             plain("SELECT pg_is_in_recovery() OR current_setting('transaction_read_only') = 'on'")};
         functions.statements = {plain("SELECT p.oid::regprocedure::text FROM pg_proc p WHERE p.pronamespace = " +
                                       inSchema + " AND p.proname LIKE 'vandara%'")};
@@ -289,8 +291,9 @@ bool Connection::readUnits(std::vector<Sent>& sent, Since since) {
         if (!nextResult(sync, since, &unit)) return false;
         unit.answered = true;
         if (one.failed) {
-            unit.status = one.failedState.empty() ? Status{err::kIoError, "DATABASE ERROR: THE TRANSACTION WAS ROLLED BACK"}
-                                                  : fromFailure(one.failedState, one.failedMessage);
+            unit.status = one.failedState.empty()
+                              ? Status{err::kIoError, "DATABASE ERROR: THE TRANSACTION WAS ROLLED BACK"}
+                              : fromFailure(one.failedState, one.failedMessage);
             if (lost_) return false;
         }
     }
@@ -456,7 +459,8 @@ std::vector<Connection::Sent> Connection::wireExchange(Exchange& x, bool inShare
 // The connection was lost with the units sent: the unit (a write on its own, or the shared
 // transaction's end) whose outcome is unknown, if any, is looked up, and what did not go through
 // goes again.
-Connection::Next Connection::afterLoss(Exchange& x, const std::vector<Sent>& sent, size_t first, bool inShared, bool begins) {
+Connection::Next Connection::afterLoss(Exchange& x, const std::vector<Sent>& sent, size_t first, bool inShared,
+                                       bool begins) {
     std::vector<Unit*>& units = x.units;
     size_t k = x.from;
     while (k < units.size() && units[k]->answered) ++k;
@@ -508,9 +512,9 @@ Connection::Next Connection::afterAnswers(Exchange& x, const std::vector<Sent>& 
     if (k == units.size()) return Next::Done;
     const Sent& failed = sent[first + (k - x.from)];
     if (failed.failed && isLockWait(failed.failedState) && units[k]->mayWait) {
-        undo_ = inShared ? savepointUndo()
-                         : failed.explicitTransaction ? std::vector<Statement>{plain("ROLLBACK")}
-                                                      : std::vector<Statement>{};
+        undo_ = inShared                     ? savepointUndo()
+                : failed.explicitTransaction ? std::vector<Statement>{plain("ROLLBACK")}
+                                             : std::vector<Statement>{};
         if (!lockWait_) lockWait_ = StorageWait{WaitCause::FileInUse, units[k]->file, std::chrono::steady_clock::now()};
         if (waitForStorage(*lockWait_, -1, 0, 20)) {
             x.from = k;
@@ -558,9 +562,10 @@ Status Connection::retireOldSession(Since since, std::optional<int64_t>* token) 
                 {"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = $1::bigint::int AND "
                  "backend_start::text = $2 AND pid <> pg_backend_pid()",
                  who});
-            look.statements.push_back({"SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE pid = $1::bigint::int AND "
-                                       "backend_start::text = $2 AND pid <> pg_backend_pid())",
-                                       who});
+            look.statements.push_back(
+                {"SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE pid = $1::bigint::int AND "
+                 "backend_start::text = $2 AND pid <> pg_backend_pid())",
+                 who});
         }
         if (token && !schema_.empty()) {
             Params station;

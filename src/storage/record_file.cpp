@@ -246,7 +246,8 @@ Outcome RecordFile::get(const KeyDefinition& key) {
     }
     std::vector<unsigned char> found(layout_.size);
     int64_t pointer = 0;
-    Status status = readHeldOrNot([&](const Asker* holder) { return engine_->find(key, *value, found, pointer, holder); });
+    Status status =
+        readHeldOrNot([&](const Asker* holder) { return engine_->find(key, *value, found, pointer, holder); });
     if (!report(status)) return done();
     std::copy(found.begin(), found.end(), buffer_);
     current_ = pointer;
@@ -306,7 +307,8 @@ Outcome RecordFile::setAt(const KeyDefinition& key, RecordPointer pointer) {
 }
 
 // In place: the bounds' values keep their room from step to step.
-void RecordFile::placeAfterRead(const KeyDefinition* key, RecordPointer pointer, std::span<const unsigned char> record) {
+void RecordFile::placeAfterRead(const KeyDefinition* key, RecordPointer pointer,
+                                std::span<const unsigned char> record) {
     for (Bound* bound : {&position_.forward, &position_.backward}) {
         bound->kind = Bound::Kind::At;
         bound->pointer = pointer;
@@ -327,12 +329,10 @@ void RecordFile::step(Direction direction, bool intoBuffer) {
     const std::span<unsigned char> out = intoBuffer ? buffer() : std::span<unsigned char>(passed);
     int64_t pointer = 0;
     // Records passed over by skip are not read, so an armed hold waits for the next real read.
-    const Status status =
-        intoBuffer && holdArmed_
-            ? readHeldOrNot([&](const Asker* holder) {
-                  return engine_->seek(position_.key, direction, from, out, pointer, holder);
-              })
-            : engine_->walk(position_.key, direction, from, out, pointer);
+    const Status status = intoBuffer && holdArmed_ ? readHeldOrNot([&](const Asker* holder) {
+        return engine_->seek(position_.key, direction, from, out, pointer, holder);
+    })
+                                                   : engine_->walk(position_.key, direction, from, out, pointer);
     if (!report(status)) return;
     placeAfterRead(position_.key, pointer, out);
     if (intoBuffer) current_ = pointer;

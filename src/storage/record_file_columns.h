@@ -27,7 +27,8 @@ std::string eachKeyColumn(const RecordLayout& layout, Write&& write) {
     std::string text;
     int place = 0;
     for (const KeyDefinition* key : layout.keys)
-        for (size_t i = 0; i < key->parts.size(); ++i) text += ", " + write(columnName(*key, i), key->parts[i], place++);
+        for (size_t i = 0; i < key->parts.size(); ++i)
+            text += ", " + write(columnName(*key, i), key->parts[i], place++);
     return text;
 }
 // id, data, then every key's columns in the order of the layout's keys.

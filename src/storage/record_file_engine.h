@@ -92,18 +92,18 @@ public:
     virtual Status read(int64_t pointer, std::span<unsigned char> out, const Asker* holder) = 0;
     // Reads the first record beyond `bound` in `direction` along `key` (null: record-number
     // order) and tells its number; 33 when there is none. Holds it as `read` does.
-    virtual Status seek(const KeyDefinition* key, Direction direction, const Bound& bound,
-                        std::span<unsigned char> out, int64_t& pointer, const Asker* holder) = 0;
+    virtual Status seek(const KeyDefinition* key, Direction direction, const Bound& bound, std::span<unsigned char> out,
+                        int64_t& pointer, const Asker* holder) = 0;
     // Reads the first record (by record number) whose value of `key` is `value` and tells its
     // number; 35 when there is none. Holds it as `read` does. The default seeks to the value and
     // looks at what it found.
-    virtual Status find(const KeyDefinition& key, const KeyValue& value, std::span<unsigned char> out,
-                        int64_t& pointer, const Asker* holder);
+    virtual Status find(const KeyDefinition& key, const KeyValue& value, std::span<unsigned char> out, int64_t& pointer,
+                        const Asker* holder);
     // A step of a walk: seek without a hold. An engine may read ahead of the walk and serve its
     // next steps from what it read, while that is young and until a write, a hold, a release, a
     // batch or forgetReadAhead.
-    virtual Status walk(const KeyDefinition* key, Direction direction, const Bound& bound,
-                        std::span<unsigned char> out, int64_t& pointer) {
+    virtual Status walk(const KeyDefinition* key, Direction direction, const Bound& bound, std::span<unsigned char> out,
+                        int64_t& pointer) {
         return seek(key, direction, bound, out, pointer, nullptr);
     }
     // Every value the key lists, in the key's order, each given to `visit`: a tally of the whole

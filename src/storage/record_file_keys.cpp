@@ -55,7 +55,8 @@ void putKeyComponents(const KeyDefinition& key, const KeyValue& value, std::span
         const KeyPart& part = key.parts[i];
         unsigned char* bytes = record.data() + part.offset;
         if (const auto* number = std::get_if<int64_t>(&value[i])) {
-            for (size_t b = 0; b < part.width; ++b) bytes[b] = static_cast<unsigned char>(static_cast<uint64_t>(*number) >> (8 * b));
+            for (size_t b = 0; b < part.width; ++b)
+                bytes[b] = static_cast<unsigned char>(static_cast<uint64_t>(*number) >> (8 * b));
         } else {
             const std::string& text = std::get<std::string>(value[i]);
             std::fill_n(bytes, part.width, static_cast<unsigned char>(' '));

@@ -31,7 +31,10 @@ std::string layoutSignature(const RecordLayout& layout) {
         text.append(key->caseInsensitive ? ",nocase" : "").append(key->skipBlank ? ",skipblank" : "");
         for (const KeyPart& part : key->parts) text.append(":").append(partText(part));
         if (const auto& condition = key->listedUnless)
-            text.append(",unless:").append(partText(condition->field)).append("=").append(hex(condition->unlistedValue));
+            text.append(",unless:")
+                .append(partText(condition->field))
+                .append("=")
+                .append(hex(condition->unlistedValue));
     }
     return text;
 }

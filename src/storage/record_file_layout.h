@@ -30,9 +30,9 @@ struct KeyCondition {
 struct KeyDefinition {
     std::string_view name;  // a plain identifier (letters, digits, underscore): it names columns
     std::span<const KeyPart> parts;
-    bool unique = false;           // an equal value is refused (error 40)
-    bool caseInsensitive = false;  // string components compare upper-cased
-    bool skipBlank = false;        // records whose components are all blank or zero are not listed
+    bool unique = false;                       // an equal value is refused (error 40)
+    bool caseInsensitive = false;              // string components compare upper-cased
+    bool skipBlank = false;                    // records whose components are all blank or zero are not listed
     std::optional<KeyCondition> listedUnless;  // records holding its value are not listed
 
     constexpr KeyDefinition(std::string_view keyName, std::span<const KeyPart> keyParts, bool isUnique = false,

@@ -70,9 +70,9 @@ int sqliteBusyHandler(void* label, int attempt) {
     const auto now = std::chrono::steady_clock::now();
     if (attempt == 0) started = now;
     if (now - started >= kQuietWait)
-        return waitForStorage({WaitCause::FileInUse, label ? *static_cast<const std::string*>(label) : std::string(),
-                               started},
-                              -1, 0, 10);
+        return waitForStorage(
+            {WaitCause::FileInUse, label ? *static_cast<const std::string*>(label) : std::string(), started}, -1, 0,
+            10);
     // A request to end the program does not wait for another station's lock.
     if (platform::terminationRequested()) return 0;
     const int ceiling = std::min(100 + 100 * attempt, 2000);
@@ -227,9 +227,9 @@ Status SqliteEngine::create(const std::string& path) {
         for (const std::string& sql : schema) {
             if (result == SQLITE_OK) result = sqliteExecute(db, sql.c_str());
         }
-        const std::pair<const char*, std::string> meta[] = {
-            {"kind", std::string(layout_.kind)}, {"record_size", std::to_string(layout_.size)},
-            {"keys", layoutSignature(layout_)}};
+        const std::pair<const char*, std::string> meta[] = {{"kind", std::string(layout_.kind)},
+                                                            {"record_size", std::to_string(layout_.size)},
+                                                            {"keys", layoutSignature(layout_)}};
         for (const auto& [name, value] : meta) {
             if (result != SQLITE_OK) break;
             SqliteStatement insert(db, "INSERT INTO meta(name, value) VALUES (?1, ?2)");
@@ -393,7 +393,9 @@ SqliteStatement& SqliteEngine::statement(SqliteStatement& slot, const std::strin
 
 SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction direction, const Bound& bound) {
     size_t keyIndex = 0;
-    if (key) keyIndex = 1 + static_cast<size_t>(std::find(layout_.keys.begin(), layout_.keys.end(), key) - layout_.keys.begin());
+    if (key)
+        keyIndex =
+            1 + static_cast<size_t>(std::find(layout_.keys.begin(), layout_.keys.end(), key) - layout_.keys.begin());
     const bool wholeValue = key && fromWholeValue(bound, direction);
     const int boundIndex = bound.kind == Bound::Kind::Everything ? 0 : wholeValue ? 3 : bound.inclusive ? 1 : 2;
     SqliteStatement& slot = seeks_[keyIndex * kSeekKinds + (direction == Direction::Forward ? 0 : 4) + boundIndex];
@@ -428,7 +430,8 @@ SqliteStatement& SqliteEngine::seekStatement(const KeyDefinition* key, Direction
     // Two seeks in one statement, so duplicates of a value never make a scan; the second one is
     // read only when the first gives fewer records than asked for.
     std::string equal;
-    for (size_t i = 0; i < key->parts.size(); ++i) equal += columnName(*key, i) + " = ?" + std::to_string(i + 1) + " AND ";
+    for (size_t i = 0; i < key->parts.size(); ++i)
+        equal += columnName(*key, i) + " = ?" + std::to_string(i + 1) + " AND ";
     equal += "id " + idOp + " ?" + std::to_string(key->parts.size() + 1);
     const std::string beyond = "(" + keyColumns(*key) + ") " + (forward ? ">" : "<") + " (" + keyParameters + ")";
     const std::string sql = "SELECT id, data FROM (" + select + where({equal, notBlank}) + " ORDER BY id" + descending +
@@ -491,11 +494,13 @@ Status SqliteEngine::heldByOther(int64_t pointer, const Asker& asker, bool& held
 // Inside an open transaction, before a hold is taken: the holds of another boot are dropped and
 // the file's holds are this boot's from now on. Changes nothing once they are.
 Status SqliteEngine::adoptBoot() {
-    SqliteStatement& drop = statement(holdsOfOtherBoots_, "DELETE FROM holds WHERE NOT EXISTS "
-                                                          "(SELECT 1 FROM meta WHERE name = 'holds_boot' AND value = ?1)");
-    SqliteStatement& name = statement(holdsBoot_, "INSERT INTO meta(name, value) VALUES ('holds_boot', ?1) "
-                                                  "ON CONFLICT(name) DO UPDATE SET value = excluded.value "
-                                                  "WHERE value <> excluded.value");
+    SqliteStatement& drop = statement(holdsOfOtherBoots_,
+                                      "DELETE FROM holds WHERE NOT EXISTS "
+                                      "(SELECT 1 FROM meta WHERE name = 'holds_boot' AND value = ?1)");
+    SqliteStatement& name = statement(holdsBoot_,
+                                      "INSERT INTO meta(name, value) VALUES ('holds_boot', ?1) "
+                                      "ON CONFLICT(name) DO UPDATE SET value = excluded.value "
+                                      "WHERE value <> excluded.value");
     if (!drop || !name) return fail(drop ? name.prepareResult() : drop.prepareResult());
     int result = drop.run(platform::bootIdentity());
     if (result == SQLITE_DONE) result = name.run(platform::bootIdentity());
@@ -509,7 +514,8 @@ Status SqliteEngine::takeHold(int64_t pointer, const Asker& asker) {
     if (Status status = heldByOther(pointer, asker, held); !status.ok()) return status;
     if (held) return Status::of(err::kRecordHeld);
     if (Status status = adoptBoot(); !status.ok()) return status;
-    SqliteStatement& take = statement(holdTake_, "INSERT OR REPLACE INTO holds(record, station, taken) VALUES (?1, ?2, ?3)");
+    SqliteStatement& take =
+        statement(holdTake_, "INSERT OR REPLACE INTO holds(record, station, taken) VALUES (?1, ?2, ?3)");
     SqliteStatement& dropOthers = statement(holdDropOthers_, "DELETE FROM holds WHERE station = ?1 AND record <> ?2");
     if (!take || !dropOthers) return fail(take ? dropOthers.prepareResult() : take.prepareResult());
     int result = take.run(pointer, asker.station, platform::bootMilliseconds());
@@ -591,7 +597,8 @@ Status SqliteEngine::seek(const KeyDefinition* key, Direction direction, const B
 Status SqliteEngine::find(const KeyDefinition& key, const KeyValue& value, std::span<unsigned char> out,
                           int64_t& pointer, const Asker* holder) {
     if (Status status = usable(); !status.ok()) return status;
-    const auto place = static_cast<size_t>(std::find(layout_.keys.begin(), layout_.keys.end(), &key) - layout_.keys.begin());
+    const auto place =
+        static_cast<size_t>(std::find(layout_.keys.begin(), layout_.keys.end(), &key) - layout_.keys.begin());
     std::string equal;
     for (size_t i = 0; i < key.parts.size(); ++i)
         equal += (i ? " AND " : "") + columnName(key, i) + " = ?" + std::to_string(i + 1);
@@ -625,8 +632,8 @@ Status SqliteEngine::scanKey(const KeyDefinition& key, std::span<unsigned char>,
                              const std::function<void(const KeyValue&)>& visit) {
     if (Status status = usable(); !status.ok()) return status;
     const std::string listed = key.listsEveryRecord() ? "" : " WHERE " + columnName(key, 0) + " IS NOT NULL";
-    SqliteStatement query(db_.get(), "SELECT " + keyColumns(key) + " FROM records" + listed + " ORDER BY " +
-                                         keyColumns(key) + ", id");
+    SqliteStatement query(
+        db_.get(), "SELECT " + keyColumns(key) + " FROM records" + listed + " ORDER BY " + keyColumns(key) + ", id");
     if (!query) return fail(query.prepareResult());
     KeyValue value(key.parts.size());
     int result;
@@ -883,8 +890,9 @@ Status SqliteEngine::heldByOthers(const Asker& asker, bool& held) {
 
 // Whether another station's hold on any record of the file is still in force.
 Status SqliteEngine::liveHoldOfOthers(const Asker& asker, bool& held) {
-    SqliteStatement& live = statement(liveHoldOfOthers_, std::string("SELECT 1 FROM holds WHERE station <> ?1 AND ") +
-                                                             "taken > ?3 AND taken <= ?4 AND " + kThisBoot + " LIMIT 1");
+    SqliteStatement& live =
+        statement(liveHoldOfOthers_, std::string("SELECT 1 FROM holds WHERE station <> ?1 AND ") +
+                                         "taken > ?3 AND taken <= ?4 AND " + kThisBoot + " LIMIT 1");
     if (!live) return fail(live.prepareResult());
     const int64_t now = platform::bootMilliseconds();
     const int result = live.run(asker.station, platform::bootIdentity(), now - asker.holdTimeMs, now);

@@ -23,11 +23,11 @@ namespace vandara::rt {
 
 namespace {
 
-constexpr int64_t kRowsPerLook = 4096;     // records between two looks at the progress and at a request to end
-constexpr int64_t kRewrittenShare = 16;    // an index whose key changes in more than 1 of so many records is made anew
-constexpr int64_t kCopiedShare = 4;        // records to write in more than 1 of so many: the table is copied
-constexpr size_t kRememberedRows = 4096;   // records to write, remembered by number; past that they are looked for again
-constexpr int kStepsPerCall = 4096;        // virtual machine steps between two calls of the progress handler
+constexpr int64_t kRowsPerLook = 4096;    // records between two looks at the progress and at a request to end
+constexpr int64_t kRewrittenShare = 16;   // an index whose key changes in more than 1 of so many records is made anew
+constexpr int64_t kCopiedShare = 4;       // records to write in more than 1 of so many: the table is copied
+constexpr size_t kRememberedRows = 4096;  // records to write, remembered by number; past that they are looked for again
+constexpr int kStepsPerCall = 4096;       // virtual machine steps between two calls of the progress handler
 
 // The progress in steps of work, as long as each takes (measured on a million items): reading a
 // record 4, writing one 24; an index 1 for each record it looks at and 8 for each it lists. Making
@@ -89,10 +89,12 @@ private:
 bool sameColumn(const SqliteStatement& row, int column, const KeyComponent* value) {
     const int type = row.columnType(column);
     if (!value) return type == SQLITE_NULL;
-    if (const auto* number = std::get_if<int64_t>(value)) return type == SQLITE_INTEGER && row.columnInt(column) == *number;
+    if (const auto* number = std::get_if<int64_t>(value))
+        return type == SQLITE_INTEGER && row.columnInt(column) == *number;
     const std::string& bytes = std::get<std::string>(*value);
     const auto stored = row.columnBlob(column);
-    return type == SQLITE_BLOB && stored.size() == bytes.size() && std::memcmp(stored.data(), bytes.data(), bytes.size()) == 0;
+    return type == SQLITE_BLOB && stored.size() == bytes.size() &&
+           std::memcmp(stored.data(), bytes.data(), bytes.size()) == 0;
 }
 
 class Rebuild {
@@ -176,8 +178,9 @@ private:
 
     // The table hands out every record number once (AUTOINCREMENT), as the copy's table does.
     Status numbersNeverReused(bool& numbered) const {
-        SqliteStatement table(db_, "SELECT instr(upper(sql), 'AUTOINCREMENT') > 0 FROM sqlite_master WHERE "
-                                   "type = 'table' AND name = 'records'");
+        SqliteStatement table(db_,
+                              "SELECT instr(upper(sql), 'AUTOINCREMENT') > 0 FROM sqlite_master WHERE "
+                              "type = 'table' AND name = 'records'");
         if (!table) return fail(table.prepareResult());
         const int result = table.step();
         if (result != SQLITE_ROW && result != SQLITE_DONE) return fail(result);
@@ -313,8 +316,8 @@ private:
         const bool allRemembered = survey.remembered.size() == static_cast<size_t>(survey.toWrite);
         // Few records: each read again by its number. Many: the table read again from the first,
         // each written as it is met (writing the record a scan stands on is safe in SQLite).
-        SqliteStatement rows(db_, allRemembered ? "SELECT id, data FROM records WHERE id = ?1"
-                                                : selectWithColumns(" WHERE id >= ?1"));
+        SqliteStatement rows(
+            db_, allRemembered ? "SELECT id, data FROM records WHERE id = ?1" : selectWithColumns(" WHERE id >= ?1"));
         if (!rows) return fail(rows.prepareResult());
         int result = SQLITE_OK;
         if (allRemembered) {
@@ -373,13 +376,15 @@ private:
         listed_.assign(layout_.keys.size(), records_);
         plan(layout_.keys, records_);
         total_ += progress_;  // after a look at every record, which found most to be written
-        if (const int result = sqliteExecute(db_, "PRAGMA secure_delete = OFF"); result != SQLITE_OK) return fail(result);
+        if (const int result = sqliteExecute(db_, "PRAGMA secure_delete = OFF"); result != SQLITE_OK)
+            return fail(result);
         int64_t sequence = 0;
         {
             SqliteStatement select(db_, "SELECT seq FROM sqlite_sequence WHERE name = 'records'");
             if (select && select.step() == SQLITE_ROW) sequence = select.columnInt(0);
         }
-        const std::string create = "DROP TABLE IF EXISTS records_rebuilt; " + recordsTableSql(layout_, "records_rebuilt");
+        const std::string create =
+            "DROP TABLE IF EXISTS records_rebuilt; " + recordsTableSql(layout_, "records_rebuilt");
         int result;
         if ((result = sqliteExecute(db_, create.c_str())) != SQLITE_OK) return fail(result);
         {
@@ -391,7 +396,8 @@ private:
             std::string columns;
             for (int place = 0; place < columnCount(); ++place)
                 columns += ", vandara_key_column(data, " + std::to_string(place) + ")";
-            const std::string copyAll = "INSERT INTO records_rebuilt SELECT id, data" + columns + " FROM records ORDER BY id";
+            const std::string copyAll =
+                "INSERT INTO records_rebuilt SELECT id, data" + columns + " FROM records ORDER BY id";
             result = sqliteExecute(db_, copyAll.c_str());
             sqlite3_create_function(db_, "vandara_key_column", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr);
             if (damaged_) return Status::of(err::kFileDamaged);
@@ -452,8 +458,8 @@ private:
     sqlite3* const db_;
     const RecordLayout& layout_;
     KeyColumns columns_;
-    std::vector<bool> indexed_;     // per key: its index is there, as defined
-    std::vector<int64_t> listed_;   // per key: the records it lists, as far as known
+    std::vector<bool> indexed_;    // per key: its index is there, as defined
+    std::vector<int64_t> listed_;  // per key: the records it lists, as far as known
     int64_t records_ = 0;
     int64_t total_ = 0, progress_ = 0;  // steps of work
     int64_t copied_ = 0;

@@ -11,9 +11,8 @@ std::string_view columnType(const KeyPart& part) { return part.type == FieldType
 
 std::string recordsTableSql(const RecordLayout& layout, std::string_view table) {
     return "CREATE TABLE " + std::string(table) + "(id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL" +
-           eachKeyColumn(layout, [](const std::string& column, const KeyPart& part, int) {
-               return column + " " + std::string(columnType(part));
-           }) +
+           eachKeyColumn(layout, [](const std::string& column, const KeyPart& part,
+                                    int) { return column + " " + std::string(columnType(part)); }) +
            ")";
 }
 
@@ -22,9 +21,8 @@ std::string insertSql(const RecordLayout& layout, std::string_view table, bool w
     return "INSERT INTO " + std::string(table) + (withId ? "(id, data" : "(data") +
            eachKeyColumn(layout, [](const std::string& column, const KeyPart&, int) { return column; }) +
            (withId ? ") VALUES (?1, ?2" : ") VALUES (?1") +
-           eachKeyColumn(layout, [first](const std::string&, const KeyPart&, int place) {
-               return "?" + std::to_string(first + place);
-           }) +
+           eachKeyColumn(layout, [first](const std::string&, const KeyPart&,
+                                         int place) { return "?" + std::to_string(first + place); }) +
            ")";
 }
 

@@ -142,9 +142,7 @@ std::string SqliteStatement::columnText(int column) const {
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement_, column))) : std::string();
 }
 
-bool SqliteStatement::columnIsNull(int column) const {
-    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
-}
+bool SqliteStatement::columnIsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
 int SqliteStatement::columnType(int column) const { return sqlite3_column_type(statement_, column); }
 

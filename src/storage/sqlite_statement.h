@@ -48,7 +48,7 @@ public:
     void bind(int index, const KeyComponent& value);
     void bindNull(int index);
 
-    int step();    // SQLITE_ROW, SQLITE_DONE or an error
+    int step();  // SQLITE_ROW, SQLITE_DONE or an error
     // Binds the values in order (numbers, texts, blobs), runs a statement that gives no rows and
     // makes it ready again: SQLITE_DONE or an error.
     template <typename... Values>

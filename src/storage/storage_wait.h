@@ -21,7 +21,7 @@ enum class WaitCause : uint8_t {
 
 struct StorageWait {
     WaitCause cause = WaitCause::Server;
-    std::string file;  // with FileInUse and RecordHeld, as the caller knows it: "ITEMS.DAT"
+    std::string file;                             // with FileInUse and RecordHeld, as the caller knows it: "ITEMS.DAT"
     std::chrono::steady_clock::time_point since;  // when the wait began
 };
 

@@ -69,7 +69,7 @@ std::optional<std::string> readSmallFile(const std::string& path, size_t limit) 
         return std::nullopt;
     }
     std::optional<std::string> text;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         setSystemError(errno);
     } else if (!S_ISREG(st.st_mode)) {
@@ -104,14 +104,13 @@ std::optional<std::string> readSmallFile(const std::string& path, size_t limit) 
     return text;
 }
 
-
 bool TextFile::open(const std::string& path) {
     close();
     int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     writable_ = fd >= 0;
     if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(errno);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         return fail(EISDIR);
@@ -135,7 +134,7 @@ bool TextFile::create(const std::string& path) {
     std::string temporary = target + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return fail(errno);
-    struct stat old{};
+    struct stat old {};
     const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : defaultMode();
     ::fchmod(fd, mode);
     fd_ = fd;

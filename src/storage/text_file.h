@@ -73,16 +73,16 @@ private:
     int fd_ = -1;
     bool created_ = false;
     bool writable_ = false;
-    bool failed_ = false;     // a write to a created file failed: it will not replace the old one
+    bool failed_ = false;  // a write to a created file failed: it will not replace the old one
     int failedCode_ = 0;
     std::string failedText_;
-    std::string target_;      // the created file's final name
-    std::string temporary_;   // where it is written meanwhile
+    std::string target_;     // the created file's final name
+    std::string temporary_;  // where it is written meanwhile
     int64_t readOffset_ = 0;
-    std::string buffer_;      // bytes read ahead
-    std::string gathered_;    // a created file's lines not yet written
+    std::string buffer_;    // bytes read ahead
+    std::string gathered_;  // a created file's lines not yet written
     bool eof_ = false;
-    int unwinding_ = 0;       // exceptions in flight when the file was opened
+    int unwinding_ = 0;  // exceptions in flight when the file was opened
 };
 
 }  // namespace vandara::rt

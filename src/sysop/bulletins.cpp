@@ -198,8 +198,8 @@ void MAKEBULL(uint8_t kind) {
     failures().clear();
     written().clear();
     {
-        rt::Form box({.row = 11, .col = 26, .rows = 3, .cols = 30, .color = kMessageColor,
-                      .frame = rt::Frame::singleLine()});
+        rt::Form box(
+            {.row = 11, .col = 26, .rows = 3, .cols = 30, .color = kMessageColor, .frame = rt::Frame::singleLine()});
         box.text(2, 5, "Generating Bulletin(s)");
         box.open();
         writeBulletins(kind);

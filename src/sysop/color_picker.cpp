@@ -87,8 +87,13 @@ void PICKCOLOR() {
     for (;;) {
         const rt::Color chosen{cursor.foreground(), cursor.background()};
         picker.showText(3, 2, rt::center(sample(cursor), 35), chosen);
-        rt::Form mark({.row = cursor.row, .col = cursor.col, .rows = 3, .cols = 3, .color = rt::Color::fromByte(0x0F),
-                       .frame = rt::Frame::singleLine(), .opaque = false});
+        rt::Form mark({.row = cursor.row,
+                       .col = cursor.col,
+                       .rows = 3,
+                       .cols = 3,
+                       .color = rt::Color::fromByte(0x0F),
+                       .frame = rt::Frame::singleLine(),
+                       .opaque = false});
         mark.open();
         int key;
         while (!move(cursor, key = rt::waitKey())) {

@@ -58,7 +58,11 @@ void SETCOLOR() {
     const rt::ColorTable onEntry = USR.s32Colors;
     rt::ColorTable working = onEntry;
 
-    rt::Form form({.row = 1, .col = 2, .rows = 23, .cols = 77, .color = kMenuColor,
+    rt::Form form({.row = 1,
+                   .col = 2,
+                   .rows = 23,
+                   .cols = 77,
+                   .color = kMenuColor,
                    .selectedColor = kSelectedFieldColor,
                    .alertKeys = {rt::key::Esc, 'S', 's', 'D', 'd', rt::key::ctrl('D')}});
     form.text(2, 10, "SET COLORS FOR");

@@ -59,9 +59,15 @@ void deleteUpTo(int32_t purgeDate, rt::Form& form, int message) {
 
 void PURGE() {
     int32_t purgeDate = rt::TODAY();
-    rt::Form form({.row = 11, .col = 14, .rows = 8, .cols = 55, .color = kEntryFormColor,
-                   .frame = rt::Frame::doubleLine(), .fieldColor = kEntryFieldColor,
-                   .selectedColor = kSelectedFieldColor, .alertKeys = {rt::key::Esc}});
+    rt::Form form({.row = 11,
+                   .col = 14,
+                   .rows = 8,
+                   .cols = 55,
+                   .color = kEntryFormColor,
+                   .frame = rt::Frame::doubleLine(),
+                   .fieldColor = kEntryFieldColor,
+                   .selectedColor = kSelectedFieldColor,
+                   .alertKeys = {rt::key::Esc}});
     form.text(1, 22, "Purge Old Data")
         .text(2, 4, "Delete all calendar items with a \"Remove After\"")
         .text(3, 6, "date on or before:")

@@ -56,7 +56,8 @@ bool addOccurrence(std::string& lockedFile) {
 
 void ADDEVENTS() {
     uint8_t count = 0;  // shown only: it wraps after 255 while every occurrence is still written
-    rt::Form box({.row = 11, .col = 18, .rows = 5, .cols = 46, .color = kMessageColor, .frame = rt::Frame::doubleLine()});
+    rt::Form box(
+        {.row = 11, .col = 18, .rows = 5, .cols = 46, .color = kMessageColor, .frame = rt::Frame::doubleLine()});
     const int message = box.display(3, 4, 40, rt::Align::Center);
     box.set(message, "Do you want to schedule this item? Y/N");
     box.open();

@@ -21,8 +21,11 @@ using namespace sysop;
 
 void SCHED_EVENTS() {
     if (gilStartDate == 0) gilStartDate = gilEndDate = rt::TODAY();
-    rt::Form form({.color = kEntryFormColor, .frame = rt::Frame::doubleLine(), .fieldColor = kEntryFieldColor,
-                   .selectedColor = kSelectedFieldColor, .alertKeys = {rt::key::Esc}});
+    rt::Form form({.color = kEntryFormColor,
+                   .frame = rt::Frame::doubleLine(),
+                   .fieldColor = kEntryFieldColor,
+                   .selectedColor = kSelectedFieldColor,
+                   .alertKeys = {rt::key::Esc}});
     form.text(2, 29, "Schedule Recurring Events")
         .text(4, 6, "Event Type   :")
         .text(4, 46, "Time  :")
@@ -37,9 +40,10 @@ void SCHED_EVENTS() {
         .text(8, 6, "Text")
         .text(23, 23, "Press Ctrl-Enter to save description");
     // Anything but "Daily" schedules weekly, so an event type never chosen shows as Weekly.
-    form.menu({{4, 30, "Daily", 'D'}, {4, 36, "Weekly", 'W'}},
-              rt::TextAccess{[] { return gs6Frequency.blank() ? std::string("Weekly") : std::string(gs6Frequency.view()); },
-                             [](std::string_view text) { gs6Frequency = text; }});
+    form.menu(
+        {{4, 30, "Daily", 'D'}, {4, 36, "Weekly", 'W'}},
+        rt::TextAccess{[] { return gs6Frequency.blank() ? std::string("Weekly") : std::string(gs6Frequency.view()); },
+                       [](std::string_view text) { gs6Frequency = text; }});
     form.timeField(4, 53, gilEventTime);
     const int startField = form.dateField(5, 20, gilStartDate);
     form.dateField(5, 53, gilEndDate);

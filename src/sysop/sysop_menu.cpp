@@ -17,10 +17,8 @@ void SYSOP_M() {
     rt::Form menu({.color = kMenuColor, .selectedColor = kSelectedFieldColor, .alertKeys = {rt::key::Esc}});
     menu.box(2, 1, 4, 80, rt::Frame::doubleLine());
     menu.paint(5, 1, 21, 80, kMenuColor, 0xB0);
-    const int tools = menu.menu({{3, 4, "Verify Calendar", 'V'},
-                                 {3, 22, "Purge Old Data", 'P'},
-                                 {3, 50, "Events", 'E'},
-                                 {3, 72, "Exit", 'X'}});
+    const int tools = menu.menu(
+        {{3, 4, "Verify Calendar", 'V'}, {3, 22, "Purge Old Data", 'P'}, {3, 50, "Events", 'E'}, {3, 72, "Exit", 'X'}});
     menu.open();
     rt::hideCursor();
     for (;;) {

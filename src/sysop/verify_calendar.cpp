@@ -56,7 +56,8 @@ bool writeCounts(const DateCounts& counts, std::string& failure) {
 
 void VERIFYCAL() {
     int32_t count = 0;
-    rt::Form box({.row = 10, .col = 26, .rows = 5, .cols = 31, .color = kMessageColor, .frame = rt::Frame::doubleLine()});
+    rt::Form box(
+        {.row = 10, .col = 26, .rows = 5, .cols = 31, .color = kMessageColor, .frame = rt::Frame::doubleLine()});
     box.text(1, 8, "Verifying Calendar").text(3, 5, "Processing record");
     const int counter = box.display(3, 23, 8, count);
     const int message = box.display(4, 2, 29, rt::Align::Center);

@@ -10,9 +10,9 @@
 namespace vandara::rt {
 
 namespace {
-constexpr std::array<std::string_view, 12> kMonthNames = {"January", "February", "March",     "April",
-                                                          "May",     "June",     "July",      "August",
-                                                          "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> kMonthNames = {"January",   "February", "March",    "April",
+                                                          "May",       "June",     "July",     "August",
+                                                          "September", "October",  "November", "December"};
 
 constexpr int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -103,8 +103,7 @@ std::optional<int32_t> parseMmddyy(std::string_view text) {
     if (text.find_first_not_of(" /") == std::string_view::npos) return 0;
     const auto part = [](std::string_view digits) -> std::optional<int64_t> {
         const std::string t = trim(digits);
-        if (t.empty() || t.size() > 2 || t.find_first_not_of("0123456789") != std::string::npos)
-            return std::nullopt;
+        if (t.empty() || t.size() > 2 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
         return parseNumber(t);
     };
     const auto month = part(text.substr(0, first));

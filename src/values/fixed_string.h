@@ -33,7 +33,7 @@ struct FixedString {
     }
 
     static constexpr size_t size() { return N; }
-    std::string_view view() const { return {data, N}; }       // all N characters
+    std::string_view view() const { return {data, N}; }  // all N characters
     std::string_view clippedView() const { return clipView(view()); }
     std::string str() const { return std::string(clippedView()); }  // without trailing blanks
     bool blank() const { return clippedView().empty(); }
@@ -42,9 +42,7 @@ struct FixedString {
     char& operator[](size_t i) { return data[i]; }
     char operator[](size_t i) const { return data[i]; }
 
-    friend bool operator==(const FixedString& a, const FixedString& b) {
-        return a.clippedView() == b.clippedView();
-    }
+    friend bool operator==(const FixedString& a, const FixedString& b) { return a.clippedView() == b.clippedView(); }
     friend bool operator==(const FixedString& a, std::string_view b) { return a.clippedView() == clipView(b); }
 };
 

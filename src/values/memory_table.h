@@ -20,7 +20,6 @@ namespace vandara::rt {
 template <class T>
 class MemoryTable {
 public:
-
     // Appends an entry; it becomes entry count().
     bool add(const T& entry) { return insertAt(count() + 1, entry); }
 
