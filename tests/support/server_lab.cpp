@@ -2,7 +2,6 @@
 #include "support/server_lab.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +12,8 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+
+#include "support/test_database.h"
 
 namespace vandara::test {
 
@@ -108,19 +109,6 @@ void ServerLab::killPrimary() const { run({"kill", "primary"}); }
 void ServerLab::restartPrimary() const { run({"restart", "primary"}); }
 void ServerLab::promoteStandby() const { run({"promote"}); }
 
-std::string ServerLab::sql(const std::string& statement) const {
-    std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectdb(sql_.c_str()), &PQfinish);
-    PQsetNoticeProcessor(
-        connection.get(), [](void*, const char*) {}, nullptr);
-    PGresult* result = PQexec(connection.get(), statement.c_str());
-    const ExecStatusType status = PQresultStatus(result);
-    std::string value;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        ADD_FAILURE() << statement << ": " << PQresultErrorMessage(result);
-    else if (PQntuples(result) > 0 && PQnfields(result) > 0)
-        value = PQgetvalue(result, 0, 0);
-    PQclear(result);
-    return value;
-}
+std::string ServerLab::sql(const std::string& statement) const { return sqlValue(sql_, statement); }
 
 }  // namespace vandara::test

@@ -97,8 +97,10 @@ std::string TestSchema::setting(const std::string& user) const {
     return text + "options=" + quotedValue(extra + "-c search_path=" + name_);
 }
 
-std::string TestSchema::sql(const std::string& statement) const {
-    Connection connection = connectTo(setting());
+std::string TestSchema::sql(const std::string& statement) const { return sqlValue(setting(), statement); }
+
+std::string sqlValue(const std::string& setting, const std::string& statement) {
+    Connection connection = connectTo(setting);
     PGresult* result = PQexec(connection.get(), statement.c_str());
     const ExecStatusType status = PQresultStatus(result);
     std::string value;

@@ -17,6 +17,10 @@ std::string engineName(const ::testing::TestParamInfo<Engine>& info);  // "SQLit
 // and sets it); empty when it is not set.
 std::string testServer();
 
+// The first value of a statement's answer (empty when it has none), run on a connection of its own
+// to `setting`; a failure is a test failure.
+std::string sqlValue(const std::string& setting, const std::string& statement);
+
 class TestSchema {
 public:
     // Makes the schema; on failure (no test server, none reachable) failure() says why.
