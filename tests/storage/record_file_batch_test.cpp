@@ -1,6 +1,7 @@
 // Batches of writes: one transaction for many writes, seen by other stations only when it ends,
 // with each write still checked on its own.
 #include <csignal>
+#include <functional>
 
 #include "record_file_fixture.h"
 #include "support/child_process.h"
@@ -28,6 +29,20 @@ protected:
         while (const auto first = reader.receiveFromChild()) names.push_back(std::string(1, static_cast<char>(*first)));
         EXPECT_EQ(reader.wait(), 0);
         return names;
+    }
+
+    // Another station: holds record 1, tells the outcome, and lets go when told.
+    std::function<int(ChildProcess&)> holdingRecordOne() {
+        return [this](ChildProcess& self) {
+            TestRecord record{};
+            rt::RecordFile other(testLayout, path(), &record);
+            other.open();
+            other.hold();
+            other.get(rt::RecordPointer{1});
+            self.sendToParent(rt::errorCode());
+            self.receiveFromParent();
+            return 0;
+        };
     }
 };
 
@@ -68,16 +83,7 @@ TEST_P(RecordBatchTest, ClosingTheFileEndsTheBatchWithItsWrites) {
 TEST_P(RecordBatchTest, AnotherStationsHoldStillRefusesWritesInABatch) {
     addAll({makeRecord("a", 1), makeRecord("b", 2)});
     file.close();
-    ChildProcess holder([this](ChildProcess& self) {
-        TestRecord record{};
-        rt::RecordFile other(testLayout, path(), &record);
-        other.open();
-        other.hold();
-        other.get(rt::RecordPointer{1});
-        self.sendToParent(rt::errorCode());
-        self.receiveFromParent();
-        return 0;
-    });
+    ChildProcess holder(holdingRecordOne());
     ASSERT_EQ(holder.receiveFromChild(), 0);
     file.open();
     file.beginBatch();
@@ -98,16 +104,7 @@ TEST_P(RecordBatchTest, AnotherStationsHoldStillRefusesWritesInABatch) {
 TEST_P(RecordBatchTest, AWriteInABatchBreaksADeadStationsHoldAndEndsIt) {
     addAll({makeRecord("a", 1), makeRecord("b", 2)});
     file.close();
-    ChildProcess holder([this](ChildProcess& self) {
-        TestRecord record{};
-        rt::RecordFile other(testLayout, path(), &record);
-        other.open();
-        other.hold();
-        other.get(rt::RecordPointer{1});
-        self.sendToParent(rt::errorCode());
-        self.receiveFromParent();
-        return 0;
-    });
+    ChildProcess holder(holdingRecordOne());
     ASSERT_EQ(holder.receiveFromChild(), 0);
     holder.kill(SIGKILL);
     holder.wait();
